@@ -1,0 +1,23 @@
+// Index files "IX" + card + "X" + field + ".INX": 4096-byte blocks of trimmed first values
+// of one field, one slot per data record.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "browser/data_file.h"
+#include "catalogue/card_definition.h"
+#include "platform/files.h"
+#include "toolkit/ui.h"
+
+constexpr int kIndexBlock = 4096;
+
+std::string IndexFileName(int card, int field);
+// Writes the index of field f of the card from its open data file (progress on row 24,
+// ESC stops early). Uses the previous-record buffer as its block buffer.
+void BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field);
+// Opens (creating when absent) the index of a card's field for searching.
+bool OpenIndex(Ui& ui, File& index, int card, int field);
+// The next candidate record position after (block, searchPosition), which it advances;
+// false when there is no further candidate. blockBuffer is the work space (4096 bytes).
+bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,
+                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate);

@@ -1,0 +1,14 @@
+// Search conditions (search mode and index fields, stored in the catalogue record) and the
+// constraint (a filter on one field, memory only).
+#pragma once
+#include <string>
+
+#include "catalogue/tomosu_state.h"
+
+void SearchConditions(Tomosu& t);
+// The constraint dialogue on row 24; ui.lastKey tells how it ended ("↑", "UP", "ESC" =
+// backed out).
+void SetConstraint(Tomosu& t);
+bool ConstraintTest(const Constraint& c, const CardDef& card, const std::string& record);
+void FieldList(Ui& ui, const CardDef& card, const std::string& cardName);
+void OtherFieldList(Ui& ui, const CardDef& other, const std::string& otherName);

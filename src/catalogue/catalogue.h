@@ -1,0 +1,38 @@
+// The card catalogue TOMOSU.FMR: 1024-byte records, record n = card n.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "catalogue/card_definition.h"
+#include "platform/files.h"
+
+struct Ui;
+
+constexpr int kCatalogueRecord = 1024;
+
+struct Catalogue {
+  File file;
+};
+
+// Opens TOMOSU.FMR (created empty when missing) for the program's whole run.
+bool CatalogueOpen(Ui& ui, Catalogue& cat);
+void CatalogueClose(Catalogue& cat);
+// Number of records: the file length divided by 1024.
+int CatalogueRecordCount(Ui& ui, Catalogue& cat);
+
+// Record image <-> card definition. The card name travels separately: it belongs to the
+// card name list.
+void RecordToCard(const std::string& image, CardDef& card, std::string& name);
+std::string CardToRecord(const CardDef& card, const std::string& name);
+
+// Reads and writes one whole record image. Failures go through the error handler.
+bool CatalogueReadImage(Ui& ui, Catalogue& cat, int n, std::string& image);
+bool CatalogueWriteImage(Ui& ui, Catalogue& cat, int n, const std::string& image);
+
+// Reads record n into the current card definition and sets entry n of the card name list.
+bool CatalogueRead(Ui& ui, Catalogue& cat, int n, CardDef& current);
+// Reads record n into the other card definition; the card name list is untouched. The
+// other card has no key fields, co-process flag, search mode or index fields.
+bool CatalogueReadOther(Ui& ui, Catalogue& cat, int n, CardDef& other);
+// Writes the current card definition as record n, its name from the card name list.
+bool CatalogueWrite(Ui& ui, Catalogue& cat, int n, const CardDef& current);

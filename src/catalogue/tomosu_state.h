@@ -1,0 +1,35 @@
+// The main program's state: everything TOMOSU holds for its whole run.
+#pragma once
+#include <string>
+
+#include "browser/browser_state.h"
+#include "browser/data_file.h"
+#include "catalogue/card_definition.h"
+#include "catalogue/catalogue.h"
+#include "platform/printer.h"
+#include "toolkit/ui.h"
+
+struct EntryState {
+  std::string rowClipboard;  // the value of the last row deleted with F2
+};
+
+struct OutputState {
+  bool printerUsed = false;
+  int labelCounter1 = 0;
+  int labelCounter2 = 0;
+  Printer printer;
+};
+
+struct Tomosu {
+  Ui ui;
+  Catalogue catalogue;
+  CardDef current;   // the card of the current slot
+  CardDef other;     // child card, or the other card of projection and join
+  CardData data;     // the open data file of the current card, with the record buffers
+  BrowserState browser;
+  Constraint constraint;
+  EntryState entry;
+  OutputState output;
+  std::string startArgument;
+  int pendingDigit = 0;
+};

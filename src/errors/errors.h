@@ -1,0 +1,25 @@
+// The run-time error handler shared by both programs: failures of the flag group set the
+// error flag and the caller goes on; the others show their message and end the program.
+#pragma once
+#include "toolkit/ui.h"
+
+enum ErrorCode : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kMemory = 7,
+  kDivisionByZero = 11,
+  kStringSpace = 14,
+  kDeviceTimeout = 24,
+  kBadRecordNumber = 63,
+};
+
+bool IsFlagError(int code);
+// code 0 does nothing. A flag error sets ui.errorFlag to "ERR"; a fatal one does not return.
+void HandleError(Ui& ui, int code);
+// HandleError and tell the caller whether the operation succeeded.
+inline bool Succeeded(Ui& ui, int code) {
+  HandleError(ui, code);
+  return code == 0;
+}
+inline void ClearErrorFlag(Ui& ui) { ui.errorFlag.clear(); }
+inline bool ErrorFlagSet(const Ui& ui) { return !ui.errorFlag.empty(); }

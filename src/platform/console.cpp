@@ -1,0 +1,314 @@
+#include "platform/console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/terminal.h"
+
+namespace {
+
+int64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGQUIT);
+  return set;
+}
+
+struct KeyName {
+  const char* name;
+  const char* raw;
+  size_t len;
+};
+
+// The raw bytes of every key the key table names.
+const KeyName kKeyNames[] = {
+    {"RETURN", "\r", 1}, {"RET", "\r", 1},     {"ESC", "\x1b", 1},   {"BS", "\x08", 1},
+    {"TAB", "\t", 1},    {"CTRL-C", "\x03", 1}, {"CTRL-E", "\x05", 1},
+    {"F1", "\0;", 2},    {"F2", "\0<", 2},      {"F3", "\0=", 2},     {"F4", "\0>", 2},
+    {"F5", "\0?", 2},    {"F6", "\0@", 2},      {"F7", "\0A", 2},     {"F8", "\0B", 2},
+    {"F9", "\0C", 2},    {"F10", "\0D", 2},     {"↑", "\0H", 2},      {"←", "\0K", 2},
+    {"→", "\0M", 2},     {"↓", "\0P", 2},       {"HELP", "\0O", 2},   {"UP", "\0Q", 2},
+    {"DOWN", "\0I", 2},  {"CLR", "\0G", 2},     {"INS", "\0R", 2},    {"DEL", "\0S", 2},
+};
+
+// Returns after a signal that ends the program has been taken care of; true for a resize.
+bool TakeSignal(Console& c) {
+  signalfd_siginfo info;
+  ssize_t n = read(c.signalFd, &info, sizeof info);
+  if (n != sizeof info) return false;
+  if (info.ssi_signo == SIGWINCH) {
+    if (c.terminal) TerminalResized(c.terminal, c.screen);
+    return true;
+  }
+  // SIGTERM, SIGHUP (and SIGINT, SIGQUIT sent from outside): end as Ctrl+C does.
+  EndProgram(c, 0);
+}
+
+void Snapshot(Console& c) {
+  for (int r = 1; r <= kRows; ++r) c.awaited[r - 1] = ScreenRowText(c.screen, r);
+  c.awaitedValid = true;
+}
+
+}  // namespace
+
+bool ParseKeyScript(std::string_view s, std::vector<std::string>& keys, std::string& error) {
+  keys.clear();
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      ++i;
+      continue;
+    }
+    if (s[i] == '{') {
+      if (i + 1 < s.size() && s[i + 1] == '{') {
+        keys.emplace_back("{");
+        i += 2;
+        continue;
+      }
+      size_t close = s.find('}', i + 1);
+      if (close == std::string_view::npos) {
+        error = "unclosed { in key file";
+        return false;
+      }
+      std::string_view name = s.substr(i + 1, close - i - 1);
+      bool found = false;
+      for (const KeyName& k : kKeyNames) {
+        if (name == k.name) {
+          keys.emplace_back(k.raw, k.len);
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        error = "unknown key {" + std::string(name) + "} in key file";
+        return false;
+      }
+      i = close + 1;
+      continue;
+    }
+    size_t start = i;
+    char32_t cp = NextCodePoint(s, i);
+    std::string raw;
+    if (!CodePointToSjis(cp, raw)) {
+      error = "key file character '" + std::string(s.substr(start, i - start)) +
+              "' has no Shift-JIS form";
+      return false;
+    }
+    keys.push_back(raw);
+  }
+  return true;
+}
+
+bool ParseConsoleOptions(int argc, char** argv, ConsoleOptions& options,
+                         std::vector<std::string>& rest, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--keys" || a == "--keys-from") {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      std::string v = argv[++i];
+      if (a == "--keys") {
+        options.keyFile = v;
+      } else {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0') {
+          error = "--keys-from needs a number";
+          return false;
+        }
+        options.keysFrom = static_cast<size_t>(n);
+      }
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (options.headless && options.keyFile.empty()) {
+    error = "--headless needs --keys FILE";
+    return false;
+  }
+  return true;
+}
+
+void UnblockSignals() {
+  sigset_t set = HandledSignals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void BlockSignals() {
+  sigset_t set = HandledSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool ConsoleOpen(Console& c, const ConsoleOptions& options, std::string& error) {
+  if (!options.keyFile.empty()) {
+    std::string text;
+    // The key file's name comes from the command line: it is already the system's name.
+    FILE* f = std::fopen(options.keyFile.c_str(), "rb");
+    if (!f) {
+      error = "cannot read key file " + options.keyFile + ": " + std::strerror(errno);
+      return false;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    if (!ParseKeyScript(text, c.keys.keys, error)) return false;
+    c.keys.kind = KeySourceKind::Script;
+    c.keys.path = options.keyFile;
+    c.keys.next = std::min(options.keysFrom, c.keys.keys.size());
+  } else {
+    c.keys.kind = KeySourceKind::Terminal;
+  }
+  BlockSignals();
+  sigset_t set = HandledSignals();
+  c.signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (!options.headless) {
+    c.terminal = TerminalOpen(error);
+    if (!c.terminal) return false;
+  }
+  return true;
+}
+
+void ConsoleOpenTest(Console& c, std::vector<std::string> keys) {
+  c.keys.kind = KeySourceKind::Test;
+  c.keys.keys = std::move(keys);
+  c.keys.next = 0;
+}
+
+void ConsoleClose(Console& c) {
+  if (c.terminal) {
+    TerminalClose(c.terminal);
+    c.terminal = nullptr;
+  }
+  if (c.signalFd >= 0) {
+    close(c.signalFd);
+    c.signalFd = -1;
+  }
+}
+
+void EndProgram(Console& c, int status) {
+  bool headless = c.terminal == nullptr && c.keys.kind == KeySourceKind::Script;
+  ConsoleClose(c);
+  if (c.keys.kind == KeySourceKind::Test) {
+    // A test's program ends inside a death test: the screen goes to stderr, where the
+    // test can match it.
+    for (int r = 1; r < kRows; ++r) {
+      std::string line = ScreenRowText(c.screen, r);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+  if (headless) {
+    if (!c.awaitedValid) Snapshot(c);
+    std::string out;
+    // Row 25 is never written; the screen a user sees is rows 1-24.
+    for (int r = 0; r < kRows - 1; ++r) {
+      std::string line = c.awaited[r];
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line;
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+void ConsoleFlush(Console& c) {
+  if (c.terminal && c.screen.changed) {
+    TerminalPresent(c.terminal, c.screen);
+    c.screen.changed = false;
+  }
+  c.lastFlushNs = NowNs();
+}
+
+std::string AwaitKey(Console& c) {
+  Snapshot(c);
+  if (c.keys.kind != KeySourceKind::Terminal) {
+    if (c.terminal) ConsoleFlush(c);
+    if (c.signalFd >= 0) {
+      pollfd p{c.signalFd, POLLIN, 0};
+      while (poll(&p, 1, 0) > 0) TakeSignal(c);
+    }
+    if (c.keys.next >= c.keys.keys.size()) EndProgram(c, 3);
+    return c.keys.keys[c.keys.next++];
+  }
+  for (;;) {
+    std::string raw;
+    if (TerminalReadKey(c.terminal, raw)) return raw;
+    ConsoleFlush(c);
+    pollfd p[2] = {{TerminalInputFd(c.terminal), POLLIN, 0}, {c.signalFd, POLLIN, 0}};
+    int n = poll(p, c.signalFd >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) EndProgram(c, 1);
+    if (n > 0 && (p[1].revents & POLLIN)) TakeSignal(c);
+    if (n > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) EndProgram(c, 0);
+  }
+}
+
+std::string PollKey(Console& c) {
+  if (c.keys.kind == KeySourceKind::Test) {
+    if (c.keys.waiting.empty()) return {};
+    std::string k = c.keys.waiting.front();
+    c.keys.waiting.pop_front();
+    return k;
+  }
+  // Looking at the clock is cheap, but not free; long work calls this once per record.
+  if ((++c.pollCount & 255) != 0) return {};
+  int64_t now = NowNs();
+  if (now - c.lastLookNs < 4000000) return {};
+  c.lastLookNs = now;
+  if (now - c.lastFlushNs >= 33000000) ConsoleFlush(c);
+  if (c.signalFd >= 0) {
+    pollfd p{c.signalFd, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) TakeSignal(c);
+  }
+  if (c.keys.kind != KeySourceKind::Terminal) return {};
+  std::string raw;
+  if (TerminalReadKey(c.terminal, raw)) return raw;
+  return {};
+}
+
+void Beep(Console& c) {
+  ++c.beeps;
+  if (c.terminal) TerminalBeep(c.terminal);
+}
+
+void ConsoleSuspend(Console& c) {
+  if (c.terminal) TerminalSuspend(c.terminal);
+}
+
+void ConsoleResume(Console& c) {
+  if (c.terminal) TerminalResume(c.terminal, c.screen);
+}
+
+std::vector<std::string> HandOverArguments(const Console& c) {
+  std::vector<std::string> args;
+  if (c.keys.kind == KeySourceKind::Script) {
+    args = {"--keys", c.keys.path, "--keys-from", std::to_string(c.keys.next)};
+    if (!c.terminal) args.push_back("--headless");
+  }
+  return args;
+}

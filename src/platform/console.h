@@ -1,0 +1,96 @@
+// The console: the screen model together with where it is shown (a terminal, or nowhere)
+// and where keys come from (the terminal, a key file, or a test's list). Each program owns
+// one for its whole run.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+struct Terminal;  // the ncurses presenter and keyboard (terminal.cpp)
+
+enum class KeySourceKind { Terminal, Script, Test };
+
+struct KeySource {
+  KeySourceKind kind = KeySourceKind::Test;
+  std::vector<std::string> keys;  // raw keys of a key file or a test, in order
+  size_t next = 0;                // the next unread one
+  std::string path;               // the key file, handed on to the next program
+  // Test keyboard only: keys that a look for a waiting key during long work finds (ESC
+  // stopping a scan). Key files never feed those looks.
+  std::deque<std::string> waiting;
+};
+
+struct ConsoleOptions {
+  std::string keyFile;   // --keys FILE
+  size_t keysFrom = 0;   // --keys-from N: how many keys of the file an earlier program used
+  bool headless = false; // --headless
+};
+
+struct Console {
+  Screen screen;
+  Terminal* terminal = nullptr;  // null when nothing is drawn (headless, tests)
+  KeySource keys;
+  int signalFd = -1;             // SIGTERM, SIGHUP, SIGWINCH arrive here
+  int64_t lastFlushNs = 0;
+  int64_t lastLookNs = 0;
+  unsigned pollCount = 0;
+  int beeps = 0;                 // how often the program beeped (tests read it)
+  // The text rows as they stood when a key was last awaited: what --headless prints.
+  std::array<std::string, kRows> awaited{};
+  bool awaitedValid = false;
+};
+
+// Takes --keys FILE, --keys-from N and --headless out of the command line; the rest stays
+// in `rest` in order. False with a message for a malformed option.
+bool ParseConsoleOptions(int argc, char** argv, ConsoleOptions& options,
+                         std::vector<std::string>& rest, std::string& error);
+
+// The key file notation: UTF-8 text types characters (line ends are ignored, so a script
+// may be laid out on lines); {NAME} is a key of the key table ({RETURN} {RET} {ESC} {F1}
+// ... {F10} {↑} {↓} {←} {→} {UP} {DOWN} {HELP} {CLR} {INS} {DEL} {BS} {TAB} {CTRL-C}
+// {CTRL-E}); {{ types a brace. Characters code page 932 cannot hold are an error.
+bool ParseKeyScript(std::string_view utf8, std::vector<std::string>& keys, std::string& error);
+
+// Starts the console: the terminal (or headless), the key source and the signal handling.
+bool ConsoleOpen(Console& c, const ConsoleOptions& options, std::string& error);
+// A console for tests: nothing drawn, keys from the list.
+void ConsoleOpenTest(Console& c, std::vector<std::string> keys);
+// Restores the terminal. Safe to call more than once.
+void ConsoleClose(Console& c);
+
+// Ends the program: restores the terminal, prints the awaited screen when headless and
+// exits with the status.
+[[noreturn]] void EndProgram(Console& c, int status);
+
+// Blocks until a raw key arrives (no CPU while waiting): nothing, one byte, 0 plus a code,
+// or the two bytes of a double-byte character. The screen is shown first. When a key file
+// runs out the program ends with status 3.
+std::string AwaitKey(Console& c);
+// Looks for a waiting key without waiting ("" when none). Long work calls it once per
+// record: it looks at the real input only every few milliseconds and shows the screen at
+// most about 30 times a second.
+std::string PollKey(Console& c);
+
+void Beep(Console& c);
+// Shows the model now (long work with a visible step, e.g. progress).
+void ConsoleFlush(Console& c);
+
+// Around a program run on the terminal (co-process): the terminal is given back to the
+// shell and taken again afterwards, redrawn whole.
+void ConsoleSuspend(Console& c);
+void ConsoleResume(Console& c);
+
+// The console options for a program started in this one's place, so that a key file goes
+// on with its next unread key and headless stays headless.
+std::vector<std::string> HandOverArguments(const Console& c);
+
+// Signals are blocked while the console runs and read through signalFd; a child process
+// must start with them unblocked.
+void UnblockSignals();
+// Blocks them again, when a program that was to replace this one could not be started.
+void BlockSignals();

@@ -1,0 +1,16 @@
+// Prompt boxes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "toolkit/ui.h"
+
+std::string TextPrompt(Ui& ui, int row, int col, const std::string& initial, int max,
+                       int titleColour, const std::string& title);
+int32_t NumberPrompt(Ui& ui, int row, int col, int defaultValue, int max, int titleColour,
+                     const std::string& title);
+int32_t NumberField(Ui& ui, int row, int col, int defaultValue, int max, int cursorColour,
+                    int eraseColour);
+// A typed text read as a number: leading blanks skipped, reading stops at the first
+// character that cannot continue it, no number gives 0. Sets the error flag on overflow.
+int32_t TextToNumber(Ui& ui, const std::string& text);

@@ -1,0 +1,41 @@
+// Shared by the screen tests: a fresh Ui with scripted keys, and a fresh working directory.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "toolkit/ui.h"
+
+// Keys in the key file notation ({RETURN}, {F1}, {↑} ..., UTF-8 text types characters).
+std::vector<std::string> Keys(const std::string& script);
+
+// A Ui with the default colours, an empty card name list and the given keys; nothing is
+// drawn. Extra keys for the looks of long work go to ui.console.keys.waiting.
+void ResetUi(Ui& ui, const std::string& script = "");
+
+// The text of a screen row as UTF-8, trailing blanks removed.
+std::string Row(const Ui& ui, int row);
+// Columns [col, col + n) of a row as UTF-8.
+std::string RowPart(const Ui& ui, int row, int col, int n);
+// The whole visible screen (rows 1-24), for failure messages.
+std::string ScreenDump(const Ui& ui);
+
+// Shift-JIS from a UTF-8 literal, and back.
+std::string SJ(const std::string& utf8);
+std::string U8(const std::string& sjis);
+
+// Every test that touches files runs in a directory of its own, removed afterwards.
+struct TempDir {
+  std::filesystem::path path;
+  std::filesystem::path previous;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+// Reads and writes whole files in the current directory (names in UTF-8).
+std::string ReadBytes(const std::string& name);
+void WriteBytes(const std::string& name, const std::string& bytes);
+// A file of tests/data copied into the current directory under its own name (or `as`).
+void CopyTestData(const std::string& relative, const std::string& as = "");
