@@ -187,6 +187,9 @@ int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n) {
 int FileAppend(File& f, std::string_view bytes) {
   if (f.fd < 0) return kBadFileNumber;
   f.windowFill = 0;
+  // Reads and writes go by position, so the descriptor's own offset is not at the end of a
+  // file opened for reading and writing.
+  if (lseek(f.fd, 0, SEEK_END) < 0) return ErrnoToCode(errno);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t w = write(f.fd, bytes.data() + done, bytes.size() - done);

@@ -1,0 +1,181 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace {
+
+// A job's bytes are handed over at its form feed, at the end, or when this much has
+// gathered: a long printout then costs no system call per line, and a printout is only
+// complete with its form feed anyway. Ending the program in the middle of a job (Ctrl+C)
+// loses at most the unfinished tail of that job.
+constexpr size_t kHandOverAt = 64 * 1024;
+
+bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
+
+void Resolve(Printer& p) {
+  if (!p.target.empty()) return;
+  const char* setting = std::getenv("TOMOSU_PRINTER");
+  if (setting && *setting) p.target = setting;
+  else p.target = OsName("TOMOSU.PRN");
+}
+
+// A command that stops reading before the job ends must not kill the program with
+// SIGPIPE: the write fails with EPIPE instead and the signal is taken back.
+int WriteAllNoSigpipe(int fd, const char* data, size_t n) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  int err = 0;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (err == EPIPE) {
+    timespec none{0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &none) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return err;
+}
+
+// The command runs through the shell with the signals a shell expects. Its output is not
+// the printout and would write over the screen, so it goes nowhere.
+int StartJob(Printer& p) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return kPrinterTimeout;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string command = p.target.substr(1);
+  char sh[] = "sh", dashC[] = "-c";
+  char* argv[] = {sh, dashC, command.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return kPrinterTimeout;
+  }
+  p.pipeFd = fds[1];
+  p.child = pid;
+  return kOk;
+}
+
+int EndJob(Printer& p) {
+  if (p.pipeFd >= 0) close(p.pipeFd);
+  p.pipeFd = -1;
+  if (p.child < 0) return kOk;
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(p.child, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  p.child = -1;
+  if (got < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return kPrinterTimeout;
+  return kOk;
+}
+
+// Hands the gathered bytes to the target. Bytes that cannot be handed over are dropped
+// with the error, so a failing printer does not hold a whole printout in memory.
+int HandOver(Printer& p) {
+  if (p.pending.empty()) return kOk;
+  int rc = kOk;
+  if (IsCommand(p)) {
+    // A command that has stopped reading gets nothing more; its exit status at the end
+    // of the job tells whether the printout went through.
+    if (p.pipeFd >= 0) {
+      int err = WriteAllNoSigpipe(p.pipeFd, p.pending.data(), p.pending.size());
+      if (err == EPIPE) {
+        close(p.pipeFd);
+        p.pipeFd = -1;
+      } else if (err != 0) {
+        rc = kPrinterTimeout;
+      }
+    }
+  } else {
+    if (p.fd < 0) {
+      p.fd = open(p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      if (p.fd < 0) rc = ErrnoToCode(errno);
+    }
+    if (p.fd >= 0) {
+      int err = WriteAllNoSigpipe(p.fd, p.pending.data(), p.pending.size());
+      if (err != 0) rc = ErrnoToCode(err);
+    }
+  }
+  p.pending.clear();
+  return rc;
+}
+
+int BeginBytes(Printer& p) {
+  Resolve(p);
+  if (IsCommand(p) && p.child < 0) return StartJob(p);
+  return kOk;
+}
+
+}  // namespace
+
+int PrinterWriteLine(Printer& p, std::string_view bytes) {
+  int rc = BeginBytes(p);
+  if (rc != kOk) return rc;
+  p.pending.append(bytes);
+  p.pending += "\r\n";
+  return p.pending.size() >= kHandOverAt ? HandOver(p) : kOk;
+}
+
+int PrinterFormFeed(Printer& p) {
+  int rc = BeginBytes(p);
+  if (rc != kOk) return rc;
+  p.pending += '\f';
+  rc = HandOver(p);
+  if (IsCommand(p)) {
+    int end = EndJob(p);
+    if (rc == kOk) rc = end;
+  }
+  return rc;
+}
+
+int PrinterClose(Printer& p) {
+  int rc = HandOver(p);
+  if (p.child >= 0 || p.pipeFd >= 0) {
+    int end = EndJob(p);
+    if (rc == kOk) rc = end;
+  }
+  if (p.fd >= 0) {
+    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+    p.fd = -1;
+  }
+  return rc;
+}
