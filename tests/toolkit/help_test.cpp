@@ -50,13 +50,19 @@ TEST(ShowHelp, TitleIsCentredWithoutItsBlanksAndLinesFillColumns38To77) {
   EXPECT_EQ(Row(ui2, 5), "");
 }
 
-TEST(ShowHelp, MissingFileOrTopicShowsNothingAndTakesNoKey) {
+TEST(ShowHelp, WithoutAFileHereTheOneBesideTheProgramIsUsed) {
   TempDir dir;
   Ui ui;
   ResetUi(ui, "x");
   ShowHelp(ui, 1);
-  EXPECT_EQ(ui.errorFlag, "ERR");
-  EXPECT_EQ(ui.console.keys.next, 0u);
+  EXPECT_EQ(ui.errorFlag, "");
+  EXPECT_EQ(ui.console.keys.next, 1u);
+}
+
+TEST(ShowHelp, TopicBeyondTheFileShowsNothingAndTakesNoKey) {
+  TempDir dir;
+  Ui ui;
+  ResetUi(ui, "x");
   std::string file;
   for (int i = 0; i < 23; ++i) file += Record("t", {});
   WriteBytes("TOMOSU.HLP", file);
