@@ -1,10 +1,29 @@
 #include "catalogue/catalogue.h"
 
+#include <sys/file.h>
+
+#include <cerrno>
+
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/ui.h"
 
 namespace {
+
+constexpr const char* kCatalogueName = "TOMOSU.FMR";
+
+// Why the catalogue could not be opened, for the message on stderr before the screen starts.
+const char* OpenFailure(int code) {
+  switch (code) {
+    case kAccessError: return "access denied, or not a file";
+    case kFileNotFound:
+    case kPathNotFound: return "no such directory";
+    case kWriteProtected: return "read-only file system";
+    case kDiskFull: return "disk full";
+    case kBadFileName: return "bad file name";
+    default: return "input/output error";
+  }
+}
 
 // Where each member lies in the 1024-byte record (0-based offset, width).
 constexpr int kName = 1, kFile1 = 17, kRecLen = 29, kFieldCount = 33, kChild = 35, kKey = 37,
@@ -40,6 +59,11 @@ void PutNumber(std::string& rec, int offset, int width, int value) {
 void PutText(std::string& rec, int offset, int width, std::string_view text) {
   std::string_view cut = text.substr(0, std::min(text.size(), static_cast<size_t>(width)));
   rec.replace(static_cast<size_t>(offset), cut.size(), cut);
+}
+
+bool IsFreeRow(const FieldDef& f) {
+  return f.name.empty() && f.type == 0 && f.page == 0 && f.position == 0 && f.length == 0 &&
+         f.repeat == 0 && f.column == 0 && f.row == 0;
 }
 
 void ReadCommon(const std::string& image, CardDef& card) {
@@ -96,6 +120,9 @@ std::string CardToRecord(const CardDef& card, const std::string& name) {
   for (int k = 1; k <= 3; ++k) PutNumber(rec, kIndex + 2 * (k - 1), 2, card.indexField[k]);
   for (int i = 1; i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
+    // A free field row stays all blanks, as the designer leaves the rows after the last
+    // field and a deleted card's rows, so that a record comes back byte for byte.
+    if (IsFreeRow(f)) continue;
     PutText(rec, kFieldName + 10 * (i - 1), 10, f.name);
     PutNumber(rec, kType + (i - 1), 1, f.type);
     PutNumber(rec, kPage + (i - 1), 1, f.page);
@@ -109,7 +136,34 @@ std::string CardToRecord(const CardDef& card, const std::string& name) {
 }
 
 bool CatalogueOpen(Ui& ui, Catalogue& cat) {
-  return Succeeded(ui, FileOpen(cat.file, "TOMOSU.FMR", OpenMode::ReadWrite));
+  // Opened already by CatalogueLock before the console started: reopening would drop the
+  // lock, which belongs to this descriptor.
+  if (FileIsOpen(cat.file)) return true;
+  return Succeeded(ui, FileOpen(cat.file, kCatalogueName, OpenMode::ReadWrite));
+}
+
+bool CatalogueLock(Catalogue& cat, std::string& message) {
+  if (!FileIsOpen(cat.file)) {
+    int rc = FileOpen(cat.file, kCatalogueName, OpenMode::ReadWrite);
+    if (rc != kOk) {
+      message = std::string("cannot open or create ") + kCatalogueName + " in this directory (" +
+                OpenFailure(rc) + ")";
+      return false;
+    }
+  }
+  // The descriptor is close-on-exec, so the lock goes with it when one program hands over
+  // to the other.
+  int rc;
+  do {
+    rc = flock(cat.file.fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EWOULDBLOCK) {
+    FileClose(cat.file);
+    message = "TOMOSU or TOMOSOVL is already running in this directory";
+    return false;
+  }
+  // A file system without locks (some network mounts) still lets the user work.
+  return true;
 }
 
 void CatalogueClose(Catalogue& cat) { FileClose(cat.file); }
@@ -134,8 +188,16 @@ bool CatalogueReadImage(Ui& ui, Catalogue& cat, int n, std::string& image) {
 
 bool CatalogueWriteImage(Ui& ui, Catalogue& cat, int n, const std::string& image) {
   if (n < 1 || n > kMaxCards || image.size() != kCatalogueRecord) return Succeeded(ui, kIllegalFunctionCall);
-  return Succeeded(ui, FileWriteAt(cat.file, static_cast<int64_t>(n - 1) * kCatalogueRecord,
-                                   image.data(), image.size()));
+  int64_t offset = static_cast<int64_t>(n - 1) * kCatalogueRecord;
+  int64_t length = 0;
+  if (!Succeeded(ui, FileLength(cat.file, length))) return false;
+  if (length < offset) {
+    // Records skipped over become blank records, never-designed cards, rather than holes of
+    // zero bytes that would read back as a card name of control codes.
+    std::string blanks(static_cast<size_t>(offset - length), ' ');
+    if (!Succeeded(ui, FileWriteAt(cat.file, length, blanks.data(), blanks.size()))) return false;
+  }
+  return Succeeded(ui, FileWriteAt(cat.file, offset, image.data(), image.size()));
 }
 
 bool CatalogueRead(Ui& ui, Catalogue& cat, int n, CardDef& current) {

@@ -17,6 +17,11 @@ struct Catalogue {
 // Opens TOMOSU.FMR (created empty when missing) for the program's whole run.
 bool CatalogueOpen(Ui& ui, Catalogue& cat);
 void CatalogueClose(Catalogue& cat);
+// One program per directory: opens TOMOSU.FMR (created empty when missing) and takes an
+// advisory lock on it for the program's run. Called before the console starts; false with
+// a message for stderr when the file cannot be opened or another program holds the lock.
+// CatalogueOpen keeps a catalogue opened here.
+bool CatalogueLock(Catalogue& cat, std::string& message);
 // Number of records: the file length divided by 1024.
 int CatalogueRecordCount(Ui& ui, Catalogue& cat);
 

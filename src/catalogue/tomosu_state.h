@@ -1,5 +1,6 @@
 // The main program's state: everything TOMOSU holds for its whole run.
 #pragma once
+#include <array>
 #include <string>
 
 #include "browser/browser_state.h"
@@ -13,7 +14,14 @@ struct EntryState {
   std::string rowClipboard;  // the value of the last row deleted with F2
 };
 
+// The label print buffer: the 20 lines of the label being put together; cleared at start-up
+// to blank lines one byte narrower than the printer.
+struct LabelBuffer {
+  std::array<std::string, 21> line{};  // [1..20]
+};
+
 struct OutputState {
+  LabelBuffer labels;
   bool printerUsed = false;
   int labelCounter1 = 0;
   int labelCounter2 = 0;

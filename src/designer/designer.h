@@ -6,6 +6,9 @@
 // Does not return when TOMOSU could be started.
 void StartDesigner(Designer& d);
 
+// One design run for card n: loads the card and runs the steps until the run is done.
+void DesignRun(Designer& d, int n);
+
 void LoadDefinition(Designer& d, int n);
 void ClearDefinition(Designer& d);
 // Writes record n of the catalogue; false (with the message shown) when the record length

@@ -1,9 +1,11 @@
 // The designer program's state for one design run.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "catalogue/card_definition.h"
 #include "catalogue/catalogue.h"
+#include "platform/programs.h"
 #include "toolkit/ui.h"
 
 struct Designer {
@@ -16,4 +18,7 @@ struct Designer {
   std::string storedDataFile;
   int currentRow = 1;       // current field row I
   FieldDef clipboard;       // the row deleted last in the field table
+  // How TOMOSU is started at the end: RunInPlace, which returns only when it failed. Tests
+  // put a stand-in here that returns kOk ("started") so the hand-over can be watched.
+  int (*startProgram)(Console&, const std::string&, const std::vector<std::string>&) = RunInPlace;
 };

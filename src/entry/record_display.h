@@ -26,6 +26,10 @@ void ShowRecord(Ui& ui, const CardDef& card, const std::string& record, int page
 void EraseRecord(Ui& ui, const CardDef& card, int page);
 void MarkMatchingFields(const CardDef& card, const std::string& record,
                         const std::string& searchText, FieldMarks& marks);
+// The same with a search prepared once (PrepareSearch), for scans: nothing is allocated.
+struct SearchPattern;
+void MarkMatchingFields(const CardDef& card, const std::string& record,
+                        const SearchPattern& pattern, FieldMarks& marks);
 void DrawMatchBars(Ui& ui, const CardDef& card, const FieldMarks& marks, int page);
 void EraseBars(Ui& ui, const CardDef& card, int page);
 void DrawChildCardScreen(Ui& ui, CardDef& child, const std::string& childName, int page,

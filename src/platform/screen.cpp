@@ -243,6 +243,11 @@ CellLook LookAtGraphics(const Screen& s, int row, int col) {
     return look;
   }
   const int hLine = (hFirst + hLast) / 2, vLine = (vFirst + vLast) / 2;
+  if (hasH && !hasV && hLast - hFirst >= 3 && px[hLine][0] == line && px[hLine][7] == line) {
+    // A band several pixels high across the cell (a colour swatch) is a block, not a line.
+    look.glyph = hFirst >= 6 ? "\u2584" : hLast <= 9 ? "\u2580" : "\u2588";
+    return look;
+  }
   if (hasH && !hasV) {
     // Does the line run across the whole cell, or start or end in it?
     bool left = px[hLine][0] == line, right = px[hLine][7] == line;

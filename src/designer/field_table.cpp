@@ -1,0 +1,281 @@
+// The field table of the settings screen: ten visible rows of the 40 field rows, edited
+// column by column, with cut, paste and insert, and the closing-up that numbers the fields
+// and gives each its place in the data record.
+#include <algorithm>
+#include <climits>
+
+#include "designer/designer.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/edit_line.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kHelpTopic = 3;
+
+// The current row stays a valid row whatever a damaged definition or a caller left in it.
+int ValidRow(int row) { return std::clamp(row, 1, kMaxFields); }
+
+bool IsFree(const FieldDef& f) { return Trim(f.name).empty(); }
+
+// Rows move with everything but their position, which is derived when the table is left.
+void CopyMembers(FieldDef& to, const FieldDef& from) {
+  to.name = from.name;
+  to.type = from.type;
+  to.length = from.length;
+  to.repeat = from.repeat;
+  to.column = from.column;
+  to.row = from.row;
+  to.page = from.page;
+}
+
+void FreeMembers(FieldDef& f) {
+  int position = f.position;
+  f = FieldDef{};
+  f.position = position;
+}
+
+int Saturated(long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); }
+
+bool Accepted(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || KeyIs(ui, "DOWN"); }
+bool Upward(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP"); }
+
+void RowHelp(Designer& d) {
+  ShowHelp(d.ui, kHelpTopic);
+  DrawSettingsScreen(d);
+}
+
+}  // namespace
+
+void DrawFieldTable(Designer& d) {
+  Ui& ui = d.ui;
+  int current = ValidRow(d.currentRow);
+  SetColour(ui, Colour(ui, kInputField));
+  for (int k = 1; k <= 10; ++k) {
+    // Once the current row passes 10 it stays at the bottom of the visible rows.
+    int n = current <= 10 ? k : current - 10 + k;
+    const FieldDef& f = d.def.field[n];
+    int row = k + 8;
+    PrintAt(ui, row, 30, RightAligned(n, 2));
+    // The blanks after the name erase what a longer name left behind.
+    PrintAt(ui, row, 35, f.name + std::string(10, ' '));
+    PrintAt(ui, row, 46, Digits(f.type));
+    PrintAt(ui, row, 51, RightAligned(f.length, 2));
+    PrintAt(ui, row, 57, RightAligned(f.repeat, 2));
+    PrintAt(ui, row, 61, RightAligned(f.position, 4));
+    PrintAt(ui, row, 66, RightAligned(f.row, 2));
+    PrintAt(ui, row, 69, RightAligned(f.column, 3));
+    PrintAt(ui, row, 73, Digits(f.page));
+  }
+}
+
+void EditFieldRow(Designer& d) {
+  Ui& ui = d.ui;
+  d.currentRow = ValidRow(d.currentRow);
+  FieldDef& f = d.def.field[d.currentRow];
+  const int r = d.currentRow <= 10 ? d.currentRow + 8 : 18;
+  const int erase = Colour(ui, kChildBackground);
+  PrintAt(ui, 1, 1, NumberText(d.currentRow));
+
+  // A length or repeat count that the check refuses is shown again for correction but is
+  // not kept in the row: leaving the row keeps what was accepted before.
+  int lengthShown = f.length;
+  int repeatShown = f.repeat;
+  int column = 1;
+  for (;;) {
+    DrawFieldTable(d);
+    if (column == 1) {
+      SetColour(ui, Colour(ui, kKeyHelp));
+      PrintAt(ui, 24, 1, Sjis("f1.行修正終了 f2.行削除 f3.ﾍﾟｰｽﾄ f4.行挿入"), true);
+      SetColour(ui, 7);
+      std::string text = EditLine(ui, r, 35, f.name, 10, 3, erase);
+      bool blank = Trim(text).empty();
+      if (KeyIs(ui, "RETURN")) {
+        if (blank) return;
+        f.name = text;
+        column = 2;
+        lengthShown = f.length;
+      } else if (KeyIs(ui, "↓") || KeyIs(ui, "DOWN") || Upward(ui)) {
+        // A name typed on a row that has no length yet is not a field: it is dropped.
+        if (!blank && f.length != 0) f.name = text;
+        return;
+      } else if (KeyIs(ui, "HELP")) {
+        RowHelp(d);
+      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
+        return;
+      } else if (KeyIs(ui, "F2")) {
+        DeleteFieldRow(d);
+      } else if (KeyIs(ui, "F3")) {
+        PasteFieldRow(d);
+      } else if (KeyIs(ui, "F4")) {
+        InsertFieldRow(d);
+      } else {
+        BeepUi(ui);
+        column = 2;
+        lengthShown = f.length;
+      }
+    } else if (column == 2) {
+      int n = NumberField(ui, r, 46, f.type, 1, 3, erase);
+      if (Accepted(ui)) {
+        if (n == kText || n == kNumber || n == kHidden) {
+          f.type = n;
+          column = 3;
+          lengthShown = f.length;
+        } else {
+          BeepUi(ui);
+        }
+      } else if (Upward(ui)) {
+        column = 1;
+      } else if (KeyIs(ui, "HELP")) {
+        RowHelp(d);
+      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
+        return;
+      } else {
+        BeepUi(ui);
+        column = 3;
+        lengthShown = f.length;
+      }
+    } else if (column == 3) {
+      int n = NumberField(ui, r, 51, lengthShown, 2, 3, erase);
+      int candidate;
+      if (Accepted(ui)) {
+        candidate = n;
+        lengthShown = n;
+      } else if (Upward(ui)) {
+        column = 2;
+        continue;
+      } else if (KeyIs(ui, "HELP")) {
+        RowHelp(d);
+        continue;
+      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
+        return;
+      } else {
+        BeepUi(ui);
+        candidate = f.length;
+      }
+      if (candidate < 1 || candidate > 80 || (f.type == kNumber && candidate > 9)) {
+        BeepUi(ui);
+        continue;
+      }
+      f.length = candidate;
+      column = 4;
+      repeatShown = f.repeat;
+    } else {
+      int n = NumberField(ui, r, 57, repeatShown, 2, 3, erase);
+      int candidate;
+      if (Accepted(ui)) {
+        candidate = n;
+        repeatShown = n;
+      } else if (Upward(ui)) {
+        column = 3;
+        lengthShown = f.length;
+        continue;
+      } else if (KeyIs(ui, "HELP")) {
+        RowHelp(d);
+        continue;
+      } else if (KeyIs(ui, "ESC")) {
+        return;
+      } else {
+        // F1 among them: the row is completed and the key then ends the table.
+        BeepUi(ui);
+        candidate = f.repeat;
+      }
+      if (candidate < 0 || candidate > 18) {
+        BeepUi(ui);
+        continue;
+      }
+      f.repeat = candidate;
+      DrawFieldTable(d);
+      return;
+    }
+  }
+}
+
+DesignStep EditFieldTable(Designer& d) {
+  Ui& ui = d.ui;
+  for (;;) {
+    d.currentRow = ValidRow(d.currentRow);
+    DrawSettingsPanel(d);
+    EditFieldRow(d);
+    bool forward = false;
+    if (Accepted(ui)) {
+      if (!TrimRight(d.def.field[d.currentRow].name).empty() && d.currentRow < kMaxFields) {
+        ++d.currentRow;
+        continue;
+      }
+      forward = true;
+    } else if (Upward(ui)) {
+      if (d.currentRow > 1) {
+        --d.currentRow;
+        continue;
+      }
+      Blank(ui, 23, 2, 50);
+      return DesignStep::DataFileName;
+    } else if (KeyIs(ui, "ESC")) {
+      Blank(ui, 23, 2, 50);
+      return DesignStep::DataFileName;
+    } else if (KeyIs(ui, "F1")) {
+      forward = true;
+    }
+    if (!forward) {
+      BeepUi(ui);
+      continue;
+    }
+    CompactFieldTable(d);
+    // After closing up, a table with any field has it in row 1.
+    if (!IsFree(d.def.field[1])) return DesignStep::CoProcessFlag;
+    BeepUi(ui);
+    d.currentRow = 1;
+  }
+}
+
+void DeleteFieldRow(Designer& d) {
+  int current = ValidRow(d.currentRow);
+  auto& field = d.def.field;
+  d.clipboard = FieldDef{};
+  CopyMembers(d.clipboard, field[current]);
+  for (int i = current; i < kMaxFields; ++i) CopyMembers(field[i], field[i + 1]);
+  FreeMembers(field[kMaxFields]);
+}
+
+void InsertFieldRow(Designer& d) {
+  int current = ValidRow(d.currentRow);
+  auto& field = d.def.field;
+  // The field in the last row has nowhere to go and is lost.
+  for (int i = kMaxFields; i > current; --i) CopyMembers(field[i], field[i - 1]);
+  field[current] = FieldDef{};
+}
+
+void PasteFieldRow(Designer& d) {
+  InsertFieldRow(d);
+  CopyMembers(d.def.field[ValidRow(d.currentRow)], d.clipboard);
+}
+
+void CompactFieldTable(Designer& d) {
+  auto& field = d.def.field;
+  for (int i = 1; i <= kMaxFields; ++i) {
+    if (!IsFree(field[i])) continue;
+    int j = i + 1;
+    while (j <= kMaxFields && IsFree(field[j])) ++j;
+    if (j > kMaxFields) break;
+    CopyMembers(field[i], field[j]);
+    field[i].name = Trim(field[j].name);
+    FreeMembers(field[j]);
+  }
+  int count = 0;
+  for (int i = 1; i <= kMaxFields; ++i) count += IsFree(field[i]) ? 0 : 1;
+  if (count == 0) return;
+
+  // Summed wide: a damaged or oversized table must still give a length the save can refuse.
+  long long position = 1;
+  for (int i = 1; i <= count; ++i) {
+    field[i].position = Saturated(position);
+    position += static_cast<long long>(field[i].length) * Repeats(field[i]);
+  }
+  d.def.fieldCount = count;
+  d.def.recordLength = Saturated(position - 1);
+  d.currentRow = count;
+}

@@ -1,0 +1,266 @@
+#include "entry/edit_record.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "browser/data_file.h"
+#include "entry/record_display.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/edit_line.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kCoProcessLength = 50;
+constexpr int kHelpEntry = 6;
+constexpr int kHelpCoProcess = 13;
+
+// How the user left a field.
+enum class Move { Next, Back, Finish };
+
+struct Entry {
+  Tomosu& t;
+  int& page;
+  std::string cardName;
+  int count;  // fields taking part: the field count, never more than a definition holds
+};
+
+bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
+bool Backing(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }
+
+void DrawKeyHelp(Ui& ui) {
+  Blank(ui, 24, 1, 79);
+  SetColour(ui, Colour(ui, kKeyHelp));
+  PrintAt(ui, 24, 1, Sjis("f1.前画面複写  f10.入力終了　反復時（f2行削除 f3.行ﾍﾟｰｽﾄ f4.行挿入 TAB:END）"));
+  SetColour(ui, Colour(ui, kInputField));
+}
+
+void Redraw(Entry& e) {
+  DrawCardScreen(e.t.ui, e.t.current, e.cardName, e.page);
+  ShowRecord(e.t.ui, e.t.current, e.t.data.record, e.page);
+}
+
+// A copy, because the value is a view into the record that the caller is about to change.
+std::string ValueOf(const Entry& e, const std::string& record, int i, int j) {
+  return std::string(FieldValue(e.t.current, record, i, j));
+}
+
+void Store(Entry& e, int i, int j, std::string_view text) {
+  SetFieldValue(e.t.current, e.t.data.record, i, j, text);
+}
+
+// Edits value j of field i at (row, col) and returns the text to store: a number field's
+// text becomes its whole number, digits only, right-aligned, and is shown so.
+std::string EditValue(Entry& e, int i, int j, int row, int col) {
+  Ui& ui = e.t.ui;
+  const FieldDef& f = e.t.current.field[i];
+  SetColour(ui, Colour(ui, kInputField));
+  std::string text = EditLine(ui, row, col, TrimRight(FieldValue(e.t.current, e.t.data.record, i, j)),
+                              f.length, Colour(ui, kCursor), Colour(ui, kParentBackground));
+  if (f.type == kNumber) {
+    long long n = TextToNumber(ui, text);
+    text = RightAligned(std::to_string(n < 0 ? -n : n), f.length);
+    PrintAt(ui, row, col, text);
+  }
+  return text;
+}
+
+Move EditOneRowField(Entry& e, int i) {
+  Ui& ui = e.t.ui;
+  const FieldDef& f = e.t.current.field[i];
+  const int row = f.row;
+  const int col = f.column + static_cast<int>(f.name.size()) + 1;
+  for (;;) {
+    std::string text = EditValue(e, i, 1, row, col);
+    if (Accepting(ui) || KeyIs(ui, "TAB")) {
+      Store(e, i, 1, text);
+      return Move::Next;
+    }
+    if (Backing(ui)) {
+      Store(e, i, 1, text);
+      return Move::Back;
+    }
+    if (KeyIs(ui, "F10")) {
+      Store(e, i, 1, text);
+      return Move::Finish;
+    }
+    if (KeyIs(ui, "F1")) {
+      Store(e, i, 1, ValueOf(e, e.t.data.previous, i, 1));
+    } else if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kHelpEntry);
+      Redraw(e);
+      DrawKeyHelp(ui);
+    } else {
+      BeepUi(ui);
+    }
+  }
+}
+
+// Rows j ... rows-1 move down by one, the last row's value is lost, row j becomes blank.
+void InsertRow(Entry& e, int i, int j, int rows) {
+  for (int k = rows; k > j; --k) Store(e, i, k, ValueOf(e, e.t.data.record, i, k - 1));
+  Store(e, i, j, "");
+}
+
+// Rows j+1 ... rows move up by one and the last row becomes blank.
+void DeleteRow(Entry& e, int i, int j, int rows) {
+  for (int k = j; k < rows; ++k) Store(e, i, k, ValueOf(e, e.t.data.record, i, k + 1));
+  Store(e, i, rows, "");
+}
+
+Move EditBlockField(Entry& e, int i) {
+  Ui& ui = e.t.ui;
+  const FieldDef& f = e.t.current.field[i];
+  const int rows = Repeats(f);
+  int j = 1;
+  for (;;) {
+    std::string text = EditValue(e, i, j, f.row + j, f.column);
+    if (Accepting(ui)) {
+      Store(e, i, j, text);
+      if (j >= rows) return Move::Next;
+      ++j;
+    } else if (KeyIs(ui, "TAB")) {
+      Store(e, i, j, text);
+      return Move::Next;
+    } else if (Backing(ui)) {
+      Store(e, i, j, text);
+      if (j <= 1) return Move::Back;
+      --j;
+    } else if (KeyIs(ui, "F10")) {
+      Store(e, i, j, text);
+      return Move::Finish;
+    } else if (KeyIs(ui, "F1")) {
+      Store(e, i, j, ValueOf(e, e.t.data.previous, i, j));
+    } else if (KeyIs(ui, "F2")) {
+      // The typed text is dropped: the row goes as it is stored.
+      e.t.entry.rowClipboard = ValueOf(e, e.t.data.record, i, j);
+      DeleteRow(e, i, j, rows);
+      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+    } else if (KeyIs(ui, "F3")) {
+      Store(e, i, j, text);
+      InsertRow(e, i, j, rows);
+      Store(e, i, j, e.t.entry.rowClipboard);
+      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+    } else if (KeyIs(ui, "F4")) {
+      Store(e, i, j, text);
+      InsertRow(e, i, j, rows);
+      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+    } else if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kHelpEntry);
+      Redraw(e);
+      DrawKeyHelp(ui);
+    } else {
+      BeepUi(ui);
+    }
+  }
+}
+
+// The nearest field before i that is not hidden; 0 when there is none.
+int PreviousField(const Entry& e, int i) {
+  for (int k = std::min(i, e.count + 1) - 1; k >= 1; --k) {
+    if (e.t.current.field[k].type != kHidden) return k;
+  }
+  return 0;
+}
+
+// The page follows the field: back with "↑" onto a field of an earlier page, forward onto a
+// field of a later one.
+void CheckPage(Entry& e, int i) {
+  if (i < 1 || i > e.count) return;
+  const int fieldPage = e.t.current.field[i].page;
+  if (KeyIs(e.t.ui, "↑") && e.page > 1 && fieldPage < e.page) {
+    --e.page;
+    Redraw(e);
+  } else if (e.t.current.pageCount > e.page && fieldPage > e.page) {
+    ++e.page;
+    Redraw(e);
+  }
+}
+
+// The last 50 bytes of the record, as far as the record buffer holds them.
+void CoProcessArea(const Entry& e, size_t& from, size_t& to) {
+  const int size = static_cast<int>(e.t.data.record.size());
+  const int length = e.t.current.recordLength;
+  from = static_cast<size_t>(std::clamp(length - kCoProcessLength, 0, size));
+  to = static_cast<size_t>(std::clamp(length, 0, size));
+  if (to < from) to = from;
+}
+
+void StoreCoProcess(Entry& e, std::string_view source) {
+  size_t from = 0, to = 0;
+  CoProcessArea(e, from, to);
+  std::string text = CutToBytes(source, to - from);
+  text.resize(to - from, ' ');
+  e.t.data.record.replace(from, to - from, text);
+}
+
+// The co-process command and the confirmation. True when EditRecord ends (the last key name
+// tells how), false when the user goes back to the fields.
+bool FinishRecord(Entry& e) {
+  Ui& ui = e.t.ui;
+  for (;;) {
+    ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+    Blank(ui, 24, 1, 79);
+    Blank(ui, 23, 1, 79);
+    if (e.t.current.coProcess == 1) {
+      size_t from = 0, to = 0;
+      CoProcessArea(e, from, to);
+      std::string answer = TextPrompt(ui, 24, 2, Trim(std::string_view(e.t.data.record).substr(from, to - from)),
+                                      kCoProcessLength, Colour(ui, kCommentTitle), Sjis("起動したいコプロセス"));
+      StoreCoProcess(e, answer);
+      if (KeyIs(ui, "F1")) {
+        StoreCoProcess(e, std::string_view(e.t.data.previous).substr(from, to - from));
+        continue;
+      }
+      if (KeyIs(ui, "HELP")) {
+        ShowHelp(ui, kHelpCoProcess);
+        DrawCardScreen(ui, e.t.current, e.cardName, e.page);
+        continue;
+      }
+      if (KeyIs(ui, "↑")) return false;
+    }
+    TextPrompt(ui, 24, 40, "", 0, Colour(ui, kCommentTitle), Sjis("確認(ESC.↑"));
+    if (Accepting(ui) || ui.lastKey.empty() || KeyIs(ui, "ESC")) return true;
+    if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) return false;
+    BeepUi(ui);
+  }
+}
+
+}  // namespace
+
+void EditRecord(Tomosu& t, int& page) {
+  Ui& ui = t.ui;
+  const int card = ui.env.currentCard;
+  Entry e{t, page, card >= 1 && card <= kMaxCardsInTable ? ui.env.cardName[card] : std::string(),
+          std::clamp(t.current.fieldCount, 0, kMaxFields)};
+  int i = 1;
+  for (;;) {
+    while (i <= e.count) {
+      DrawKeyHelp(ui);
+      FieldDef& f = t.current.field[i];
+      Move move = Move::Next;
+      if (FieldVisible(f, page)) {
+        if (f.repeat == 0) f.repeat = 1;
+        move = IsOneRowField(f) ? EditOneRowField(e, i) : EditBlockField(e, i);
+      }
+      if (move == Move::Finish) break;
+      if (move == Move::Back) {
+        int k = PreviousField(e, i);
+        if (k == 0) return;  // back from the first field: left without accepting
+        i = k;
+      } else {
+        ++i;
+      }
+      CheckPage(e, i);
+    }
+    if (FinishRecord(e)) return;
+    // Back to the fields: to the last one that can take a value, so that a hidden last
+    // field does not lead straight back to the confirmation.
+    i = std::max(PreviousField(e, i), 1);
+    CheckPage(e, i);
+  }
+}

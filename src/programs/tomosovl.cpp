@@ -1,0 +1,34 @@
+// TOMOSOVL: the card designer and the environment settings, started by TOMOSU.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "designer/designer.h"
+#include "designer/designer_state.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  ConsoleOptions options;
+  std::vector<std::string> rest;
+  std::string error;
+  if (!ParseConsoleOptions(argc, argv, options, rest, error)) {
+    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
+    return 2;
+  }
+  // TOMOSOVL takes no command line of its own: what is left is ignored.
+  auto d = std::make_unique<Designer>();
+  d->ui.designer = true;
+  if (!CatalogueLock(d->catalogue, error)) {
+    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
+    return 2;
+  }
+  if (!ConsoleOpen(d->ui.console, options, error)) {
+    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
+    return 2;
+  }
+  StartDesigner(*d);
+  // Back here when TOMOSU could not be started.
+  EndProgram(d->ui.console, 0);
+}

@@ -1,0 +1,34 @@
+// TOMOSU: the card catalogue, main menu and all record work.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/menu/startup.h"
+#include "catalogue/tomosu_state.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  ConsoleOptions options;
+  std::vector<std::string> rest;
+  std::string error;
+  if (!ParseConsoleOptions(argc, argv, options, rest, error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
+  // The state holds the screen model and the record buffers: too big for the stack.
+  auto t = std::make_unique<Tomosu>();
+  // Before the screen starts, so that a second program in the same directory changes
+  // nothing, not even the terminal.
+  if (!CatalogueLock(t->catalogue, error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
+  if (!ConsoleOpen(t->ui.console, options, error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
+  t->startArgument = StartArgument(rest);
+  RunTomosu(*t);
+}

@@ -1,0 +1,391 @@
+// The card browser driven by scripted keys on the sample cards (copied into a fresh
+// directory per case). What a run leaves behind tells what happened: the previous-record
+// buffer holds the last record shown, the data file what was written. Screens in the middle
+// of a run are read from a death test whose keys run out there (the screen goes to stderr).
+#include "browser/card_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "browser/data_file.h"
+#include "browser/index_file.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/tomosu_state.h"
+#include "platform/sjis.h"
+#include "support/test_ui.h"
+#include "toolkit/keys.h"
+
+namespace {
+
+constexpr int kBooks = 1;  // 蔵書: record length 82, five records (live, deleted, empty, live, live)
+constexpr int kStock = 2;  // 在庫: co-process, search mode 1 through an index on 品番 (length 8)
+constexpr int kPaged = 3;  // made here: three pages, one field of four bytes on each
+constexpr int kBooksLength = 82;
+constexpr int kStockLength = 63;
+
+// A card of three pages, added to the sample catalogue as card 3 with its own data file.
+CardDef PagedCard() {
+  CardDef c;
+  c.dataFile = "PAGES.DAT";
+  c.recordLength = 12;
+  c.fieldCount = 3;
+  c.windowRight = 40;
+  c.windowBottom = 10;
+  c.pageCount = 3;
+  for (int i = 1; i <= 3; ++i) {
+    FieldDef& f = c.field[i];
+    f.name = "P" + std::to_string(i);
+    f.page = i;
+    f.position = 1 + 4 * (i - 1);
+    f.length = 4;
+    f.repeat = 1;
+    f.column = 2;
+    f.row = 4;
+  }
+  return c;
+}
+
+struct CardBrowserTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<Tomosu> t = std::make_unique<Tomosu>();
+  std::map<int, std::string> names;  // card names set over those of the sample table
+
+  void SetUp() override {
+    CopyTestData("cards/TOMOSU.FMR");
+    CopyTestData("cards/TOMOSU.TBL");
+    CopyTestData("cards/CTBL1.DAT");
+    CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+  }
+
+  void AddCard(int n, const CardDef& card, const std::string& name) {
+    std::string fmr = ReadBytes("TOMOSU.FMR");
+    fmr.resize(static_cast<size_t>(n - 1) * kCatalogueRecord, ' ');
+    fmr += CardToRecord(card, SJ(name));
+    WriteBytes("TOMOSU.FMR", fmr);
+    names[n] = SJ(name);
+  }
+
+  void AddPagedCard() {
+    AddCard(kPaged, PagedCard(), "PAGES");
+    WriteBytes("PAGES.DAT", "AAAABBBBCCCCDDDDEEEEFFFF");
+  }
+
+  // One run of the card browser on card n; the state outlives it, as in the program.
+  void Run(int card, const std::string& keys, const std::string& waiting = "") {
+    ResetUi(t->ui, keys);
+    for (const std::string& k : Keys(waiting)) t->ui.console.keys.waiting.push_back(k);
+    ReadEnvironment(t->ui);
+    for (const auto& [n, name] : names) t->ui.env.cardName[n] = name;
+    t->catalogue = Catalogue{};
+    ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
+    t->ui.env.currentCard = card;
+    CardBrowser(*t);
+    EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left over: " << keys;
+  }
+
+  // The first field of the last record shown (blank when none was).
+  std::string LastShown() const {
+    return U8(Trim(FieldValue(t->current, t->data.previous, 1, 1)));
+  }
+
+  // The screen as it stood at the last key the run waited for.
+  std::string AwaitedScreen() const {
+    std::string out;
+    for (const std::string& row : t->ui.console.awaited) out += row + "\n";
+    return out;
+  }
+};
+
+std::string Record(const std::string& file, int length, int n) {
+  return ReadBytes(file).substr(static_cast<size_t>(n - 1) * length, length);
+}
+
+TEST_F(CardBrowserTest, EmptyAnswerShowsEveryLiveRecordInFileOrder) {
+  // Records 2 (deleted) and 3 (empty) are passed over; the end of the file says 終了.
+  struct Case {
+    const char* keys;
+    const char* lastShown;
+    int beeps;
+  } cases[] = {
+      {"{RET}{ESC}{ESC}", "吾輩は猫である", 0},
+      {"{RET}{RET}{ESC}{ESC}", "Tale, \"of\" Two", 0},
+      {"{RET}{RET}{RET}{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", 0},
+      {"{RET}{RET}{RET}{RET}{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", 1},
+      // ↓ and an ordinary key go on like RETURN.
+      {"{RET}{↓}x{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", 0},
+      // Backwards from record 4 passes over 3 and 2 to record 1; back past record 1 beeps
+      // and turns forward again at record 1.
+      {"{RET}{RET}{UP}{ESC}{ESC}", "吾輩は猫である", 0},
+      {"{RET}{RET}{↑}{ESC}{ESC}", "吾輩は猫である", 0},
+      {"{RET}{UP}{RET}{ESC}{ESC}", "Tale, \"of\" Two", 1},
+      // At the end, ↑ turns the scan round.
+      {"{RET}{RET}{RET}{RET}{↑}{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", 1},
+      {"{RET}{RET}{RET}{RET}{↑}{UP}{ESC}{ESC}", "Tale, \"of\" Two", 1},
+  };
+  for (const Case& c : cases) {
+    Run(kBooks, c.keys);
+    EXPECT_EQ(LastShown(), c.lastShown) << c.keys;
+    EXPECT_EQ(t->ui.console.beeps, c.beeps) << c.keys;
+  }
+}
+
+TEST_F(CardBrowserTest, SearchIgnoresWidthAndCaseAndMarksTheFields) {
+  struct Case {
+    const char* keys;
+    const char* lastShown;
+    std::array<int, 5> marked;  // fields 1-4 marked (non-zero) or not
+  } cases[] = {
+      {"ＴＡＬＥ{RET}{ESC}{ESC}", "Tale, \"of\" Two", {0, 1, 0, 0, 0}},
+      {"ｔｗｏ{RET}{ESC}{ESC}", "Tale, \"of\" Two", {0, 1, 0, 0, 0}},
+      {"DICKENS{RET}{ESC}{ESC}", "Tale, \"of\" Two", {0, 0, 1, 0, 0}},
+      {"カタカナ{RET}{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", {0, 1, 0, 0, 0}},
+      {"著者Ｂ{RET}{ESC}{ESC}", "ｶﾀｶﾅ ﾀｲﾄﾙ", {0, 0, 1, 0, 0}},
+      // The deleted record 2 holds 夏目漱石 too, but is passed over.
+      {"夏目{RET}{RET}{ESC}{ESC}", "吾輩は猫である", {0, 0, 1, 0, 0}},
+      {"1859{RET}{ESC}{ESC}", "Tale, \"of\" Two", {0, 0, 0, 1, 0}},
+      // Nothing matches: 終了, then the command screen.
+      {"xyzzy{RET}{ESC}{ESC}", "", {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    t->browser.marks = FieldMarks{};
+    Run(kBooks, c.keys);
+    EXPECT_EQ(LastShown(), c.lastShown) << c.keys;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(t->browser.marks.field[i] != 0, c.marked[i] != 0) << c.keys << " field " << i;
+  }
+}
+
+TEST_F(CardBrowserTest, TextAcrossAFieldBorderIsNoMatch) {
+  AddPagedCard();
+  Run(kPaged, "AB{RET}{ESC}{ESC}");  // "AAAA" + "BBBB": only across the border
+  EXPECT_EQ(LastShown(), "");
+  Run(kPaged, "ee{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "DDDD");
+}
+
+TEST_F(CardBrowserTest, ReturnTurnsThePagesOfARecordBeforeGoingOn) {
+  AddPagedCard();
+  struct Case {
+    const char* keys;  // they run out while the record is shown
+    const char* screen;
+  } cases[] = {
+      {"{RET}", "P1:AAAA"},
+      {"{RET}{RET}", "P2:BBBB"},
+      {"{RET}{RET}{RET}", "P3:CCCC"},
+      {"{RET}{RET}{RET}{RET}", "P1:DDDD"},
+      {"{RET}{RET}{RET}{↑}", "P2:BBBB"},
+      {"{RET}{RET}{RET}{DOWN}", "P1:DDDD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(Run(kPaged, c.keys), ::testing::ExitedWithCode(3), c.screen) << c.keys;
+  }
+  EXPECT_EXIT(Run(kPaged, "{RET}{RET}"), ::testing::ExitedWithCode(3), " 2/3") << "page indicator";
+}
+
+TEST_F(CardBrowserTest, F10DeletesOnlyOnYAndF9Restores) {
+  const std::string original = Record("CTBL1.DAT", kBooksLength, 1);
+  struct Case {
+    const char* keys;
+    bool deleted;
+  } cases[] = {
+      {"{RET}{F10}N{ESC}{ESC}", false},
+      {"{RET}{F10}x{ESC}{ESC}", false},
+      {"{RET}{F10}{RET}{ESC}{ESC}", false},
+      {"{RET}{F10}y{ESC}{ESC}", true},
+      {"{RET}{F10}Y{F9}{ESC}{ESC}", false},
+      {"{RET}{F10}Y{ESC}{ESC}", true},
+  };
+  for (const Case& c : cases) {
+    CopyTestData("cards/CTBL1.DAT");
+    std::filesystem::remove("CTBL1.DAT.DEL");
+    Run(kBooks, c.keys);
+    std::string record = Record("CTBL1.DAT", kBooksLength, 1);
+    EXPECT_EQ(record[0] == '\xFF', c.deleted) << c.keys;
+    EXPECT_EQ(record.substr(1), original.substr(1)) << c.keys;
+    if (!c.deleted) {
+      EXPECT_EQ(record, original) << c.keys;  // the kept first byte is back
+    }
+  }
+  // The deleted record 1 is now passed over; with deleted records shown it comes back,
+  // marked, and F9 restores it.
+  Run(kBooks, "{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "Tale, \"of\" Two");
+  t->browser.showDeleted = 1;
+  EXPECT_EXIT(Run(kBooks, "{RET}"), ::testing::ExitedWithCode(3), "\\(削\\)");
+  Run(kBooks, "{RET}{F9}{ESC}{ESC}");
+  EXPECT_EQ(Record("CTBL1.DAT", kBooksLength, 1), original);
+}
+
+TEST_F(CardBrowserTest, DeletedRecordIsShownAgainAtOnceWithItsMark) {
+  EXPECT_EXIT(Run(kBooks, "{RET}{F10}Y"), ::testing::ExitedWithCode(3), "\\(削\\)");
+}
+
+TEST_F(CardBrowserTest, ClrBringsBackTheLastSearchTextFromAnotherCard) {
+  // 在庫 has nothing by Dickens: its index search ends at once.
+  Run(kStock, "dickens{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "");
+  Run(kBooks, "{CLR}{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "Tale, \"of\" Two");
+  EXPECT_EQ(t->browser.searchText, "dickens");
+}
+
+TEST_F(CardBrowserTest, RegisteringWritesEveryAcceptedRecordAndNotTheOneLeft) {
+  const std::string before = ReadBytes("CTBL1.DAT");
+  // Each record: a title, F10 to finish, RETURN to confirm; ESC on field 1 ends.
+  Run(kBooks, "{F1}One{F10}{RET}Two{F10}{RET}Three{F10}{RET}Four{ESC}{ESC}");
+  std::string after = ReadBytes("CTBL1.DAT");
+  ASSERT_EQ(after.size(), before.size() + 3 * kBooksLength);
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  const char* titles[] = {"One", "Two", "Three"};
+  for (int k = 0; k < 3; ++k) {
+    std::string record = after.substr(before.size() + k * kBooksLength, kBooksLength);
+    EXPECT_EQ(record, std::string(titles[k]) + std::string(kBooksLength - std::strlen(titles[k]), ' '));
+  }
+  // The new records are found like the others.
+  Run(kBooks, "three{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "Three");
+}
+
+TEST_F(CardBrowserTest, RegisteringOnAnIndexedCardOffersTheRebuild) {
+  struct Case {
+    const char* answer;
+    bool built;
+  } cases[] = {{"{RET}", true}, {"{ESC}", false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove("IX2X1.INX");
+    // Record: 品番, F10, the co-process prompt, the confirmation; then ESC on field 1.
+    Run(kStock, std::string("{F1}C-003{F10}{RET}{RET}{ESC}") + c.answer + "{ESC}");
+    EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT").size() % kStockLength, 0u);
+    if (c.built) {
+      std::string index = ReadBytes("IX2X1.INX");
+      ASSERT_EQ(index.size(), static_cast<size_t>(kIndexBlock)) << c.answer;
+      EXPECT_EQ(index.substr(0, 24), "A-001   B-002   C-003   ");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("IX2X1.INX"));
+    }
+  }
+  EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT").size(), 4u * kStockLength);
+}
+
+TEST_F(CardBrowserTest, RebuildPromptIsShown) {
+  EXPECT_EXIT(Run(kStock, "{F1}C-003{F10}{RET}{RET}{ESC}"), ::testing::ExitedWithCode(3),
+              "索引部を再設定して下さい\\(ESC\\)");
+}
+
+TEST_F(CardBrowserTest, EscDuringAScanEndsItWithTheClosingPrompt) {
+  EXPECT_EXIT(Run(kBooks, "{RET}", "{ESC}"), ::testing::ExitedWithCode(3), "終了");
+  // Any key then leads to the command screen; nothing was shown.
+  Run(kBooks, "{RET}{ESC}{ESC}", "{ESC}");
+  EXPECT_EQ(LastShown(), "");
+  EXPECT_EQ(t->ui.console.beeps, 1);
+  // ↑ turns round instead: backwards from record 1 beeps and goes forward to record 1.
+  Run(kBooks, "{RET}{↑}{ESC}{ESC}", "{ESC}");
+  EXPECT_EQ(LastShown(), "吾輩は猫である");
+  // Other waiting keys are taken and dropped.
+  Run(kBooks, "{RET}{ESC}{ESC}", "a");
+  EXPECT_EQ(LastShown(), "吾輩は猫である");
+}
+
+TEST_F(CardBrowserTest, OpeningRefusesMissingAndDamagedCards) {
+  CardDef noFile = PagedCard();
+  noFile.dataFile = "";
+  CardDef damaged = PagedCard();
+  damaged.field[3].length = 40;  // past the end of the record
+  AddCard(3, noFile, "NOFILE");
+  AddCard(4, damaged, "DAMAGED");
+  names[6] = SJ("GHOST");  // a name without a catalogue record
+  struct Case {
+    int card;
+    const char* message;
+  } cases[] = {
+      {5, "フォーマットが見つかりません"},
+      {6, "フォーマットが見つかりません"},
+      {3, "ファイルは破棄されています。"},
+      {4, "ファイルは破棄されています。"},
+  };
+  for (const Case& c : cases) {
+    Run(c.card, "{RET}");
+    EXPECT_NE(AwaitedScreen().find(c.message), std::string::npos) << c.card << "\n" << AwaitedScreen();
+    EXPECT_FALSE(std::filesystem::exists("PAGES.DAT")) << c.card;
+  }
+}
+
+TEST_F(CardBrowserTest, CoProcessCommandRunsAndComesBackToTheRecord) {
+  struct Case {
+    const char* command;
+    bool ran;
+  } cases[] = {
+      {"touch ran.txt", true},
+      {"exit 3", false},
+      {"no-such-command-here", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("ran.txt");
+    std::string data = ReadBytes("ZAIKO/STOCK-2026.DAT");
+    std::string area(c.command);
+    area.resize(50, ' ');
+    data.replace(kStockLength - 50, 50, area);
+    WriteBytes("ZAIKO/STOCK-2026.DAT", data);
+    // After the command, RETURN goes on to record 2: the browser came back to record 1.
+    Run(kStock, "{RET}{F4}{RET}{ESC}{ESC}");
+    EXPECT_EQ(LastShown(), "B-002") << c.command;
+    EXPECT_EQ(std::filesystem::exists("ran.txt"), c.ran) << c.command;
+  }
+  // Record 2 has no command: F4 does nothing.
+  Run(kStock, "{RET}{RET}{F4}{UP}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "A-001");
+}
+
+TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsEmpty) {
+  // An index whose entries are swapped against the data: through it, "B-002" leads to
+  // record 1, which the match test rejects; a sequential scan finds record 2.
+  std::string swapped(kIndexBlock, ' ');
+  swapped.replace(0, 16, "B-002   A-001   ");
+  struct Case {
+    const char* index;  // "" = none
+    int mode;
+    const char* keys;
+    const char* lastShown;
+  } cases[] = {
+      {"true", 1, "b-002{RET}{ESC}{ESC}", ""},  // the index is exact bytes: lower case misses
+      {"true", 1, "B-002{RET}{ESC}{ESC}", "B-002"},
+      {"swapped", 1, "B-002{RET}{ESC}{ESC}", ""},
+      {"swapped", 0, "B-002{RET}{ESC}{ESC}", "B-002"},
+      {"swapped", 1, "{RET}{ESC}{ESC}", "A-001"},  // no text: sequential
+      {"", 1, "A-001{RET}{ESC}{ESC}", ""},
+      // UP leaves the index: backwards from record 2 is sequential.
+      {"true", 1, "-00{RET}{RET}{UP}{ESC}{ESC}", "A-001"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("IX2X1.INX");
+    if (std::string(c.index) == "true") CopyTestData("expected/IX2X1.INX");
+    if (std::string(c.index) == "swapped") WriteBytes("IX2X1.INX", swapped);
+    std::string fmr = ReadBytes("TOMOSU.FMR");
+    CardDef stock;
+    std::string name;
+    RecordToCard(fmr.substr(kCatalogueRecord, kCatalogueRecord), stock, name);
+    stock.searchMode = c.mode;
+    fmr.replace(kCatalogueRecord, kCatalogueRecord, CardToRecord(stock, name));
+    WriteBytes("TOMOSU.FMR", fmr);
+    Run(kStock, c.keys);
+    // The index search works in the previous-record buffer, so what was shown is told by
+    // the closing beep of a search that found nothing.
+    const bool shown = *c.lastShown != '\0';
+    EXPECT_EQ(t->ui.console.beeps, shown ? 0 : 1) << c.index << " " << c.mode << " " << c.keys;
+    if (shown) {
+      EXPECT_EQ(LastShown(), c.lastShown) << c.index << " " << c.mode << " " << c.keys;
+    }
+    // A missing index is made, empty, by the search through it.
+    if (std::string(c.index).empty()) {
+      EXPECT_TRUE(std::filesystem::exists("IX2X1.INX"));
+      EXPECT_EQ(ReadBytes("IX2X1.INX"), "");
+    }
+  }
+}
+
+}  // namespace
