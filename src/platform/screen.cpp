@@ -213,6 +213,22 @@ CellLook LookAtGraphics(const Screen& s, int row, int col) {
       vLast = std::max(vLast, x);
     }
   }
+  // Two frames stacked close together leave two separate lines in one cell (the bottom of
+  // one and the top of the next): a double line shows both.
+  int runs = 0, firstRunRow = -1, lastRunRow = -1;
+  for (int y = 0; y < 16; ++y) {
+    if (rowCount(y, line) >= 4 && (y == 0 || rowCount(y - 1, line) < 4)) {
+      ++runs;
+      if (firstRunRow < 0) firstRunRow = y;
+      lastRunRow = y;
+    }
+  }
+  if (runs >= 2 && lastRunRow - firstRunRow >= 4) {
+    bool left = px[firstRunRow][0] == line || px[lastRunRow][0] == line;
+    bool right = px[firstRunRow][7] == line || px[lastRunRow][7] == line;
+    look.glyph = left == right ? "\u2550" : right ? "\u255E" : "\u2561";
+    return look;
+  }
   bool hasH = hLast >= 0 && hLast - hFirst < 8;
   bool hasV = vLast >= 0 && vLast - vFirst < 4;
   // A corner or a tee: a short piece of line leaves the other line and runs on to the

@@ -1,12 +1,14 @@
 // TOMOSOVL: the card designer and the environment settings, started by TOMOSU.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "designer/designer.h"
 #include "designer/designer_state.h"
+#include "errors/errors.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +30,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
     return 2;
   }
-  StartDesigner(*d);
+  try {
+    StartDesigner(*d);
+  } catch (const std::bad_alloc&) {
+    // Out of memory anywhere in the run: the memory message, then the end.
+    HandleError(d->ui, kMemory);
+  } catch (...) {
+    // Never leave the user with a terminal in raw mode.
+    ConsoleClose(d->ui.console);
+    throw;
+  }
   // Back here when TOMOSU could not be started.
   EndProgram(d->ui.console, 0);
 }

@@ -1,12 +1,14 @@
 // TOMOSU: the card catalogue, main menu and all record work.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/menu/startup.h"
 #include "catalogue/tomosu_state.h"
+#include "errors/errors.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
@@ -30,5 +32,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   t->startArgument = StartArgument(rest);
-  RunTomosu(*t);
+  try {
+    RunTomosu(*t);
+  } catch (const std::bad_alloc&) {
+    // Out of memory anywhere in the run: the memory message, then the end.
+    HandleError(t->ui, kMemory);
+  } catch (...) {
+    // Never leave the user with a terminal in raw mode.
+    ConsoleClose(t->ui.console);
+    throw;
+  }
 }
