@@ -155,6 +155,10 @@ void BuildPrefilter(SearchPattern& p, const NormalTable& t) {
     AddNext(*s, static_cast<unsigned char>(d & 0xFF));
   }
   p.prefilter = p.startCount > 0;
+  for (int k = 0; k < p.startCount; ++k) {
+    p.startLanes[k].byte.fill(p.starts[k].byte);
+    for (int j = 0; j < p.starts[k].nextCount; ++j) p.nextLanes[k][j].byte.fill(p.starts[k].next[j]);
+  }
 }
 
 inline bool StartsHere(const SearchPattern& p, const unsigned char* q, bool hasNext) {
@@ -227,31 +231,32 @@ bool MayContain(const SearchPattern& pattern, std::string_view raw, size_t slack
   // byte after it may follow that start. The two loads read up to 16 bytes past the place
   // of the last lane, which the slack allows; lanes past the end are masked off (the last
   // place has no next byte of its own, and only a start that takes any next byte can
-  // begin a match there).
-  __m128i startVec[8], nextVec[8][8];
-  for (int k = 0; k < pattern.startCount; ++k) {
-    const StartByte& s = pattern.starts[k];
-    startVec[k] = _mm_set1_epi8(static_cast<char>(s.byte));
-    for (int j = 0; j < s.nextCount; ++j) nextVec[k][j] = _mm_set1_epi8(static_cast<char>(s.next[j]));
-  }
+  // begin a match there). Most blocks hold no start byte at all and are passed over after
+  // the first comparisons.
+  const auto lanes = [](const SearchPattern::Lanes& l) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(l.byte.data()));
+  };
   const int starts = pattern.startCount;
   for (; i < n && i + 17 <= n + slack; i += 16) {
     __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < starts; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi8(v0, lanes(pattern.startLanes[k])));
+    const unsigned keep = n - i < 16 ? (1u << (n - i)) - 1 : 0xFFFFu;
+    if ((static_cast<unsigned>(_mm_movemask_epi8(any)) & keep) == 0) continue;
     __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
     __m128i hit = _mm_setzero_si128();
     for (int k = 0; k < starts; ++k) {
       const StartByte& s = pattern.starts[k];
-      __m128i at = _mm_cmpeq_epi8(v0, startVec[k]);
+      __m128i at = _mm_cmpeq_epi8(v0, lanes(pattern.startLanes[k]));
       if (!s.anyNext) {
         __m128i follows = _mm_setzero_si128();
-        for (int j = 0; j < s.nextCount; ++j) follows = _mm_or_si128(follows, _mm_cmpeq_epi8(v1, nextVec[k][j]));
+        for (int j = 0; j < s.nextCount; ++j)
+          follows = _mm_or_si128(follows, _mm_cmpeq_epi8(v1, lanes(pattern.nextLanes[k][j])));
         at = _mm_and_si128(at, follows);
       }
       hit = _mm_or_si128(hit, at);
     }
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (n - i < 16) mask &= (1u << (n - i)) - 1;
-    if (mask != 0) return true;
+    if ((static_cast<unsigned>(_mm_movemask_epi8(hit)) & keep) != 0) return true;
   }
 #endif
   for (; i < n; ++i)

@@ -28,6 +28,12 @@ struct SearchPattern {
   std::array<StartByte, 8> starts{};
   int startCount = 0;
   bool prefilter = false;  // false: every place is a candidate
+  // The same bytes repeated over 16 lanes, ready for comparing 16 places at once.
+  struct alignas(16) Lanes {
+    std::array<unsigned char, 16> byte;
+  };
+  std::array<Lanes, 8> startLanes{};
+  std::array<std::array<Lanes, 8>, 8> nextLanes{};
 };
 
 std::string NormaliseText(std::string_view sjis);

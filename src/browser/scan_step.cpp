@@ -31,22 +31,41 @@ bool RecordMatches(Tomosu& t) {
 }
 
 // Row 24 during a scan: the direction and the record number, as " 123 " after the word.
-void ShowProgress(Tomosu& t, const BrowserRun& run) {
-  const std::string& word = t.browser.direction == 0 ? run.forwardWord : run.reverseWord;
-  char line[64];
+// Between two advance steps of one scan nothing else draws, so only the bytes that differ
+// from the line written last need writing: the screen ends up the same, and a step costs
+// a cell or two instead of the whole line.
+struct ProgressLine {
+  char bytes[64];
+  size_t size = 0;
+  int direction = -1;  // of the line on the screen; -1 = none written by this scan yet
+};
+
+void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+  const int direction = t.browser.direction;
+  const std::string& word = direction == 0 ? run.forwardWord : run.reverseWord;
+  char line[sizeof shown.bytes];
   size_t n = word.size() < 32 ? word.size() : 32;
   std::memcpy(line, word.data(), n);
   line[n++] = ' ';
+  const size_t numberAt = n;
   auto [end, ec] = std::to_chars(line + n, line + sizeof line - 1, RecordNumber(t.data, t.browser.position));
   n = ec == std::errc() ? static_cast<size_t>(end - line) : n;
   line[n++] = ' ';
-  Locate(t.ui, 24, 1);
-  Print(t.ui, std::string_view(line, n), true);
+  size_t from = 0;
+  if (shown.direction == direction) {
+    from = numberAt;
+    while (from < n && from < shown.size && line[from] == shown.bytes[from]) ++from;
+  }
+  Locate(t.ui, 24, 1 + static_cast<int>(from));
+  Print(t.ui, std::string_view(line + from, n - from), true);
+  std::memcpy(shown.bytes, line, n);
+  shown.size = n;
+  shown.direction = direction;
 }
 
 // The advance step: the next position in the scan's direction; going back past the first
 // record turns the scan forward again.
-void Advance(Tomosu& t, const BrowserRun& run) {
+void Advance(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
   BrowserState& b = t.browser;
   const int64_t length = t.data.recordLength;
   if (b.direction == 1) {
@@ -59,7 +78,7 @@ void Advance(Tomosu& t, const BrowserRun& run) {
   } else {
     b.position += length;
   }
-  ShowProgress(t, run);
+  ShowProgress(t, run, shown);
 }
 
 }  // namespace
@@ -74,8 +93,9 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
   BrowserState& b = t.browser;
   CardData& data = t.data;
   const size_t length = static_cast<size_t>(data.recordLength);
+  ProgressLine shown;
   for (;; advanceFirst = true) {
-    if (advanceFirst) Advance(t, run);
+    if (advanceFirst) Advance(t, run, shown);
     if (b.activeIndexField != 0) {
       const int fieldLength = t.current.field[b.activeIndexField].length;
       int64_t candidate = 0;
@@ -103,6 +123,7 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
       const int64_t end = (data.length + data.recordLength - 1) / data.recordLength * data.recordLength + 1;
       if (b.position > end) b.position = end;
       b.direction = 1;
+      shown.direction = -1;  // the prompt drew over row 24
       continue;
     }
     ReadRecord(ui, data, b.position);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/data_file.h"
 #include "browser/index_file.h"
@@ -77,9 +78,11 @@ struct CardBrowserTest : ::testing::Test {
   }
 
   // One run of the card browser on card n; the state outlives it, as in the program.
-  void Run(int card, const std::string& keys, const std::string& waiting = "") {
+  // `waiting` is what the looks for a waiting key during a scan find, one by one ("" for
+  // nothing).
+  void Run(int card, const std::string& keys, const std::vector<std::string>& waiting = {}) {
     ResetUi(t->ui, keys);
-    for (const std::string& k : Keys(waiting)) t->ui.console.keys.waiting.push_back(k);
+    for (const std::string& k : waiting) t->ui.console.keys.waiting.push_back(k);
     ReadEnvironment(t->ui);
     for (const auto& [n, name] : names) t->ui.env.cardName[n] = name;
     t->catalogue = Catalogue{};
@@ -278,17 +281,30 @@ TEST_F(CardBrowserTest, RebuildPromptIsShown) {
 }
 
 TEST_F(CardBrowserTest, EscDuringAScanEndsItWithTheClosingPrompt) {
-  EXPECT_EXIT(Run(kBooks, "{RET}", "{ESC}"), ::testing::ExitedWithCode(3), "終了");
+  EXPECT_EXIT(Run(kBooks, "{RET}", {rawkey::kEsc}), ::testing::ExitedWithCode(3), "終了");
   // Any key then leads to the command screen; nothing was shown.
-  Run(kBooks, "{RET}{ESC}{ESC}", "{ESC}");
+  Run(kBooks, "{RET}{ESC}{ESC}", {rawkey::kEsc});
   EXPECT_EQ(LastShown(), "");
   EXPECT_EQ(t->ui.console.beeps, 1);
   // ↑ turns round instead: backwards from record 1 beeps and goes forward to record 1.
-  Run(kBooks, "{RET}{↑}{ESC}{ESC}", "{ESC}");
+  Run(kBooks, "{RET}{↑}{ESC}{ESC}", {rawkey::kEsc});
   EXPECT_EQ(LastShown(), "吾輩は猫である");
   // Other waiting keys are taken and dropped.
-  Run(kBooks, "{RET}{ESC}{ESC}", "a");
+  Run(kBooks, "{RET}{ESC}{ESC}", {"a"});
   EXPECT_EQ(LastShown(), "吾輩は猫である");
+}
+
+TEST_F(CardBrowserTest, ProgressLineShowsDirectionAndRecordNumber) {
+  AddPagedCard();
+  std::string data;
+  for (int k = 0; k < 12; ++k) data += "AAAABBBBCCCC";
+  WriteBytes("PAGES.DAT", data);
+  // Nothing matches: forward to the end (position of record 13), then ↑ turns the scan
+  // round, and an ESC at the look before record 9 stops it ("10" became "9").
+  EXPECT_EXIT(Run(kPaged, "zz{RET}"), ::testing::ExitedWithCode(3), "正方向 13 +終了");
+  std::vector<std::string> waiting(16, "");
+  waiting.push_back(rawkey::kEsc);
+  EXPECT_EXIT(Run(kPaged, "zz{RET}{↑}", waiting), ::testing::ExitedWithCode(3), "逆方向 9 +終了");
 }
 
 TEST_F(CardBrowserTest, OpeningRefusesMissingAndDamagedCards) {

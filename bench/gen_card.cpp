@@ -1,0 +1,146 @@
+// Makes a large card in the current directory for the benchmarks: TOMOSU.TBL, TOMOSU.FMR
+// with two cards on one data file of 100-byte records (card 1 "SEQ" searched sequentially,
+// card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
+// index IX2X2.INX. Everything is written by the system's own writers.
+//
+//   gen_card RECORDS
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "browser/data_file.h"
+#include "browser/index_file.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "toolkit/ui.h"
+
+namespace {
+
+constexpr int kRecordLength = 100;
+constexpr int kCodeField = 2;
+
+CardDef BenchCard(int searchMode) {
+  struct Field {
+    const char* name;
+    int type, length, row;
+  } fields[] = {
+      {"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8},
+  };
+  CardDef c;
+  c.dataFile = "BENCH.DAT";
+  c.recordLength = kRecordLength;
+  c.fieldCount = 5;
+  c.windowRight = 60;
+  c.windowBottom = 10;
+  c.pageCount = 1;
+  c.searchMode = searchMode;
+  if (searchMode != 0) c.indexField[1] = kCodeField;
+  int position = 1;
+  for (int i = 1; i <= 5; ++i) {
+    FieldDef& f = c.field[i];
+    f.name = Sjis(fields[i - 1].name);
+    f.type = fields[i - 1].type;
+    f.length = fields[i - 1].length;
+    f.position = position;
+    f.repeat = 1;
+    f.column = 3;
+    f.row = fields[i - 1].row;
+    position += f.length;
+  }
+  return c;
+}
+
+std::vector<std::string> SjisWords(std::initializer_list<const char*> utf8) {
+  std::vector<std::string> out;
+  for (const char* w : utf8) out.push_back(Sjis(w));
+  return out;
+}
+
+// A small fixed generator, so that every run makes the same file.
+struct Random {
+  unsigned long long state = 0x9E3779B97F4A7C15ull;
+  unsigned Next(unsigned n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<unsigned>(state % n);
+  }
+};
+
+bool Fail(const char* what) {
+  std::fprintf(stderr, "gen_card: %s\n", what);
+  return false;
+}
+
+bool WriteCard(long long records) {
+  Ui ui;
+  ConsoleOpenTest(ui.console, {});
+  SetColourDefaults(ui.env);
+  ui.env.cardName[1] = "SEQ";
+  ui.env.cardName[2] = "IDX";
+  ui.env.currentCard = 1;
+  WriteEnvironment(ui);
+
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  const CardDef sequential = BenchCard(0), indexed = BenchCard(1);
+  if (!CatalogueWrite(ui, cat, 1, sequential) || !CatalogueWrite(ui, cat, 2, indexed))
+    return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+
+  const auto names = SjisWords({"高速", "鋼材", "ボルト", "ナット", "ﾈｼﾞ", "ワッシャー", "配管", "継手", "バルブ",
+                                "電線", "ケーブル", "端子", "スイッチ", "ランプ", "ヒューズ", "ｽﾍﾟｰｻｰ"});
+  const auto kinds = SjisWords({"部品", "消耗品", "工具", "電材", "ﾊﾟｰﾂ", "Parts"});
+  const auto notes = SjisWords({"在庫僅少", "要発注", "入荷待ち", "旧型番あり", "steel", "Sus304", "特注品",
+                                "返品不可", "Lot", "ｾｯﾄ販売", "棚番Ｂ－３", "問合せ中"});
+  File out;
+  if (FileOpen(out, "BENCH.DAT", OpenMode::Create) != kOk) return Fail("cannot create BENCH.DAT");
+  Random rnd;
+  constexpr long long kChunk = 10000;
+  std::string chunk;
+  std::string record(kMaxRecordLength, ' ');
+  for (long long k = 0; k < records;) {
+    chunk.clear();
+    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
+      record.assign(kMaxRecordLength, ' ');
+      std::string name = names[rnd.Next(names.size())] + names[rnd.Next(names.size())] + " M" +
+                         std::to_string(3 + rnd.Next(20)) + "x" + std::to_string(10 + rnd.Next(90));
+      SetFieldValue(sequential, record, 1, 1, name);
+      char code[32];
+      std::snprintf(code, sizeof code, "A%07lld", k + 1);
+      SetFieldValue(sequential, record, 2, 1, code);
+      SetFieldValue(sequential, record, 3, 1, kinds[rnd.Next(kinds.size())]);
+      std::string note = notes[rnd.Next(notes.size())] + " " + notes[rnd.Next(notes.size())] + " " +
+                         std::to_string(rnd.Next(100000));
+      SetFieldValue(sequential, record, 4, 1, note);
+      std::string count = std::to_string(rnd.Next(10000));
+      SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+      chunk.append(record, 0, kRecordLength);
+    }
+    if (FileWriteAt(out, (k - static_cast<long long>(chunk.size() / kRecordLength)) * kRecordLength, chunk.data(),
+                    chunk.size()) != kOk)
+      return Fail("cannot write BENCH.DAT");
+  }
+  FileClose(out);
+
+  CardData data;
+  if (!OpenDataFile(ui, data, indexed)) return Fail("cannot open BENCH.DAT");
+  BuildIndex(ui, 2, indexed, data, kCodeField);
+  CloseDataFile(data);
+  if (!ui.errorFlag.empty()) return Fail("cannot build the index");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS\n");
+    return 2;
+  }
+  return WriteCard(std::atoll(argv[1])) ? 0 : 1;
+}
