@@ -215,17 +215,18 @@ TEST_F(EnvironmentTest, TableThatCannotBeWrittenSetsTheFlag) {
 }
 
 TEST_F(EnvironmentTest, TableInADirectoryWithoutWriteAccess) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  CopyTestData("cards/TOMOSU.TBL");
-  std::string before = ReadBytes("TOMOSU.TBL");
-  std::filesystem::permissions(".", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  ReadEnvironment(ui);
-  EXPECT_TRUE(ui.errorFlag.empty());
-  ui.env.workMode = 1;
-  WriteEnvironment(ui);
-  EXPECT_EQ(ui.errorFlag, "ERR");
-  std::filesystem::permissions(".", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), before);
+  AsUnprivileged([&] {
+    CopyTestData("cards/TOMOSU.TBL");
+    std::string before = ReadBytes("TOMOSU.TBL");
+    std::filesystem::permissions(".", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    ReadEnvironment(ui);
+    EXPECT_TRUE(ui.errorFlag.empty());
+    ui.env.workMode = 1;
+    WriteEnvironment(ui);
+    EXPECT_EQ(ui.errorFlag, "ERR");
+    std::filesystem::permissions(".", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadBytes("TOMOSU.TBL"), before);
+  });
 }
 
 }  // namespace

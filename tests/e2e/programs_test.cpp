@@ -126,30 +126,32 @@ TEST_F(ProgramsTest, CatalogueThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(ProgramsTest, CatalogueInADirectoryWithoutWriteAccess) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  std::filesystem::create_directory("locked");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  Result r = RunTomosu("{ESC}{RETURN}", {}, "locked");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_FALSE(std::filesystem::exists("locked/TOMOSU.FMR"));
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.errors.find("cannot open or create TOMOSU.FMR"), std::string::npos) << r.errors;
+  AsUnprivileged([&] {
+    std::filesystem::create_directory("locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    Result r = RunTomosu("{ESC}{RETURN}", {}, "locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(std::filesystem::exists("locked/TOMOSU.FMR"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.errors.find("cannot open or create TOMOSU.FMR"), std::string::npos) << r.errors;
+  });
 }
 
 TEST_F(ProgramsTest, TableThatCannotBeWrittenDoesNotStopTheWork) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  std::filesystem::create_directory("locked");
-  CopyTestData("cards/TOMOSU.TBL", "locked/TOMOSU.TBL");
-  CopyTestData("cards/TOMOSU.FMR", "locked/TOMOSU.FMR");
-  std::string table = ReadBytes("locked/TOMOSU.TBL");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  // F1 cannot store the hand-over; the designer finds the old table, has nothing to do and
-  // hands back, and the menu goes on to its end.
-  Result r = RunTomosu("{↓}{F1}{ESC}{RETURN}", {}, "locked");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(Line(r.screen, 1).find("ＴＯＭＯＳＵ"), std::string::npos) << r.screen;
-  EXPECT_EQ(ReadBytes("locked/TOMOSU.TBL"), table);
+  AsUnprivileged([&] {
+    std::filesystem::create_directory("locked");
+    CopyTestData("cards/TOMOSU.TBL", "locked/TOMOSU.TBL");
+    CopyTestData("cards/TOMOSU.FMR", "locked/TOMOSU.FMR");
+    std::string table = ReadBytes("locked/TOMOSU.TBL");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    // F1 cannot store the hand-over; the designer finds the old table, has nothing to do and
+    // hands back, and the menu goes on to its end.
+    Result r = RunTomosu("{↓}{F1}{ESC}{RETURN}", {}, "locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(Line(r.screen, 1).find("ＴＯＭＯＳＵ"), std::string::npos) << r.screen;
+    EXPECT_EQ(ReadBytes("locked/TOMOSU.TBL"), table);
+  });
 }
 
 TEST_F(ProgramsTest, CardNamedOnTheCommandLineOpensAtOnce) {

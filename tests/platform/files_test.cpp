@@ -113,13 +113,14 @@ TEST(Files, FailuresBecomeCodesOfTheErrorTable) {
 }
 
 TEST(Files, AReadOnlyFolderIsAnAccessError) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  TempDir dir;
-  std::filesystem::create_directory("ro");
-  chmod("ro", 0555);
-  File f;
-  EXPECT_EQ(FileOpen(f, "ro\\NEW.DAT", OpenMode::Create), kAccessError);
-  EXPECT_EQ(FileReplaceWhole("ro\\TOMOSU.TBL", "x"), kAccessError);
+  AsUnprivileged([&] {
+    TempDir dir;
+    std::filesystem::create_directory("ro");
+    chmod("ro", 0555);
+    File f;
+    EXPECT_EQ(FileOpen(f, "ro\\NEW.DAT", OpenMode::Create), kAccessError);
+    EXPECT_EQ(FileReplaceWhole("ro\\TOMOSU.TBL", "x"), kAccessError);
+  });
 }
 
 TEST(Files, ReplacingAWholeFileLeavesNoTemporaryFile) {

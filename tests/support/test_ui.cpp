@@ -1,7 +1,12 @@
 #include "support/test_ui.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <sstream>
@@ -82,4 +87,36 @@ void CopyTestData(const std::string& relative, const std::string& as) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
+}
+
+void AsUnprivileged(const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  // A test's own directory becomes that user's, never the build tree the tests start in.
+  if (std::filesystem::current_path().filename().string().rfind("tomosu-test-", 0) == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << entry.path();
+    if (chown(".", kNobody, kNobody) != 0) ADD_FAILURE() << "chown";
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    // A checkout in a folder closed to other users cannot be tested this way.
+    if (access(TOMOSU_BIN_DIR, X_OK) != 0 || access(TOMOSU_TEST_DATA, R_OK | X_OK) != 0) _exit(77);
+    body();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "the build is closed to other users";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run as an unprivileged user failed (its messages are above)";
 }

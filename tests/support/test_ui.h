@@ -1,6 +1,7 @@
 // Shared by the screen tests: a fresh Ui with scripted keys, and a fresh working directory.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,9 @@ std::string ReadBytes(const std::string& name);
 void WriteBytes(const std::string& name, const std::string& bytes);
 // A file of tests/data copied into the current directory under its own name (or `as`).
 void CopyTestData(const std::string& relative, const std::string& as = "");
+
+// Permissions do not bind the superuser. Run as root (as CI does), the body runs in a child
+// process as an unprivileged user and its result comes back through the exit status; run
+// as anyone else, it simply runs.
+// A test's own directory (TempDir) is handed to that user first.
+void AsUnprivileged(const std::function<void()>& body);
