@@ -197,7 +197,10 @@ wchar_t GlyphChar(const std::string& glyph) {
 void DrawModel(Terminal& t, const Screen& s) {
   static const wchar_t kWideSubstitute = L'\xFF1F';  // fullwidth question mark
   const bool wideSubstituteFits = wcwidth(kWideSubstitute) == 2;
-  for (int row = 1; row <= kShownRows; ++row) {
+  // Row 25 holds no text, but the lower edge of every prompt box on row 24 runs through
+  // it: a terminal with room for it shows it.
+  const int rows = LINES > kShownRows ? kRows : kShownRows;
+  for (int row = 1; row <= rows; ++row) {
     bool covered = false;  // the cell is the right half of a glyph drawn two cells wide
     for (int col = 1; col <= kCols; ++col) {
       CellLook look = LookAt(s, row, col);
