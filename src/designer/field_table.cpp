@@ -21,6 +21,14 @@ int ValidRow(int row) { return std::clamp(row, 1, kMaxFields); }
 
 bool IsFree(const FieldDef& f) { return Trim(f.name).empty(); }
 
+// A row that the editor would never have accepted: it can only come from a damaged or
+// foreign record (a read card, a copy, an import). Such a row must not reach the catalogue,
+// where the main program trusts these ranges.
+bool OutOfRange(const FieldDef& f) {
+  return (f.type != kText && f.type != kNumber && f.type != kHidden) || f.length < 0 || f.length > 80 ||
+         f.repeat < 0 || f.repeat > 18;
+}
+
 // Rows move with everything but their position, which is derived when the table is left.
 void CopyMembers(FieldDef& to, const FieldDef& from) {
   to.name = from.name;
@@ -95,12 +103,14 @@ void EditFieldRow(Designer& d) {
       bool blank = Trim(text).empty();
       if (KeyIs(ui, "RETURN")) {
         if (blank) return;
-        f.name = text;
+        // The catalogue keeps a name without its trailing blanks; laid out with them, the
+        // card would differ from the one the main program draws from the stored name.
+        f.name = TrimRight(text);
         column = 2;
         lengthShown = f.length;
       } else if (KeyIs(ui, "↓") || KeyIs(ui, "DOWN") || Upward(ui)) {
         // A name typed on a row that has no length yet is not a field: it is dropped.
-        if (!blank && f.length != 0) f.name = text;
+        if (!blank && f.length != 0) f.name = TrimRight(text);
         return;
       } else if (KeyIs(ui, "HELP")) {
         RowHelp(d);
@@ -226,9 +236,18 @@ DesignStep EditFieldTable(Designer& d) {
     }
     CompactFieldTable(d);
     // After closing up, a table with any field has it in row 1.
-    if (!IsFree(d.def.field[1])) return DesignStep::CoProcessFlag;
+    if (IsFree(d.def.field[1])) {
+      BeepUi(ui);
+      d.currentRow = 1;
+      continue;
+    }
+    // The table is left only when every field holds values the editor accepts; the first
+    // that does not is shown for correction.
+    int bad = 1;
+    while (bad <= d.def.fieldCount && bad <= kMaxFields && !OutOfRange(d.def.field[bad])) ++bad;
+    if (bad > d.def.fieldCount || bad > kMaxFields) return DesignStep::CoProcessFlag;
     BeepUi(ui);
-    d.currentRow = 1;
+    d.currentRow = bad;
   }
 }
 

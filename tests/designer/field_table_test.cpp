@@ -59,6 +59,8 @@ TEST(EditFieldRowTest, ChecksEachColumn) {
        "{RETURN}{RETURN}{RETURN}{DEL}99{RETURN}{ESC}", {"abc", 0, 0, 0, 20, 1}, 1, "ESC"},
       {"a cleared name with RETURN leaves the row as it was", {"abc", 0, 0, 0, 5, 0},
        "{DEL}{DEL}{DEL}{RETURN}", {"abc", 0, 0, 0, 5, 0}, 0, "RETURN"},
+      {"a name keeps its leading blanks but not its trailing ones", {},
+       " ab  {RETURN}{RETURN}5{RETURN}{RETURN}", {" ab", 0, 0, 0, 5, 0}, 0, "RETURN"},
       {"a name typed on a row without length is dropped by ↓", {}, "xyz{↓}", {}, 0, "↓"},
       {"↑ keeps a renamed field", {"abc", 0, 0, 0, 5, 0}, "{DEL}z{↑}", {"zbc", 0, 0, 0, 5, 0}, 0,
        "↑"},
@@ -111,6 +113,37 @@ TEST(EditFieldTableTest, DownOnFreeRowDropsTheNameAndEndsTheTable) {
   EXPECT_EQ(d->def.field[2].name, "");
   EXPECT_EQ(d->def.fieldCount, 1);
   EXPECT_EQ(d->def.recordLength, 5);
+}
+
+// Rows of a damaged or foreign record (read, copied or imported) that the editor would
+// never accept keep the table from being left, so they never reach the catalogue; the row
+// is shown for correction and the editor's checks then fix it.
+TEST(EditFieldTableTest, OutOfRangeRowsMustBeCorrectedBeforeLeaving) {
+  struct Case {
+    const char* what;
+    int type, length, repeat;
+  } cases[] = {{"type 5", 5, 8, 1}, {"length 85", 0, 85, 1}, {"repeat 25", 0, 8, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto d = NewDesigner("{F1}{ESC}");
+    SetField(*d, 1, "A", 0, 5, 0);
+    SetField(*d, 2, "B", c.type, c.length, c.repeat);
+    EXPECT_EQ(EditFieldTable(*d), DesignStep::DataFileName);
+    EXPECT_EQ(d->ui.console.beeps, 1);
+    EXPECT_EQ(d->currentRow, 2);
+  }
+  TempDir dir;
+  // All three out of range in row 2: F1 moves there, each column is typed anew.
+  auto d = NewDesigner("{F1}{RETURN}{DEL}0{RETURN}{DEL}{DEL}8{RETURN}{DEL}{DEL}1{RETURN}{RETURN}");
+  SetField(*d, 1, "A", 0, 5, 0);
+  SetField(*d, 2, "B", 5, 85, 25);
+  EXPECT_EQ(EditFieldTable(*d), DesignStep::CoProcessFlag);
+  const FieldDef& f = d->def.field[2];
+  EXPECT_EQ(f.type, 0);
+  EXPECT_EQ(f.length, 8);
+  EXPECT_EQ(f.repeat, 1);
+  EXPECT_EQ(d->def.recordLength, 13);
 }
 
 TEST(EditFieldTableTest, CutAndPasteByKeys) {
