@@ -125,13 +125,18 @@ void Register(Tomosu& t, const BrowserRun& run) {
 }
 
 // Modifying the shown record: written back where it was read once the last page is
-// accepted; leaving the entry screen otherwise writes nothing.
+// accepted; leaving the entry screen otherwise writes nothing, and the record is read again
+// so that what is shown, and what a later delete or restore writes back, is what the file
+// holds rather than the values typed and given up.
 void Modify(Tomosu& t, const BrowserRun& run) {
   Ui& ui = t.ui;
   BrowserState& b = t.browser;
   for (;;) {
     EditRecord(t, b.page);
-    if (!Accepted(ui)) return;
+    if (!Accepted(ui)) {
+      ReadRecord(ui, t.data, b.position);
+      return;
+    }
     if (b.page < PageCount(t.current)) {
       ++b.page;
       DrawCard(t, run, b.page);

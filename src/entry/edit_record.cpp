@@ -53,6 +53,24 @@ void Store(Entry& e, int i, int j, std::string_view text) {
   SetFieldValue(e.t.current, e.t.data.record, i, j, text);
 }
 
+// The digits of a typed number too large for a prompt's number: read as a prompt reads it
+// (blanks, a sign, digits, a fraction), rounded to a whole number, without sign.
+std::string WholeNumberDigits(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::string digits;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (!digits.empty() || text[i] != '0') digits += text[i];
+  if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '5' && text[i + 1] <= '9') {
+    size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+    if (k == 0) digits.insert(digits.begin(), '1');
+    else ++digits[k - 1];
+  }
+  return digits.empty() ? "0" : digits;
+}
+
 // Edits value j of field i at (row, col) and returns the text to store: a number field's
 // text becomes its whole number, digits only, right-aligned, and is shown so.
 std::string EditValue(Entry& e, int i, int j, int row, int col) {
@@ -62,8 +80,14 @@ std::string EditValue(Entry& e, int i, int j, int row, int col) {
   std::string text = EditLine(ui, row, col, TrimRight(FieldValue(e.t.current, e.t.data.record, i, j)),
                               f.length, Colour(ui, kCursor), Colour(ui, kParentBackground));
   if (f.type == kNumber) {
+    const std::string flag = ui.errorFlag;
+    ui.errorFlag.clear();
     long long n = TextToNumber(ui, text);
-    text = RightAligned(std::to_string(n < 0 ? -n : n), f.length);
+    // A number field may be wider than the numbers a prompt reads (product codes, sums):
+    // its digits are kept as typed instead of becoming 0.
+    std::string digits = ui.errorFlag.empty() ? std::to_string(n < 0 ? -n : n) : WholeNumberDigits(text);
+    ui.errorFlag = flag;
+    text = RightAligned(digits, f.length);
     PrintAt(ui, row, col, text);
   }
   return text;

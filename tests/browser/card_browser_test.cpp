@@ -405,3 +405,21 @@ TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardBrowserTest, AModificationLeftWithoutAcceptingChangesNothingLater) {
+  // The typed title is not saved: the record shows as stored, and deleting or restoring it
+  // afterwards touches byte 1 only.
+  const std::string original = Record("CTBL1.DAT", kBooksLength, 1);
+  EXPECT_EXIT(Run(kBooks, "{RET}{F1}Changed{ESC}"), ::testing::ExitedWithCode(3), "吾輩は猫である");
+  Run(kBooks, "{RET}{F1}Changed{ESC}{F10}Y{ESC}{ESC}");
+  std::string record = Record("CTBL1.DAT", kBooksLength, 1);
+  EXPECT_EQ(record[0], '\xFF');
+  EXPECT_EQ(record.substr(1), original.substr(1));
+  t->browser.showDeleted = 1;
+  Run(kBooks, "{RET}{F1}Changed{ESC}{F9}{ESC}{ESC}");
+  EXPECT_EQ(Record("CTBL1.DAT", kBooksLength, 1), original);
+}
+
+}  // namespace

@@ -84,6 +84,24 @@ TEST(EditRecord, NumberFieldsStoreWholeNumbersRightAlignedWithoutSign) {
     EXPECT_EQ(RowPart(t->ui, 5, 2 + 4 + 1, 5), c.stored) << c.typed << "\n" << ScreenDump(t->ui);
     EXPECT_EQ(t->ui.lastKey, "RETURN");
   }
+  // A field wider than the numbers a prompt reads keeps the digits typed into it.
+  const CardDef wide = CardOf({Field("番号", kNumber, 12, 1, 4)});
+  struct Wide {
+    const char* typed;
+    const char* stored;
+  } wideCases[] = {
+      {"123456789012", "123456789012"},
+      {"-09999999999", "  9999999999"},
+      {"9999999999.5", " 10000000000"},
+      {"2147483647", "  2147483647"},
+  };
+  for (const Wide& c : wideCases) {
+    auto t = Entry(wide, std::string(c.typed) + "{F10}{RET}");
+    int page = 1;
+    EditRecord(*t, page);
+    EXPECT_EQ(Bytes(*t, 1, 12), c.stored) << c.typed;
+    EXPECT_EQ(t->ui.errorFlag, "") << c.typed;
+  }
 }
 
 TEST(EditRecord, RowKeysOfARepeatedField) {
