@@ -23,7 +23,6 @@ std::string CurrentCardName(const Ui& ui) {
 }
 
 bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
-bool Backing(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }
 
 void ListFields(Ui& ui, const CardDef& card, const std::string& name) {
   SetColour(ui, Colour(ui, kParentHeading));
@@ -207,7 +206,7 @@ void SetConstraint(Tomosu& t) {
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
           step = kDraw;
-        } else if (Backing(ui)) {
+        } else if (KeyGoesBack(ui)) {
           step = kNone;
         } else if (!Accepting(ui)) {
           BeepUi(ui);
@@ -229,7 +228,7 @@ void SetConstraint(Tomosu& t) {
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
           DrawConstraintWindow(t);
-        } else if (Backing(ui)) {
+        } else if (KeyGoesBack(ui)) {
           step = kField;
         } else if (!Accepting(ui)) {
           BeepUi(ui);
@@ -244,7 +243,7 @@ void SetConstraint(Tomosu& t) {
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
           DrawConstraintWindow(t);
-        } else if (Backing(ui)) {
+        } else if (KeyGoesBack(ui)) {
           step = kType;
         } else if (!Accepting(ui)) {
           BeepUi(ui);
@@ -259,7 +258,7 @@ void SetConstraint(Tomosu& t) {
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
           DrawConstraintWindow(t);
-        } else if (Backing(ui)) {
+        } else if (KeyGoesBack(ui)) {
           step = kFirst;
         } else if (!Accepting(ui)) {
           BeepUi(ui);

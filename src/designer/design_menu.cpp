@@ -25,7 +25,6 @@ bool NameComesBack(const std::string& name) {
   return true;
 }
 
-bool Accepts(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || KeyIs(ui, "DOWN"); }
 
 void RedrawSettingsScreen(Designer& d) {
   ClearScreen(d.ui, Colour(d.ui, kScreenBackground));
@@ -92,7 +91,7 @@ DesignStep DesignMenu(Designer& d) {
     SetColour(ui, 6);
     std::string typed = EditLine(ui, 4, 15, cardName, kNameBytes, Colour(ui, kCursor), Colour(ui, kChildBackground));
     Blank(ui, 24, 1, 79);
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       if (Trim(typed).empty() || !NameComesBack(typed)) {
         BeepUi(ui);
         continue;

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Accepts(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || KeyIs(ui, "DOWN"); }
-bool GoesBack(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }
 
 // A single-key answer of Y: an ordinary key (no key name) that is "Y" or "y".
 bool AnsweredYes(const Ui& ui, const std::string& answer) {
@@ -90,7 +88,7 @@ bool CopyDesign(Designer& d) {
     PrintAt(ui, 24, 1, Sjis("参考にしたいカードの番号を入れて下さい") + std::string(20, ' '));
     SetColour(ui, 7);
     int k = NumberPrompt(ui, 23, 60, 0, 2, 6, Sjis("参照カード番号"));
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       std::string image;
       if (CardStored(d, k) && CatalogueReadImage(ui, d.catalogue, k, image)) {
         d.image = std::move(image);
@@ -99,7 +97,7 @@ bool CopyDesign(Designer& d) {
       }
       BeepUi(ui);
       NumberPrompt(ui, 23, 50, 0, 0, 6, Sjis("その番号のカードはありません"));
-    } else if (GoesBack(ui)) {
+    } else if (KeyGoesBack(ui)) {
       return false;
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, 5);

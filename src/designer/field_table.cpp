@@ -48,7 +48,6 @@ void FreeMembers(FieldDef& f) {
 
 int Saturated(long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); }
 
-bool Accepted(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || KeyIs(ui, "DOWN"); }
 bool Upward(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP"); }
 
 void RowHelp(Designer& d) {
@@ -129,7 +128,7 @@ void EditFieldRow(Designer& d) {
       }
     } else if (column == 2) {
       int n = NumberField(ui, r, 46, f.type, 1, 3, erase);
-      if (Accepted(ui)) {
+      if (KeyAccepts(ui, true)) {
         if (n == kText || n == kNumber || n == kHidden) {
           f.type = n;
           column = 3;
@@ -151,7 +150,7 @@ void EditFieldRow(Designer& d) {
     } else if (column == 3) {
       int n = NumberField(ui, r, 51, lengthShown, 2, 3, erase);
       int candidate;
-      if (Accepted(ui)) {
+      if (KeyAccepts(ui, true)) {
         candidate = n;
         lengthShown = n;
       } else if (Upward(ui)) {
@@ -176,7 +175,7 @@ void EditFieldRow(Designer& d) {
     } else {
       int n = NumberField(ui, r, 57, repeatShown, 2, 3, erase);
       int candidate;
-      if (Accepted(ui)) {
+      if (KeyAccepts(ui, true)) {
         candidate = n;
         repeatShown = n;
       } else if (Upward(ui)) {
@@ -211,7 +210,7 @@ DesignStep EditFieldTable(Designer& d) {
     DrawSettingsPanel(d);
     EditFieldRow(d);
     bool forward = false;
-    if (Accepted(ui)) {
+    if (KeyAccepts(ui, true)) {
       if (!TrimRight(d.def.field[d.currentRow].name).empty() && d.currentRow < kMaxFields) {
         ++d.currentRow;
         continue;

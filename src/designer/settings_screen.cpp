@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Accepts(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || KeyIs(ui, "DOWN"); }
-bool GoesBack(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }
 
 // A value padded to the widest it can be, so that a shorter value drawn over a longer one
 // leaves nothing of it behind.
@@ -69,11 +67,11 @@ DesignStep EditDataFileName(Designer& d) {
     if (TrimRight(dataFile).empty()) dataFile = "CTBL" + std::to_string(d.card) + ".DAT";
     DrawSettingsPanel(d);
     std::string typed = EditLine(ui, 5, 15, dataFile, 20, Colour(ui, kCursor), Colour(ui, kChildBackground));
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       dataFile = TrimRight(typed);
       if (!dataFile.empty()) return DesignStep::FieldTable;
       BeepUi(ui);
-    } else if (GoesBack(ui)) {
+    } else if (KeyGoesBack(ui)) {
       return DesignStep::Menu;
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, 2);
@@ -90,11 +88,11 @@ DesignStep EditCoProcessFlag(Designer& d) {
     Blank(ui, 24, 1, 79);
     DrawSettingsScreen(d);
     int flag = NumberPrompt(ui, 24, 2, d.def.coProcess, 1, 6, Sjis("検索時に起動したい外部プロセスの有無(1:有 0:無)"));
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       d.def.coProcess = flag;
       return DesignStep::ChildCard;
     }
-    if (GoesBack(ui)) {
+    if (KeyGoesBack(ui)) {
       DrawSettingsPanel(d);
       return DesignStep::FieldTable;
     }
@@ -111,11 +109,11 @@ DesignStep EditChildCard(Designer& d) {
     DrawCardList(ui);
     Blank(ui, 24, 1, 70);
     int child = NumberPrompt(ui, 24, 2, d.def.childCard, 2, 6, Sjis("検索時に同時に参照したいカード番号"));
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       d.def.childCard = child;
       return child != 0 ? DesignStep::KeyFields : DesignStep::Layout;
     }
-    if (GoesBack(ui)) {
+    if (KeyGoesBack(ui)) {
       ClearScreen(ui, Colour(ui, kScreenBackground));
       DrawSettingsScreen(d);
       return DesignStep::CoProcessFlag;
@@ -142,14 +140,14 @@ DesignStep EditKeyFields(Designer& d) {
     }
     if (step == kKeyField) {
       int key = NumberPrompt(ui, 24, 2, def.keyField, 2, 6, Sjis("子カードを検索するキー項目の番号"));
-      if (Accepts(ui)) {
+      if (KeyAccepts(ui, true)) {
         if (key >= 1 && key <= fields && def.field[key].type != kHidden) {
           def.keyField = key;
           step = kPartner;
         } else {
           BeepUi(ui);
         }
-      } else if (GoesBack(ui)) {
+      } else if (KeyGoesBack(ui)) {
         return DesignStep::ChildCard;
       } else if (KeyIs(ui, "HELP")) {
         ShowHelp(ui, 2);
@@ -162,11 +160,11 @@ DesignStep EditKeyFields(Designer& d) {
     // The partner key field is a field number of the child card, taken as typed.
     DrawSettingsScreen(d);
     int partner = NumberPrompt(ui, 24, 2, def.partnerKeyField, 2, 6, Sjis("検索キーとなる相手項目番号"));
-    if (Accepts(ui)) {
+    if (KeyAccepts(ui, true)) {
       def.partnerKeyField = partner;
       return DesignStep::Layout;
     }
-    if (GoesBack(ui)) step = kDraw;
+    if (KeyGoesBack(ui)) step = kDraw;
     else if (KeyIs(ui, "HELP")) ShowHelp(ui, 2);
     else BeepUi(ui);
   }

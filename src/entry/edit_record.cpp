@@ -29,8 +29,6 @@ struct Entry {
   int count;  // fields taking part: the field count, never more than a definition holds
 };
 
-bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
-bool Backing(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }
 
 void DrawKeyHelp(Ui& ui) {
   Blank(ui, 24, 1, 79);
@@ -100,11 +98,11 @@ Move EditOneRowField(Entry& e, int i) {
   const int col = f.column + static_cast<int>(f.name.size()) + 1;
   for (;;) {
     std::string text = EditValue(e, i, 1, row, col);
-    if (Accepting(ui) || KeyIs(ui, "TAB")) {
+    if (KeyAccepts(ui, false) || KeyIs(ui, "TAB")) {
       Store(e, i, 1, text);
       return Move::Next;
     }
-    if (Backing(ui)) {
+    if (KeyGoesBack(ui)) {
       Store(e, i, 1, text);
       return Move::Back;
     }
@@ -143,14 +141,14 @@ Move EditBlockField(Entry& e, int i) {
   int j = 1;
   for (;;) {
     std::string text = EditValue(e, i, j, f.row + j, f.column);
-    if (Accepting(ui)) {
+    if (KeyAccepts(ui, false)) {
       Store(e, i, j, text);
       if (j >= rows) return Move::Next;
       ++j;
     } else if (KeyIs(ui, "TAB")) {
       Store(e, i, j, text);
       return Move::Next;
-    } else if (Backing(ui)) {
+    } else if (KeyGoesBack(ui)) {
       Store(e, i, j, text);
       if (j <= 1) return Move::Back;
       --j;
@@ -248,7 +246,7 @@ bool FinishRecord(Entry& e) {
       if (KeyIs(ui, "↑")) return false;
     }
     TextPrompt(ui, 24, 40, "", 0, Colour(ui, kCommentTitle), Sjis("確認(ESC.↑"));
-    if (Accepting(ui) || ui.lastKey.empty() || KeyIs(ui, "ESC")) return true;
+    if (KeyAccepts(ui, false) || ui.lastKey.empty() || KeyIs(ui, "ESC")) return true;
     if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) return false;
     BeepUi(ui);
   }

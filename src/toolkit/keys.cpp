@@ -53,3 +53,9 @@ bool KeyIs(const Ui& ui, const char* utf8Name) {
   if (first < 0x80) return ui.lastKey == utf8Name;
   return ui.lastKey == Sjis(utf8Name);
 }
+
+bool KeyAccepts(const Ui& ui, bool downToo) {
+  return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || (downToo && KeyIs(ui, "DOWN"));
+}
+
+bool KeyGoesBack(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }

@@ -20,6 +20,11 @@ std::string NameKey(Ui& ui, const std::string& raw);
 // Waits for a key with the underline cursor at the text cursor.
 std::string WaitKey(Ui& ui, int cursorColour, int eraseColour);
 
+// The conventions of the screens: RETURN and ↓ accept (DOWN too where a screen says so);
+// ↑, UP and ESC go back.
+bool KeyAccepts(const Ui& ui, bool downToo);
+bool KeyGoesBack(const Ui& ui);
+
 // Key names compared by the screens. ui.lastKey holds the Shift-JIS form; the arrows are
 // double-byte characters.
 bool KeyIs(const Ui& ui, const char* utf8Name);
