@@ -2,6 +2,7 @@
 // the save of the definition as the card's catalogue record.
 #include <string>
 
+#include "browser/data_file.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
@@ -125,6 +126,8 @@ DesignStep DeleteDesign(Designer& d) {
     // A data file that is not there, or cannot be deleted, simply stays as it is.
     ClearErrorFlag(ui);
     HandleError(ui, FileDelete(dataFile));
+    // The first bytes kept for restoring deleted records go with the records.
+    if (!FileExists(dataFile)) FileDelete(DeletedBytesFileName(dataFile));
   }
   return DesignStep::Done;
 }

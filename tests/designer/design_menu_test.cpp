@@ -160,6 +160,7 @@ TEST(DeleteDesign, BlanksTheRecordAndDeletesTheDataFileOnlyWhenAsked) {
   for (const Case& c : cases) {
     TempDir dir;
     auto d = SampleDesigner(c.keys);
+    WriteBytes("CTBL1.DAT.DEL", "TOMOSU-DEL 82\n2 140 86\n");  // a kept first byte
     std::string before = ReadBytes("TOMOSU.FMR");
     DesignRun(*d, 1);
     std::string after = ReadBytes("TOMOSU.FMR");
@@ -178,6 +179,7 @@ TEST(DeleteDesign, BlanksTheRecordAndDeletesTheDataFileOnlyWhenAsked) {
     EXPECT_EQ(Record(after, 2), Record(before, 2));
     EXPECT_EQ(d->ui.env.cardName[1], "");
     EXPECT_EQ(fs::exists("CTBL1.DAT"), c.dataFileStays) << c.keys;
+    EXPECT_EQ(fs::exists("CTBL1.DAT.DEL"), c.dataFileStays) << c.keys;
   }
 }
 
