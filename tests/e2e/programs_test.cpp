@@ -182,4 +182,41 @@ TEST_F(ProgramsTest, DesignerHandOverAndBack) {
   EXPECT_NE(Line(r.screen, 5).find("蔵書"), std::string::npos) << r.screen;
 }
 
+// The whole road of a new card: designed in TOMOSOVL, saved, handed back, a record
+// registered in TOMOSU and found again; the catalogue record and the data file hold the
+// bytes of their formats.
+TEST_F(ProgramsTest, ACardDesignedSavedRegisteredAndFound) {
+  const std::string design =
+      "{F1}名簿{RET}{RET}"                 // empty slot 1: name, default data file name
+      "氏名{RET}{RET}20{RET}{RET}"         // text of 20
+      "年齢{RET}1{RET}3{RET}{RET}"         // number of 3
+      "備考{RET}{RET}10{RET}2{RET}"        // text of 10, two values
+      "{F1}{RET}{RET}"                     // end of the table, no co-process, no child card
+      "{RET}";                             // the layout confirmed: saved, TOMOSU again
+  const std::string work =
+      "{RET}{F1}山田{RET}42{RET}a{RET}b{RET}{RET}{ESC}"  // one record registered
+      "山田{RET}";                                         // and searched
+  Result r = RunTomosu(design + work);
+  EXPECT_EQ(r.status, 3) << r.errors;
+  EXPECT_NE(Line(r.screen, 4).find("氏名:山田"), std::string::npos) << r.screen;
+  EXPECT_NE(Line(r.screen, 4).find("年齢: 42"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("RET:検索続行"), std::string::npos) << r.screen;
+
+  std::string record = ReadBytes("TOMOSU.FMR").substr(0, 1024);
+  ASSERT_EQ(record.size(), 1024u);
+  EXPECT_EQ(record.substr(1, 16), SJ("名簿") + std::string(12, ' '));
+  EXPECT_EQ(record.substr(17, 12), "CTBL1.DAT   ");
+  EXPECT_EQ(record.substr(29, 6), "43  3 ");            // record length, field count
+  EXPECT_EQ(record.substr(41, 7), "378 0 1");           // window 37 x 8, no co-process, 1 page
+  EXPECT_EQ(record.substr(464, 3), "010");              // types
+  EXPECT_EQ(record.substr(544, 12), "1   21  24  ");    // positions
+  EXPECT_EQ(record.substr(704, 6), "203 10");           // lengths
+  EXPECT_EQ(record.substr(784, 6), "1 1 2 ");           // repeat counts as laid out
+  EXPECT_EQ(record.substr(864, 6), "2 292 ");           // columns
+  EXPECT_EQ(record.substr(944, 6), "4 4 6 ");           // rows
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), SJ("山田") + std::string(16, ' ') + " 42" + "a" +
+                                        std::string(9, ' ') + "b" + std::string(9, ' '));
+  EXPECT_NE(ReadBytes("TOMOSU.TBL").find(SJ("名簿") + "\r\n"), std::string::npos);
+}
+
 }  // namespace
