@@ -1,5 +1,6 @@
 #include "browser/index_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -76,7 +77,10 @@ void BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field)
       }
       ReadRecord(ui, data, position);
       std::string_view value = TrimBlanks(FieldValue(def, data.record, field, 1));
-      std::memcpy(buffer.data() + slot, value.data(), value.size() < static_cast<size_t>(len) ? value.size() : len);
+      // A field that lies past the end of the record has no bytes at all (not even an
+      // address): its slot stays blank.
+      if (!value.empty())
+        std::memcpy(buffer.data() + slot, value.data(), std::min(value.size(), static_cast<size_t>(len)));
       slot += static_cast<size_t>(len);
       position += recordLength;
       if (++count > perBlock) break;

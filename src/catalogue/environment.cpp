@@ -22,7 +22,12 @@ std::string NumberLine(int n) {
 
 // A name is written as its bytes; one that the reading rules would cut or change (a
 // comma, leading blanks, a leading double quote) is written quoted, which they accept.
-std::string NameLine(const std::string& name) {
+// A line end inside a name (from a damaged catalogue record, whose name comes here when
+// its card is opened) would split the line and move every later value of the table to
+// the wrong line: it is written as a blank. It is never part of a double-byte character.
+std::string NameLine(std::string name) {
+  for (char& c : name)
+    if (c == '\r' || c == '\n') c = ' ';
   bool needsQuotes = !name.empty() && (name.front() == ' ' || name.front() == '"' ||
                                        name.find(',') != std::string::npos);
   if (needsQuotes && name.find('"') == std::string::npos) return "\"" + name + "\"\r\n";

@@ -138,10 +138,17 @@ void ExportDesign(Designer& d) {
   if (!KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) return;
   std::string image = d.image;
   image.resize(kCatalogueRecord, ' ');
+  const std::string file = ChosenFile(typed, d.card);
+  // A design written over the card catalogue or the environment table would destroy the
+  // cards and settings the programs live on.
+  if (SameFile(file, "TOMOSU.FMR") || SameFile(file, "TOMOSU.TBL")) {
+    BeepUi(ui);
+    return;
+  }
   // Written whole through a temporary file: a folder that cannot be written gets nothing,
   // not half a design. The failure sets the error flag and nothing is said.
   ClearErrorFlag(ui);
-  HandleError(ui, FileReplaceWhole(ChosenFile(typed, d.card), image));
+  HandleError(ui, FileReplaceWhole(file, image));
 }
 
 void ImportDesign(Designer& d) {

@@ -237,6 +237,13 @@ bool FileExists(std::string_view name) {
   return stat(OsName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (stat(OsName(a).c_str(), &sa) != 0 || stat(OsName(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int FileReadWhole(std::string_view name, std::string& out) {
   out.clear();
   File f;

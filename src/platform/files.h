@@ -66,6 +66,9 @@ int FileSync(File& f);
 
 int FileDelete(std::string_view name);
 bool FileExists(std::string_view name);
+// Whether two names lead to the same existing file (by device and inode, so letter case,
+// directories and links do not matter).
+bool SameFile(std::string_view a, std::string_view b);
 int FileReadWhole(std::string_view name, std::string& out);
 // Writes a whole file through a temporary file beside it and a rename, so a crash or a
 // full disk never leaves half a file under the name.

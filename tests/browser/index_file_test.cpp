@@ -169,6 +169,18 @@ TEST_F(IndexTest, StaleShortLongAndMissingIndexes) {
   EXPECT_FALSE(ErrorFlagSet(ui));
 }
 
+TEST_F(IndexTest, AnIndexFieldWithoutAPlaceInTheRecordGivesBlankSlots) {
+  // A damaged card: the index names a row past the card's fields that has a length but
+  // no position, so no record holds a value of it.
+  card = KeyCard(4);
+  card.field[3] = FieldDef{"Z", 0, 0, 0, 4, 1, 0, 0};
+  WriteBytes("K.DAT", std::string(2 * 7, 'x'));
+  ASSERT_TRUE(OpenDataFile(ui, data, card));
+  BuildIndex(ui, 7, card, data, 3);
+  EXPECT_FALSE(ErrorFlagSet(ui));
+  EXPECT_EQ(ReadBytes("IX7X3.INX"), std::string(4096, ' '));
+}
+
 TEST_F(IndexTest, AFieldWithoutLengthIsRefused) {
   card = KeyCard(4);
   WriteBytes("K.DAT", std::string(21, 'x'));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "errors/errors.h"
@@ -129,6 +130,27 @@ TEST_F(EnvironmentTest, NamesTheReadingRulesWouldChangeComeBackWhole) {
   ParseEnvironment(back, text);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(back.env.cardName[i + 1], names[i]);
   EXPECT_EQ(back.env.cardName[5], "");
+}
+
+TEST_F(EnvironmentTest, LineEndsInANameDoNotShiftTheTable) {
+  // Names as a damaged catalogue record hands them over when its card is opened.
+  ui.env.cardName[1] = "A\nB";
+  ui.env.cardName[2] = "\r\nC";
+  ui.env.cardName[3] = "D\r";
+  ui.env.currentCard = 7;
+  ui.env.workMode = 2;
+  ui.env.colour[20] = 9;
+  std::string text = EnvironmentText(ui.env);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 73);
+  Ui back;
+  ResetUi(back);
+  ParseEnvironment(back, text);
+  EXPECT_EQ(back.env.cardName[1], "A B");
+  EXPECT_EQ(back.env.cardName[2], "  C");
+  EXPECT_EQ(back.env.cardName[3], "D");
+  EXPECT_EQ(back.env.currentCard, 7);
+  EXPECT_EQ(back.env.workMode, 2);
+  EXPECT_EQ(back.env.colour[20], 9);
 }
 
 TEST_F(EnvironmentTest, DamagedTablesNeitherCrashNorShiftValues) {

@@ -307,6 +307,18 @@ TEST(ExportDesign, WritesExactlyTheStoredRecordImage) {
   }
 }
 
+TEST(ExportDesign, NeverOverTheCatalogueOrTheTable) {
+  for (const char* name : {"TOMOSU.FMR", "tomosu.tbl"}) {
+    TempDir dir;
+    auto d = SampleDesigner(std::string("{F3}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}") + name + "{RETURN}{ESC}");
+    std::string catalogue = ReadBytes("TOMOSU.FMR"), table = ReadBytes("TOMOSU.TBL");
+    DesignRun(*d, 1);
+    EXPECT_EQ(d->ui.console.beeps, 1) << name;
+    EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue) << name;
+    EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table) << name;
+  }
+}
+
 TEST(ExportDesign, AFileThatCannotBeWrittenSetsTheFlagAndWritesNothing) {
   // A folder that does not exist, and a name that is a folder.
   for (const char* name : {"NO\\X.FMT", "SUB"}) {
