@@ -42,6 +42,13 @@ void Redraw(Entry& e) {
   ShowRecord(e.t.ui, e.t.current, e.t.data.record, e.page);
 }
 
+// The help page covers part of the card: the card, the record and the key help come back.
+void ShowEntryHelp(Entry& e) {
+  ShowHelp(e.t.ui, kHelpEntry);
+  Redraw(e);
+  DrawKeyHelp(e.t.ui);
+}
+
 // A copy, because the value is a view into the record that the caller is about to change.
 std::string ValueOf(const Entry& e, const std::string& record, int i, int j) {
   return std::string(FieldValue(e.t.current, record, i, j));
@@ -113,9 +120,7 @@ Move EditOneRowField(Entry& e, int i) {
     if (KeyIs(ui, "F1")) {
       Store(e, i, 1, ValueOf(e, e.t.data.previous, i, 1));
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpEntry);
-      Redraw(e);
-      DrawKeyHelp(ui);
+      ShowEntryHelp(e);
     } else {
       BeepUi(ui);
     }
@@ -172,9 +177,7 @@ Move EditBlockField(Entry& e, int i) {
       InsertRow(e, i, j, rows);
       ShowRecord(ui, e.t.current, e.t.data.record, e.page);
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpEntry);
-      Redraw(e);
-      DrawKeyHelp(ui);
+      ShowEntryHelp(e);
     } else {
       BeepUi(ui);
     }
