@@ -86,8 +86,7 @@ void OfferIndexRebuild(Tomosu& t, const BrowserRun& run) {
   Print(ui, "", true);
   SingleKeyPrompt(ui, 24, 40, Sjis("索引部を再設定して下さい(ESC)"));
   if (KeyIs(ui, "ESC")) return;
-  for (int k = 1; k <= 3; ++k)
-    if (card.indexField[k] != 0) BuildIndex(ui, run.card, t.current, t.data, card.indexField[k]);
+  RebuildSetIndexes(ui, run.card, t.current, t.data);
 }
 
 // Registering: new records at the end of the file, one after the other, until the entry

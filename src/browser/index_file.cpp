@@ -37,6 +37,11 @@ std::string IndexFileName(int card, int field) {
   return "IX" + std::to_string(card) + "X" + std::to_string(field) + ".INX";
 }
 
+void RebuildSetIndexes(Ui& ui, int card, const CardDef& def, CardData& data) {
+  for (int k = 1; k <= 3; ++k)
+    if (def.indexField[k] != 0) BuildIndex(ui, card, def, data, def.indexField[k]);
+}
+
 bool OpenIndex(Ui& ui, File& index, int card, int field) {
   if (!Succeeded(ui, FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite))) return false;
   FileSetReadAhead(index, kIndexReadAhead);

@@ -15,6 +15,10 @@ std::string IndexFileName(int card, int field);
 // Writes the index of field f of the card from its open data file (progress on row 24,
 // ESC stops early). Uses the previous-record buffer as its block buffer.
 void BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field);
+// Rebuilds every index the card has set (index fields 1-3), each with its progress on row 24.
+// Whatever rewrites many records at once (import, purge, erase, projection, join) ends with
+// it, so that no index search misses records or shows wrong ones.
+void RebuildSetIndexes(Ui& ui, int card, const CardDef& def, CardData& data);
 // Opens (creating when absent) the index of a card's field for searching.
 bool OpenIndex(Ui& ui, File& index, int card, int field);
 // The next candidate record position after (block, searchPosition), which it advances;

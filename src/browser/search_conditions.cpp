@@ -294,3 +294,9 @@ bool ConstraintTest(const Constraint& c, const CardDef& card, const std::string&
   if (!c.second.empty() && ComparePadded(pad, v, c.second) < 0) return false;
   return true;
 }
+
+bool RecordFilter(const Tomosu& t) {
+  if (IsEmpty(t.data)) return false;
+  if (IsDeleted(t.data) && t.browser.showDeleted == 0) return false;
+  return ConstraintTest(t.constraint, t.current, t.data.record);
+}

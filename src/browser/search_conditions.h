@@ -10,5 +10,9 @@ void SearchConditions(Tomosu& t);
 // backed out).
 void SetConstraint(Tomosu& t);
 bool ConstraintTest(const Constraint& c, const CardDef& card, const std::string& record);
+// The filter of the card table list, the projection and every bulk job: not empty, not
+// deleted unless deleted records are shown, and within the constraint. Works on the record
+// buffer of the current card.
+bool RecordFilter(const Tomosu& t);
 void FieldList(Ui& ui, const CardDef& card, const std::string& cardName);
 void OtherFieldList(Ui& ui, const CardDef& other, const std::string& otherName);
