@@ -10,24 +10,11 @@
 set -euo pipefail
 
 records=${1:-1000000}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-bench}
 text=XQZ-77
-runs=5
-
-# The default build type (optimised, with debug information) is what the programs ship as.
-log=$(mktemp)
-if ! { cmake -S "$root" -B "$build" -G Ninja -DTOMOSU_BENCH=ON -DTOMOSU_TESTS=OFF &&
-       cmake --build "$build" --target tomosu gen_card; } >"$log" 2>&1; then
-  cat "$log" >&2
-  rm -f "$log"
-  exit 1
-fi
-rm -f "$log"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
+bench_build tomosu gen_card
+bench_workdir
 "$build/bin/gen_card" "$records"
 echo "card: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT"
 
@@ -35,24 +22,6 @@ echo "card: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT"
 printf '%s{RET}{ESC}{ESC}{ESC}{RET}' "$text" >search.keys
 # Open the card and leave at once: what the program costs without the search.
 printf '{ESC}{ESC}{RET}' >open.keys
-
-# Best of $runs wall-clock seconds of a command (hyperfine's minimum when it is there).
-best() {
-  if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 1 --runs "$runs" --export-json t.json "$*" >/dev/null 2>&1
-    python3 -c 'import json; print("%.4f" % json.load(open("t.json"))["results"][0]["min"])'
-    return
-  fi
-  local best=
-  for _ in $(seq "$runs"); do
-    local a b
-    a=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    b=$(date +%s.%N)
-    best=$(echo "$a $b ${best:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
-  done
-  printf '%.4f\n' "$best"
-}
 
 # Each run must end normally with the closing prompt of a search that found nothing.
 check() {
@@ -80,19 +49,12 @@ t_seq=$(best "$build/bin/tomosu" --keys search.keys --headless SEQ)
 t_idx=$(best "$build/bin/tomosu" --keys search.keys --headless IDX)
 t_open=$(best "$build/bin/tomosu" --keys open.keys --headless SEQ)
 
-awk -v g="$t_grep" -v l="$t_lines" -v s="$t_seq" -v i="$t_idx" -v o="$t_open" 'BEGIN {
-  printf "grep -c -F, data file:           %.4f s\n", g
-  printf "grep -c -F, same bytes in lines: %.4f s\n", l
-  printf "tomosu sequential scan:          %.4f s\n", s
-  printf "tomosu index search:             %.4f s\n", i
-  printf "tomosu open and leave:           %.4f s\n", o
-  printf "sequential / grep:             %.2f  (at most 3, aim 1.5)\n", s / g
-  printf "sequential / grep over lines:  %.2f\n", s / l
+report "scan, no match, data file" "$t_seq" "grep -c -F data file" "$t_grep" 3
+report "scan, no match, lines" "$t_seq" "grep -c -F lines" "$t_lines" 3
+awk -v s="$t_seq" -v i="$t_idx" -v o="$t_open" 'BEGIN {
   ns = s - o; ni = i - o
   if (ni < 0.0001) ni = 0.0001
   printf "sequential / index, start-up taken off: %.1f  (at least 5: record / field length is 10)\n", ns / ni
-  bad = 0
-  if (s / g > 3) { print "the sequential scan is too slow"; bad = 1 }
-  if (ns / ni < 5) { print "the index search is too slow"; bad = 1 }
-  exit bad
-}'
+  exit !(ns / ni >= 5)
+}' || { echo "the index search is too slow" >&2; bench_over=1; }
+bench_end
