@@ -181,7 +181,7 @@ TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
     const char* key;
     int workMode;
   };
-  for (Case c : {Case{"{F3}", 3}, Case{"{F4}", 4}, Case{"{F5}", 0}}) {
+  for (Case c : {Case{"{F3}", 3}, Case{"{F4}", 4}, Case{"{F5}{ESC}", 0}}) {
     SCOPED_TRACE(c.key);
     run.Reset(std::string("7") + c.key);
     PrintAt(ui(), 10, 10, "LEFTOVER");
