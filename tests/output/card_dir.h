@@ -5,8 +5,11 @@
 //   card 2 在庫: ZAIKO/STOCK-2026.DAT, co-process, an index on 品番 (search mode 1).
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,11 @@ struct CardDir : ::testing::Test {
     CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
   }
 
+  void TearDown() override {
+    unsetenv("TOMOSU_PRINTER");
+    unsetenv("TOMOSU_CSV_ENCODING");
+  }
+
   void Start(const std::string& keys, const std::vector<std::string>& waiting) {
     ResetUi(t->ui, keys);
     for (const std::string& k : waiting) t->ui.console.keys.waiting.push_back(k);
@@ -73,6 +81,16 @@ struct CardDir : ::testing::Test {
     return out;
   }
 };
+
+// Inside a death test: writes past this many bytes of any file fail, as on a full disk.
+inline void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Whether a file of that name is in the directory (HOMURA.TMP must never remain).
+inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
 inline std::string Expected(const std::string& name) {
   return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name);
