@@ -16,6 +16,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/csv_export.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -131,29 +133,51 @@ bool BuildCard(int n, const CardSpec& spec, CardDef& card) {
   return LayOut(card);
 }
 
+// One record as record entry would store it: texts left-aligned, numbers right-aligned.
+void FillRecord(const CardDef& card, const std::vector<const char*>& values, std::string& record) {
+  std::fill(record.begin(), record.end(), ' ');
+  size_t v = 0;
+  for (int i = 1; i <= card.fieldCount; ++i) {
+    const FieldDef& f = card.field[i];
+    for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
+      std::string text = Sjis(values[v++]);
+      if (f.type == kNumber) text = RightAligned(text, f.length);
+      SetFieldValue(card, record, i, j, text);
+    }
+  }
+  if (card.coProcess == 1 && v < values.size()) {
+    std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
+    record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
+  }
+}
+
 bool WriteRecords(Ui& ui, const CardDef& card, const CardSpec& spec) {
   CardData data;
   if (!OpenDataFile(ui, data, card)) return false;
   for (const auto& values : spec.records) {
-    std::fill(data.record.begin(), data.record.end(), ' ');
-    size_t v = 0;
-    for (int i = 1; i <= card.fieldCount; ++i) {
-      const FieldDef& f = card.field[i];
-      for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
-        std::string text = Sjis(values[v++]);
-        if (f.type == kNumber) text = RightAligned(text, f.length);
-        SetFieldValue(card, data.record, i, j, text);
-      }
-    }
-    if (card.coProcess == 1 && v < values.size()) {
-      std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
-      data.record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
-    }
+    FillRecord(card, values, data.record);
     if (!WriteRecord(ui, data, AppendPosition(data))) return false;
   }
   CloseDataFile(data);
   return true;
 }
+
+// A CSV file to try the import on (F3 on the command screen of the card, the default
+// name): written by the export's own line writer, with a comma and quotes inside values.
+bool WriteImportFile(int n, const CardDef& card, const std::vector<std::vector<const char*>>& records) {
+  std::string csv, record(kMaxRecordLength, ' ');
+  for (const auto& values : records) {
+    FillRecord(card, values, record);
+    AppendCsvLine(card, record, false, csv);
+  }
+  return FileReplaceWhole(CsvFileName(n), csv) == kOk;
+}
+
+// New addresses for the address book (card 2).
+const std::vector<std::vector<const char*>> kNewAddresses = {
+    {"高橋　健", "たかはし　けん", "980-0001", "宮城県仙台市青葉区五丁目５－５, 301号", "022-000-0005", "1988-02-29"},
+    {"伊藤　\"ゆき\"", "いとう　ゆき", "060-0001", "北海道札幌市中央区六丁目６－６", "011-000-0006", ""},
+};
 
 std::vector<CardSpec> SampleCards() {
   std::vector<CardSpec> cards(4);
@@ -255,7 +279,8 @@ int main(int argc, char** argv) {
     }
     ui->env.cardName[n] = Sjis(cards[k].name);
     ClearErrorFlag(*ui);
-    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k])) {
+    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k]) ||
+        (n == 2 && !WriteImportFile(n, card, kNewAddresses))) {
       std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
       return 1;
     }
