@@ -4,8 +4,10 @@
 #include "browser/card_browser.h"
 
 #include "browser/card_browser_run.h"
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "browser/index_file.h"
+#include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/edit_record.h"
 #include "entry/record_display.h"
@@ -225,6 +227,9 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     }
     if (KeyIs(ui, "F1")) {
       Modify(t, run);
+    } else if (KeyIs(ui, "F3")) {
+      RelatedCardLookup(t);
+      DrawCard(t, run, b.page);
     } else if (KeyIs(ui, "F4")) {
       RunCoProcess(t, run);
     } else if (KeyIs(ui, "F6")) {
@@ -241,8 +246,7 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::Command;
     } else {
-      // F2 (print), F3 (related card) and F5 (list format) come with the output and lookup
-      // screens.
+      // F2 (print) and F5 (list format) come with the output screens.
       Beep(ui.console);
     }
   }
@@ -295,6 +299,15 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     }
     if (KeyIs(ui, "F1")) {
       Register(t, run);
+    } else if (KeyIs(ui, "F4")) {
+      b.position = 1;
+      CardTableList(t);
+      ClearScreen(ui, Colour(ui, kScreenBackground));
+      if (KeyIs(ui, "ESC")) return BrowserStep::Command;
+      // The scan goes on sequentially from the record the list chose.
+      EndIndexSearch(b);
+      DrawCard(t, run, b.page);
+      return BrowserStep::Scan;
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(t);
     } else if (KeyIs(ui, "HELP")) {
@@ -302,8 +315,8 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::End;
     } else {
-      // F2 (CSV export), F3 (CSV import), F4 (card table list) and F6 (extended menu) come
-      // with their own screens.
+      // F2 (CSV export), F3 (CSV import) and F6 (extended menu) come with their own
+      // screens.
       Beep(ui.console);
     }
     return BrowserStep::Command;
