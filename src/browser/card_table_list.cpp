@@ -103,16 +103,7 @@ bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 // A page: the records after the last one reached, until 20 have passed the filter, the file
 // ends or ESC is waiting. The window is drawn for the first page only: on later pages it is
 // already there, and redrawing it would fill the graphics plane once per page.
-void FillPage(Tomosu& t, Table& table) {
-  Ui& ui = t.ui;
-  if (!table.frameDrawn) {
-    DrawFrame(ui);
-    table.frameDrawn = true;
-  } else {
-    for (int row = kFirstRow; row < kFirstRow + kRowsShown; ++row) Blank(ui, row, 1, kCols);
-    SetColour(ui, 3);
-  }
-  table.filled = 0;
+void FillRows(Tomosu& t, Table& table) {
   for (;;) {
     const int64_t slot = table.k + 1;
     const int64_t position = Position(t.data, slot);
@@ -122,12 +113,28 @@ void FillPage(Tomosu& t, Table& table) {
       return;
     }
     // The slot ESC interrupted was not read: the next page starts with it.
-    if (EscWaiting(ui)) return;
+    if (EscWaiting(t.ui)) return;
     table.k = slot;
     if (!ReadAndFilter(t, slot)) continue;
     table.entry[static_cast<size_t>(table.filled)] = EntryOf(t, slot, table.width);
-    DrawEntry(ui, table, table.filled);
+    DrawEntry(t.ui, table, table.filled);
     if (++table.filled == kRowsShown) return;
+  }
+}
+
+void FillPage(Tomosu& t, Table& table) {
+  Ui& ui = t.ui;
+  const bool again = table.frameDrawn;
+  if (!again) {
+    DrawFrame(ui);
+    table.frameDrawn = true;
+  }
+  SetColour(ui, 3);
+  table.filled = 0;
+  FillRows(t, table);
+  // Rows of the page before that no entry has covered are blanked, as a new window would.
+  if (again) {
+    for (int row = kFirstRow + table.filled; row < kFirstRow + kRowsShown; ++row) Blank(ui, row, 1, kCols);
   }
 }
 
