@@ -207,7 +207,7 @@ int64_t ReadRecordNumber(const std::string& typed) {
 void ShowRecordProgress(Ui& ui, std::string_view word, int64_t n, bool lineEnd) {
   char line[64];
   const size_t w = std::min(word.size(), sizeof line - 24);
-  std::memcpy(line, word.data(), w);
+  if (w > 0) std::memcpy(line, word.data(), w);
   size_t size = w;
   line[size++] = n < 0 ? '-' : ' ';
   auto [end, ec] = std::to_chars(line + size, line + sizeof line - 1, n < 0 ? -n : n);
