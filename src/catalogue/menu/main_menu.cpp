@@ -8,6 +8,8 @@
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
+#include "transfer/join.h"
+#include "transfer/projection.h"
 
 namespace {
 
@@ -143,12 +145,12 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
   } else if (KeyIs(ui, "F2")) {
     StartDesignerProgram(t, 2, calls);
   } else if (KeyIs(ui, "F3")) {
-    // Projection is still to come; the menu takes the work mode and comes back.
     ui.env.workMode = 3;
+    Projection(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F4")) {
-    // Join is still to come.
     ui.env.workMode = 4;
+    Join(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
     // The list-format menu is still to come.
