@@ -183,7 +183,7 @@ TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
     int beeps;  // projection and join beep at their first question
   };
   // ESC at the source card question of projection and join ends them.
-  for (Case c : {Case{"{F3}{ESC}", 3, 1}, Case{"{F4}{ESC}", 4, 1}, Case{"{F5}", 0, 0}}) {
+  for (Case c : {Case{"{F3}{ESC}", 3, 1}, Case{"{F4}{ESC}", 4, 1}, Case{"{F5}{ESC}", 0, 0}}) {
     SCOPED_TRACE(c.key);
     run.Reset(std::string("7") + c.key);
     PrintAt(ui(), 10, 10, "LEFTOVER");

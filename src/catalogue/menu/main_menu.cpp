@@ -2,6 +2,7 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/environment.h"
+#include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -153,7 +154,7 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
     Join(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
-    // The list-format menu is still to come.
+    ListFormatMenu(t, current);
     AfterWork(ui);
   } else {
     BeepUi(ui);
