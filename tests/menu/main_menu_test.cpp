@@ -167,13 +167,19 @@ TEST_F(MainMenuTest, DesignAndSettingsHandOverThroughTheTable) {
   }
 }
 
-TEST_F(MainMenuTest, HandOverGoesAheadWhenTheTableCannotBeWritten) {
-  std::filesystem::create_directory("TOMOSU.TBL");
-  run.Reset("{F1}{↓}");
-  run.Passes();
-  EXPECT_EQ(run.started.size(), 1u);
-  EXPECT_EQ(ui().errorFlag, "ERR");
-  EXPECT_EQ(ui().env.currentCard, 2);  // the menu went on
+TEST_F(MainMenuTest, AHandOverWhoseTableCannotBeWrittenIsReportedAndNotStarted) {
+  // The designer would otherwise find an older table and work on its card and work mode.
+  for (const char* key : {"{F1}", "{F2}"}) {
+    SCOPED_TRACE(key);
+    std::filesystem::create_directory("TOMOSU.TBL");
+    run.Reset(std::string(key) + "{RET}{↓}");
+    run.Passes();
+    EXPECT_TRUE(run.started.empty());
+    EXPECT_EQ(ui().errorFlag, "ERR");
+    EXPECT_EQ(ui().env.workMode, 0);
+    EXPECT_EQ(ui().console.beeps, 1);
+    EXPECT_EQ(ui().env.currentCard, 2);  // the message took RETURN, the menu went on
+  }
 }
 
 TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
