@@ -36,7 +36,9 @@ TEST_F(StartUpTest, StartArgument) {
       {{"在庫"}, SJ("在庫")},
       {{"ナz"}, "\x83\x69Z"},                 // the second byte of ナ is 'i' and stays
       {{"ｶﾅ"}, SJ("ｶﾅ")},
-      {{"\xF0\x9F\x98\x80x"}, "X"},           // what Shift-JIS cannot hold is dropped
+      // What Shift-JIS cannot hold names no card: dropped, "😀在😀庫" would open 在庫.
+      {{"\xF0\x9F\x98\x80x"}, ""},
+      {{"\xF0\x9F\x98\x80在\xF0\x9F\x98\x80庫"}, ""},
       {{"", "b"}, "B"},
   };
   for (const Case& c : cases) {
@@ -66,7 +68,8 @@ TEST_F(StartUpTest, NoFilesYet) {
   EXPECT_EQ(ui().env.listMode, 1);
   EXPECT_EQ(ui().env.colour[1], 1);
   EXPECT_EQ(ui().env.colour[17], 0);
-  EXPECT_EQ(run.t->output.labels.line[1], "");
+  // A printer width never set is 80: label lines are 79 blanks.
+  EXPECT_EQ(run.t->output.labels.line[1], std::string(79, ' '));
   // The catalogue is created empty; the table is not written.
   EXPECT_EQ(std::filesystem::file_size("TOMOSU.FMR"), 0u);
   EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL"));
