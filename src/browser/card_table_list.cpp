@@ -100,9 +100,8 @@ TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
 
 bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 
-// A page: the records after the last one reached, until 20 have passed the filter, the file
-// ends or ESC is waiting. The window is drawn for the first page only: on later pages it is
-// already there, and redrawing it would fill the graphics plane once per page.
+// The records after the last one reached, until 20 have passed the filter, the file ends or
+// ESC is waiting.
 void FillRows(Tomosu& t, Table& table) {
   for (;;) {
     const int64_t slot = table.k + 1;
@@ -122,6 +121,8 @@ void FillRows(Tomosu& t, Table& table) {
   }
 }
 
+// A page. The window is drawn for the first page only: on later pages it is already there,
+// and drawing it again would fill the graphics plane once per page.
 void FillPage(Tomosu& t, Table& table) {
   Ui& ui = t.ui;
   const bool again = table.frameDrawn;
