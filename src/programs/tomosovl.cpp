@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
 #include "designer/designer.h"
 #include "designer/designer_state.h"
 #include "errors/errors.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   // TOMOSOVL takes no command line of its own: what is left is ignored.
   auto d = std::make_unique<Designer>();
   d->ui.designer = true;
+  if (!EnvironmentReadable(error)) {
+    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
+    return 2;
+  }
   if (!CatalogueLock(d->catalogue, error)) {
     std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
     return 2;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
 #include "catalogue/menu/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   auto t = std::make_unique<Tomosu>();
   // Before the screen starts, so that a second program in the same directory changes
   // nothing, not even the terminal.
+  if (!EnvironmentReadable(error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
   if (!CatalogueLock(t->catalogue, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;

@@ -200,9 +200,9 @@ TEST(EditRecord, HiddenAndUnplacedFieldsAreSkippedBothWays) {
     const char* keys;
     const char* record;  // fields 1-4
   } cases[] = {
-      // RETURN on field 1 lands on field 4; ↑ there goes back over the hidden field to
-      // field 3, which is not on the screen, so the cursor comes forward to field 4 again.
-      {"a{RET}b{↑}c{F10}{RET}", "a        cb "},
+      // RETURN on field 1 lands on field 4; ↑ there goes back over the hidden field and
+      // over field 3, which is not on the screen, to field 1.
+      {"a{RET}b{↑}c{F10}{RET}", "ca       b  "},
       // ↑ at the confirmation goes back over the hidden last field to field 4.
       {"a{RET}b{RET}{↑}c{F10}{RET}", "a        cb "},
   };

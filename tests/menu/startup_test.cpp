@@ -36,7 +36,9 @@ TEST_F(StartUpTest, StartArgument) {
       {{"在庫"}, SJ("在庫")},
       {{"ナz"}, "\x83\x69Z"},                 // the second byte of ナ is 'i' and stays
       {{"ｶﾅ"}, SJ("ｶﾅ")},
-      {{"\xF0\x9F\x98\x80x"}, "X"},           // what Shift-JIS cannot hold is dropped
+      // What Shift-JIS cannot hold names no card: dropped, "😀在😀庫" would open 在庫.
+      {{"\xF0\x9F\x98\x80x"}, ""},
+      {{"\xF0\x9F\x98\x80在\xF0\x9F\x98\x80庫"}, ""},
       {{"", "b"}, "B"},
   };
   for (const Case& c : cases) {
