@@ -16,6 +16,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/label_format.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -219,6 +220,20 @@ std::vector<CardSpec> SampleCards() {
   return cards;
 }
 
+// Address labels for 住所録 (card 2), three across: postcode, the address wrapped over
+// two lines, the name with 様. Written as the label format editor saves a format.
+bool WriteLabelFormat(Ui& ui) {
+  LabelFormatState s;
+  LabelFormat& f = s.format;
+  f.name = Sjis("宛名ラベル");
+  f.header = Sjis("住所録　宛名ラベル");
+  f.layout = {0, 1, 1, 6, 24, 4, 3, 1, 2};
+  f.item[1] = {3, 0, 1, 0, 0, 0, 0, ""};
+  f.item[2] = {4, 0, 1, 2, 0, 1, 0, ""};
+  f.item[3] = {1, 4, 0, 0, 0, 0, 12, Sjis("様")};
+  return SaveLabelFormat(ui, s, 2, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +278,10 @@ int main(int argc, char** argv) {
     }
   }
   CatalogueClose(catalogue);
+  if (!WriteLabelFormat(*ui)) {
+    std::fprintf(stderr, "mkdemo: cannot write TOMOSU.SFM\n");
+    return 1;
+  }
   ClearErrorFlag(*ui);
   WriteEnvironment(*ui);
   if (ErrorFlagSet(*ui)) {

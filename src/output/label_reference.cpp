@@ -1,10 +1,9 @@
 #include "output/label_reference.h"
 
-#include <strings.h>
-
-#include "browser/data_file.h"
+#include "catalogue/own_files.h"
 #include "errors/errors.h"
 #include "output/label_format.h"
+#include "output/own_files.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -38,42 +37,14 @@ void Refuse(Ui& ui) {
   ui.lastKey = "ERR";
 }
 
-// Index files are named IX<card>X<field>.INX.
-bool IsIndexFileName(std::string_view name) {
-  size_t slash = name.find_last_of("/\\");
-  std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (base.size() < 9 || strncasecmp(base.data(), "IX", 2) != 0) return false;
-  return strncasecmp(base.data() + base.size() - 4, ".INX", 4) == 0;
-}
-
-bool IsDataFileOf(std::string_view name, const std::string& dataFile) {
-  std::string file = Trim(dataFile);
-  return !file.empty() && (SameFile(name, file) || SameFile(name, DeletedBytesFileName(file)));
-}
-
 }  // namespace
-
-bool IsSystemFile(Tomosu& t, std::string_view name) {
-  for (const char* own : {"TOMOSU.FMR", "TOMOSU.TBL", "TOMOSU.HLP", kLabelFormatFile, "HOMURA.TMP"})
-    if (SameFile(name, own)) return true;
-  if (IsIndexFileName(name) || IsDataFileOf(name, t.current.dataFile)) return true;
-  // Every card's data file: a reference written over one would destroy its first records.
-  for (int n = 1; n <= kMaxCards; ++n) {
-    if (t.ui.env.cardName[n].empty()) continue;
-    CardDef card;
-    std::string flag = t.ui.errorFlag;
-    bool read = CatalogueReadOther(t.ui, t.catalogue, n, card);
-    t.ui.errorFlag = flag;
-    if (read && IsDataFileOf(name, card.dataFile)) return true;
-  }
-  return false;
-}
 
 void WriteReference(Tomosu& t) {
   Ui& ui = t.ui;
   std::string name;
   if (!AskName(ui, "書式出力ファィル名", name)) return;
-  if (IsSystemFile(t, name)) return Refuse(ui);
+  // The record goes over the first bytes of the file: never over a file the system lives on.
+  if (IsOwnFile(t, name) || IsSystemFile(name)) return Refuse(ui);
   LabelFormatState& s = t.output.labelFormat;
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);

@@ -1,8 +1,6 @@
 // The reference file of label formats: one format written to, or read from, a file the
 // user names (default SYOSHIKI.SAV), so that a format made for one card serves another.
 #pragma once
-#include <string_view>
-
 #include "catalogue/tomosu_state.h"
 
 // Both ask for the file name. They end with an empty last key name when the format went
@@ -10,7 +8,3 @@
 // a beep) when the file could not be used; the format in memory is then unchanged.
 void WriteReference(Tomosu& t);
 void ReadReference(Tomosu& t);
-
-// Whether a name leads to one of the files the system lives on (catalogue, table, help,
-// label formats, a card's data, side or index file): a reference is never written there.
-bool IsSystemFile(Tomosu& t, std::string_view name);
