@@ -113,6 +113,7 @@ bool TakeSignal(Console& c) {
 void Snapshot(Console& c) {
   // Only a run that draws nowhere prints it; a terminal shows the screen itself.
   if (c.terminal) return;
+  if (c.keys.kind == KeySourceKind::Test) c.awaitedScreen = std::make_shared<Screen>(c.screen);
   for (int r = 1; r <= kRows; ++r) c.awaited[r - 1] = ScreenRowText(c.screen, r);
   c.awaitedValid = true;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ struct Console {
   // The text rows as they stood when a key was last awaited: what --headless prints.
   std::array<std::string, kRows> awaited{};
   bool awaitedValid = false;
+  // Tests only: the whole model as it stood when a key was last awaited, so that a test
+  // can look at a prompt box that is gone once the prompt has returned.
+  std::shared_ptr<Screen> awaitedScreen;
 };
 
 // Takes --keys FILE, --keys-from N and --headless out of the command line; the rest stays

@@ -237,6 +237,9 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   v.reserve(128);
   HorizontalSegments(s, h);
   VerticalSegments(s, v);
+  // A strip of the background left between two lines close together is no line itself.
+  std::erase_if(h, [&out](const Segment& l) { return l.colour == out.cell[l.at / 16][(l.from + l.to) / 16].bg; });
+  std::erase_if(v, [&out](const Segment& l) { return l.colour == out.cell[(l.from + l.to) / 32][l.at / 8].bg; });
   TakeBoxBars(h, v, out);
   TakeUnderlines(h, v, out);
 
