@@ -6,6 +6,7 @@
 
 #include "catalogue/environment.h"
 #include "menu_support.h"
+#include "platform/screen_look.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 
