@@ -202,6 +202,22 @@ TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
   }
 }
 
+TEST_F(MainMenuTest, F5OpensTheListFormatMenuAndTheMenuEndsAnyPrintout) {
+  run.Reset("{F5}5");
+  run.t->output.printerUsed = true;
+  run.t->output.labelCounter1 = 2;
+  run.t->output.labelCounter2 = 1;
+  run.Passes();
+  EXPECT_FALSE(run.t->output.printerUsed);
+  EXPECT_EQ(run.t->output.labelCounter1, 0);
+  EXPECT_EQ(run.t->output.labelCounter2, 0);
+  EXPECT_EQ(ui().env.listMode, 5);
+  Ui written;
+  ReadEnvironment(written);
+  EXPECT_EQ(written.env.listMode, 5);
+  EXPECT_NE(Row(ui(), 1).find("ＴＯＭＯＳＵ"), std::string::npos);
+}
+
 TEST_F(MainMenuTest, KeysTheMenuDoesNotKnowBeep) {
   run.Reset("{F6}{TAB}{CLR}{INS}{F10}x");
   ui().env.currentCard = 8;
