@@ -4,8 +4,10 @@
 #include "browser/card_browser.h"
 
 #include "browser/card_browser_run.h"
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "browser/index_file.h"
+#include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"
 #include "entry/edit_record.h"
@@ -227,6 +229,9 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
       Modify(t, run);
     } else if (KeyIs(ui, "F2")) {
       RecordOutput(t);
+    } else if (KeyIs(ui, "F3")) {
+      RelatedCardLookup(t);
+      DrawCard(t, run, b.page);
     } else if (KeyIs(ui, "F4")) {
       RunCoProcess(t, run);
     } else if (KeyIs(ui, "F5")) {
@@ -245,7 +250,6 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::Command;
     } else {
-      // F3 (related card) comes with the lookup screens.
       Beep(ui.console);
     }
   }
@@ -302,6 +306,15 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
       ExportCsv(t);
     } else if (KeyIs(ui, "F3")) {
       ImportCsv(t);
+    } else if (KeyIs(ui, "F4")) {
+      b.position = 1;
+      CardTableList(t);
+      ClearScreen(ui, Colour(ui, kScreenBackground));
+      if (KeyIs(ui, "ESC")) return BrowserStep::Command;
+      // The scan goes on sequentially from the record the list chose.
+      EndIndexSearch(b);
+      DrawCard(t, run, b.page);
+      return BrowserStep::Scan;
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(t);
     } else if (KeyIs(ui, "F6")) {
@@ -311,7 +324,6 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::End;
     } else {
-      // F4 (card table list) comes with its own screen.
       Beep(ui.console);
     }
     return BrowserStep::Command;
