@@ -152,6 +152,8 @@ void ImportCsv(Tomosu& t) {
       continue;
     }
     if (done.changed) RebuildSetIndexes(ui, card, t.current, t.data);
+    // The file was there, but its records could not all be stored (the error flag tells).
+    if (ErrorFlagSet(ui)) BeepUi(ui);
     SayReplaced(ui, done.replaced);
     return;
   }
