@@ -174,7 +174,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   std::string_view record;
   while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position), 0);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     AppendCsvLine(t.current, record, utf8, out.buffer);
     ++count;
@@ -196,7 +196,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     return false;
   }
   EndRecordJob(t, notShown, record);
-  ShowJobCount(ui, progress, word, count);
+  ShowJobCount(ui, progress, word, count, 0);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
   rc = Finish(out);

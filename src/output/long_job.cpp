@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "browser/data_file.h"
@@ -33,13 +34,13 @@ bool ProgressDueNow(JobProgress& p) {
   return true;
 }
 
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number) {
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks) {
   p.line.assign(word);
   p.line += ' ';
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
   if (ec == std::errc()) p.line.append(digits, end);
-  p.line += "    ";
+  p.line.append(static_cast<size_t>(1 + std::max(blanks, 0)), ' ');
   PrintAt(ui, 24, 1, p.line);
 }
 

@@ -28,8 +28,9 @@ inline bool EscWaiting(Ui& ui, JobProgress& p) {
 // per record and a look at the clock every few dozen.
 bool ProgressDueNow(JobProgress& p);
 inline bool ProgressDue(JobProgress& p) { return (p.tick++ & 31) == 0 && ProgressDueNow(p); }
-// Row 24, column 1: the word, the number with a leading sign blank, three blanks.
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number);
+// Row 24, column 1: the word, the number as the screens write it (a sign blank, the
+// digits, a blank), then `blanks` more blanks.
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks = 3);
 
 struct Tomosu;
 // A job that draws only now and then ends with the screen it would have shown drawing every
