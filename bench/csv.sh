@@ -50,9 +50,17 @@ t_sqlite_export=$(best sqlite3 rows.db ".mode csv" ".once peer.csv" "select * fr
 t_import=$(best "$build/bin/tomosu" --keys import.keys --headless SEQ)
 t_sqlite_import=$(best bash peer-import.sh)
 
+# Memory stays flat: a few megabytes of buffers whatever the card's size (a whole-file
+# buffer would take the 100 MB of the card).
 peak() { /usr/bin/time -f %M "$build/bin/tomosu" --keys "$1" --headless SEQ 2>&1 >/dev/null | tail -1; }
 if [ -x /usr/bin/time ]; then
-  echo "peak memory: export $(peak export.keys) KiB, import $(peak import.keys) KiB"
+  m_export=$(peak export.keys)
+  m_import=$(peak import.keys)
+  echo "peak memory: export $m_export KiB, import $m_import KiB"
+  if [ "$m_export" -gt 32768 ] || [ "$m_import" -gt 32768 ]; then
+    echo "memory grows with the card" >&2
+    bench_over=1
+  fi
 fi
 
 report "CSV export" "$t_export" "sqlite3 .mode csv .once" "$t_sqlite_export" 2

@@ -41,9 +41,12 @@ for _ in $(seq "$runs"); do
 done
 sync
 t_cp=$(best cp BENCH.ORIG COPY.DAT)
+# Memory stays flat: a few megabytes of buffers whatever the card's size.
 if [ -x /usr/bin/time ]; then
   cp BENCH.ORIG BENCH.DAT
-  echo "peak memory: purge $(/usr/bin/time -f %M "$build/bin/tomosu" --keys purge.keys --headless SEQ 2>&1 >/dev/null | tail -1) KiB"
+  m_purge=$(/usr/bin/time -f %M "$build/bin/tomosu" --keys purge.keys --headless SEQ 2>&1 >/dev/null | tail -1)
+  echo "peak memory: purge $m_purge KiB"
+  [ "$m_purge" -le 32768 ] || { echo "memory grows with the card" >&2; bench_over=1; }
 fi
 
 report "purge, every other record deleted" "$t_purge" "cp of the data file" "$t_cp" 2
