@@ -100,9 +100,8 @@ TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
 
 bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 
-// A page: the records after the last one reached, until 20 have passed the filter, the file
-// ends or ESC is waiting. The window is drawn for the first page only: on later pages it is
-// already there, and redrawing it would fill the graphics plane once per page.
+// The records after the last one reached, until 20 have passed the filter, the file ends or
+// ESC is waiting.
 void FillRows(Tomosu& t, Table& table) {
   for (;;) {
     const int64_t slot = table.k + 1;
@@ -122,6 +121,8 @@ void FillRows(Tomosu& t, Table& table) {
   }
 }
 
+// A page. The window is drawn for the first page only: on later pages it is already there,
+// and drawing it again would fill the graphics plane once per page.
 void FillPage(Tomosu& t, Table& table) {
   Ui& ui = t.ui;
   const bool again = table.frameDrawn;
@@ -207,7 +208,7 @@ int64_t ReadRecordNumber(const std::string& typed) {
 void ShowRecordProgress(Ui& ui, std::string_view word, int64_t n, bool lineEnd) {
   char line[64];
   const size_t w = std::min(word.size(), sizeof line - 24);
-  std::memcpy(line, word.data(), w);
+  if (w > 0) std::memcpy(line, word.data(), w);
   size_t size = w;
   line[size++] = n < 0 ? '-' : ' ';
   auto [end, ec] = std::to_chars(line + size, line + sizeof line - 1, n < 0 ? -n : n);

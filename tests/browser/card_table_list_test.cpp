@@ -138,6 +138,15 @@ TEST_F(CardTableListTest, ScrollingMovesOneEntryAndLeavesTheFrameAsItWas) {
     EXPECT_EQ(Listed(), c.listed) << c.keys;
     EXPECT_EQ(t->ui.console.beeps, 1 + c.beeps) << c.keys;
   }
+  // ESC stops the search for the next entry: the table stays, the next page goes on after it.
+  std::vector<std::string> pageThenEsc(20, "");
+  pageThenEsc.push_back(rawkey::kEsc);
+  List("{RET}{↓}{ESC}", pageThenEsc);
+  EXPECT_EQ(Listed(), Range(1, 20));
+  EXPECT_EQ(t->ui.console.beeps, 2);
+  List("{RET}{↓}{RET}{ESC}", pageThenEsc);
+  EXPECT_EQ(Listed(), Range(21, 25));
+
   List("{RET}{ESC}");
   const std::vector<unsigned char> frame = t->ui.console.screen.pixels;
   List("{RET}{↓}{↓}{↓}{↑}{ESC}");

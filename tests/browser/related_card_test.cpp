@@ -4,7 +4,9 @@
 #include "browser/related_card.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
+#include "catalogue/environment.h"
 #include "platform/sjis.h"
 #include "toolkit/keys.h"
 
@@ -208,6 +211,43 @@ TEST_F(RelatedCardTest, F3OnAShownRecordOpensTheLookupAndComesBackToTheRecord) {
   EXPECT_TRUE(KeysAllUsed());
   // RETURN after the lookup went on to the parent's record 2.
   EXPECT_EQ(U8(Trim(FieldValue(t->current, t->data.previous, 1, 1))), "ZZ");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo directory's reading log looks up the books of the same author in 蔵書: one entry
+// has two of them, so the lookup pages both ways.
+TEST(DemoRelatedCard, TheReadingLogFindsEveryBookOfItsAuthor) {
+  TempDir dir;
+  const std::string mkdemo = std::string(TOMOSU_BIN_DIR) + "/mkdemo";
+  if (access(mkdemo.c_str(), X_OK) != 0) GTEST_SKIP() << "mkdemo is not built";
+  ASSERT_EQ(std::system(("'" + mkdemo + "' demo >/dev/null").c_str()), 0);
+  std::filesystem::current_path("demo");
+  auto t = std::make_unique<Tomosu>();
+  struct Case {
+    const char* keys;
+    const char* shown;  // 書名 of the book shown last
+  } cases[] = {
+      {"{ESC}", "吾輩は猫である"},
+      {"{RET}{ESC}", "坊っちゃん"},
+      {"{RET}{↑}{ESC}", "吾輩は猫である"},
+  };
+  for (const Case& c : cases) {
+    ResetUi(t->ui, c.keys);
+    ReadEnvironment(t->ui);
+    t->catalogue = Catalogue{};
+    ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
+    t->ui.env.currentCard = 4;
+    ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, 4, t->current));
+    ASSERT_EQ(U8(t->ui.env.cardName[4]), "読書記録");
+    ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
+    ReadRecord(t->ui, t->data, 1);  // 坊っちゃん, 夏目漱石
+    RelatedCardLookup(*t);
+    EXPECT_EQ(U8(Trim(FieldValue(t->other, t->data.previous, 1, 1))), c.shown) << c.keys;
+  }
+  std::filesystem::current_path(dir.path);  // so that the directory can be removed
 }
 
 }  // namespace

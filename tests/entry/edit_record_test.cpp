@@ -345,3 +345,28 @@ TEST(EditRecord, DamagedDefinitionNeverReachesPastTheRecordBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditRecord, AStoredNumberIsEditedWithoutItsLeadingBlanks) {
+  // "   42" right-aligned in five bytes: edited as "42", there is room for more digits.
+  auto t = Entry(FiveFields(), "{RET}1{F10}{RET}");
+  t->data.record.replace(6, 5, "   42");
+  int page = 1;
+  EditRecord(*t, page);
+  EXPECT_EQ(Bytes(*t, 7, 5), "  142");
+  EXPECT_EQ(t->ui.console.beeps, 0);
+}
+
+TEST(EditRecord, GoingBackFromTheConfirmationSkipsALastFieldThatIsNotShown) {
+  CardDef card = CardOf({Field("一", kText, 3, 1, 4), Field("外", kText, 3, 1, 5)});
+  card.field[2].column = 0;
+  // ↑ at the confirmation reaches field 1; "b" is typed there, not taken as the answer.
+  auto t = Entry(card, "a{RET}{↑}b{RET}{RET}");
+  int page = 1;
+  EditRecord(*t, page);
+  EXPECT_EQ(Bytes(*t, 1, 3), "ba ");
+  EXPECT_EQ(t->ui.lastKey, "RETURN");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "catalogue/environment.h"
 #include "menu_support.h"
+#include "platform/screen_look.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 
@@ -199,6 +200,22 @@ TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
     EXPECT_NE(Row(ui(), 1).find("ＴＯＭＯＳＵ"), std::string::npos);
     EXPECT_EQ(ui().console.beeps, c.beeps);
   }
+}
+
+TEST_F(MainMenuTest, F5OpensTheListFormatMenuAndTheMenuEndsAnyPrintout) {
+  run.Reset("{F5}5");
+  run.t->output.printerUsed = true;
+  run.t->output.labelCounter1 = 2;
+  run.t->output.labelCounter2 = 1;
+  run.Passes();
+  EXPECT_FALSE(run.t->output.printerUsed);
+  EXPECT_EQ(run.t->output.labelCounter1, 0);
+  EXPECT_EQ(run.t->output.labelCounter2, 0);
+  EXPECT_EQ(ui().env.listMode, 5);
+  Ui written;
+  ReadEnvironment(written);
+  EXPECT_EQ(written.env.listMode, 5);
+  EXPECT_NE(Row(ui(), 1).find("ＴＯＭＯＳＵ"), std::string::npos);
 }
 
 TEST_F(MainMenuTest, KeysTheMenuDoesNotKnowBeep) {

@@ -1,6 +1,7 @@
 #include "catalogue/menu/startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -45,6 +46,40 @@ TEST_F(StartUpTest, StartArgument) {
     SCOPED_TRACE(c.sjis);
     EXPECT_EQ(StartArgument(c.words), c.sjis);
   }
+}
+
+TEST_F(StartUpTest, CardNamesLostBeforeTheTableComeBackFromTheCatalogue) {
+  // A design saved just before a kill: in the catalogue, not yet in the table; and no table
+  // at all beside a good catalogue.
+  for (bool table : {true, false}) {
+    SCOPED_TRACE(table ? "slot 1 blank in the table" : "no table");
+    TempDir here;
+    CopyTestData("cards/TOMOSU.FMR");
+    if (table) {
+      CopyTestData("cards/TOMOSU.TBL");
+      Ui u;
+      ResetUi(u);
+      ReadEnvironment(u);
+      u.env.cardName[1].clear();
+      WriteTable(u.env);
+    }
+    Start();
+    EXPECT_EQ(U8(ui().env.cardName[1]), "蔵書");
+    EXPECT_EQ(U8(ui().env.cardName[2]), "在庫");
+    Ui back;
+    ResetUi(back);
+    ReadEnvironment(back);
+    EXPECT_EQ(U8(back.env.cardName[1]), "蔵書");  // written once, at start
+    EXPECT_EQ(U8(back.env.cardName[2]), "在庫");
+  }
+}
+
+TEST_F(StartUpTest, TemporariesOfKilledProgramsAreRemoved) {
+  CopyTestData("cards/TOMOSU.FMR");
+  const std::string own = "TOMOSU.TBL.tmp-" + std::to_string(getpid());
+  WriteBytes(own, "half a table");
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(own));
 }
 
 TEST_F(StartUpTest, ReadsTheSettingsAndOpensTheCatalogue) {
