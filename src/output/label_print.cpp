@@ -6,6 +6,7 @@
 #include "browser/data_file.h"
 #include "errors/errors.h"
 #include "output/labels.h"
+#include "output/list_output.h"
 #include "platform/sjis.h"
 #include "toolkit/edit_line.h"
 
@@ -84,11 +85,13 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 
 // Hands one line to the printer; false when it did not go (the error handler has spoken).
 bool PrinterLine(Tomosu& t, std::string_view bytes) {
-  return Succeeded(t.ui, PrinterWriteLine(t.output.printer, bytes));
+  const int rc = PrinterWriteLine(t.output.printer, bytes);
+  HandlePrinterError(t.ui, rc);
+  return rc == kOk;
 }
 
 void EndPage(Tomosu& t) {
-  HandleError(t.ui, PrinterFormFeed(t.output.printer));
+  HandlePrinterError(t.ui, PrinterFormFeed(t.output.printer));
   t.output.printerUsed = false;
 }
 
