@@ -155,6 +155,23 @@ TEST_F(LabelPrintTest, SplitWrapsAtABlankOrTheLastWholeCharacter) {
   EXPECT_EQ(Line(2), "DEFGHIJKLMN OPQRS");
 }
 
+TEST_F(LabelPrintTest, WrappedLinesLoseNothingToTheIndentOrTheTextBeforeThem) {
+  // Width 20: with an indent of 2 each wrapped line has 18 bytes; after "ABC" and an
+  // indent of 1 on the same line, 16. Every character comes out, on one line or the next.
+  Use({Item(2, 2, 0, 3)});
+  Values({"", "愛知県名古屋市中区三丁目３－３ビル"});
+  PlaceLabel(*t);
+  EXPECT_EQ(Line(1), "  愛知県名古屋市中区");
+  EXPECT_EQ(Line(2), "  三丁目３－３ビル");
+  ClearLabelBuffer(*t);
+  t->output.labelCounter1 = 0;
+  Use({Item(1), Item(2, 1, 0, 2)});
+  Values({"ABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+  PlaceLabel(*t);
+  EXPECT_EQ(Line(1), "ABC ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(Line(2), " QRSTUVWXYZ");
+}
+
 TEST_F(LabelPrintTest, BlankLineRuleDecidesWhereTheUnitGoes) {
   for (int rule : {1, 0}) {
     SCOPED_TRACE(rule);
