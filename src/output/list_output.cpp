@@ -150,7 +150,9 @@ void RecordOutput(Tomosu& t) {
 void FinishPrintout(Tomosu& t) {
   OutputState& o = t.output;
   if (o.printerUsed) {
-    if (t.ui.env.listMode == 7) {
+    // Labels placed before the list mode was changed are still waiting in the line
+    // buffers: they go out now, or they would be lost here and show up on the next sheet.
+    if (t.ui.env.listMode == 7 || o.labelCounter1 > 0) {
       FinishLabels(t);
     } else {
       HandlePrinterError(t.ui, PrinterFormFeed(o.printer));
