@@ -418,7 +418,7 @@ void DrawRow(Out& o, const Screen& s, int row) {
 }
 
 void DrawTooSmall(Terminal& t) {
-  std::string msg = "TOMOSU needs a terminal of at least 80 x 24 (now " + std::to_string(t.cols) + "x" +
+  std::string msg = "TOMOSU needs 80x24 (now " + std::to_string(t.cols) + "x" +
                     std::to_string(t.rows) + ")";
   if (static_cast<int>(msg.size()) > t.cols) msg.resize(static_cast<size_t>(std::max(t.cols, 1)));
   WriteAll(t.fd, t.sgr0 + t.clear + Param(t.cupFormat, 0, 0) + msg);

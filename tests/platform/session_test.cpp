@@ -1,0 +1,261 @@
+// The programs as a session on a real terminal (a pseudo-terminal here): keys while the
+// terminal is too small, the way out on a fatal signal, the lock handed on at the
+// hand-over, the failures that signals used to hide, --help and --version.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/programs.h"
+#include "support/test_ui.h"
+
+namespace {
+
+const std::string kBin = TOMOSU_BIN_DIR;
+
+// tomosu in the demo directory on a pseudo-terminal of the given size.
+struct PtyRun {
+  int master = -1;
+  pid_t pid = -1;
+  std::string out;
+
+  PtyRun(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+      setenv("TERM", "xterm", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      setenv("TOMOSU_FRAMES", "unicode", 1);  // no width measurement: nobody answers here
+      std::string program = kBin + "/tomosu";
+      execl(program.c_str(), "tomosu", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyRun() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+  // Reads until `text` has come (true) or the time is up.
+  bool ReadUntil(const std::string& text, int ms = 3000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    size_t from = out.size();
+    while (out.find(text, from) == std::string::npos) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      until - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return false;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return false;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return status;
+  }
+};
+
+struct DemoDir {
+  TempDir dir;
+  DemoDir() { EXPECT_EQ(std::system((kBin + "/mkdemo . >/dev/null").c_str()), 0); }
+};
+
+TEST(Session, KeysWhileTheTerminalIsTooSmallAreDroppedWithABeep) {
+  DemoDir demo;
+  PtyRun run(10, 40);
+  ASSERT_TRUE(run.ReadUntil("needs 80x24")) << run.out;
+  // RETURN would open card 1 on the hidden main menu.
+  run.out.clear();
+  run.Send("\r");
+  ASSERT_TRUE(run.ReadUntil("\a")) << run.out;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(run.master, TIOCSWINSZ, &ws);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 300);
+  EXPECT_EQ(run.out.find("検索文字"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("処理選択"), std::string::npos) << run.out;
+  // Ctrl+C ends the program on any screen, also while too small.
+  ws.ws_row = 10;
+  ioctl(run.master, TIOCSWINSZ, &ws);
+  ASSERT_TRUE(run.ReadUntil("needs 80x24")) << run.out;
+  run.Send("\x03");
+  int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Session, AFatalSignalRestoresTheTerminalFirst) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGVTALRM}) {
+    DemoDir demo;
+    PtyRun run(25, 80);
+    ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+    termios modes{};
+    ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+    EXPECT_FALSE(modes.c_lflag & ICANON);  // raw while it runs
+    kill(run.pid, sig);
+    int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+    ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON) << sig;
+    EXPECT_TRUE(modes.c_lflag & ECHO) << sig;
+    run.ReadUntil("\033[?1049l", 1000);
+    EXPECT_NE(run.out.find("\033[?1049l"), std::string::npos) << sig;  // back to the shell's screen
+  }
+}
+
+TEST(Session, CtrlLRedrawsTheWholeScreen) {
+  DemoDir demo;
+  PtyRun run(25, 80);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 200);
+  run.out.clear();
+  run.Send("\x0c");
+  EXPECT_TRUE(run.ReadUntil("カード一覧")) << run.out;
+  EXPECT_TRUE(run.ReadUntil("\033[H\033[2J") || run.out.find("\033[H\033[2J") != std::string::npos) << run.out;
+  run.Send("\x03");
+  run.Wait();
+}
+
+// The program started at a hand-over takes the lock the session holds on the catalogue
+// descriptor it inherits: no other program can slip in between. A descriptor of another
+// file is not taken.
+TEST(Session, TheLockIsHandedOnAcrossTheExec) {
+  TempDir dir;
+  WriteBytes("keys.txt", "{ESC}{RET}");
+  WriteBytes("OTHER", "x");
+  struct Case {
+    const char* file;
+    int status;
+  };
+  const Case cases[] = {{"TOMOSU.FMR", 0}, {"OTHER", 2}};
+  for (const Case& c : cases) {
+    int held = open("TOMOSU.FMR", O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    int passed = std::string(c.file) == "TOMOSU.FMR" ? held : open(c.file, O_RDWR);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TOMOSU_LOCK_FD", std::to_string(passed).c_str(), 1);
+      int out = open("/dev/null", O_WRONLY);
+      dup2(out, 1);
+      dup2(out, 2);
+      std::string program = kBin + "/tomosu";
+      execl(program.c_str(), "tomosu", "--keys", "keys.txt", "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.file << " " << status;
+    if (passed != held) close(passed);
+    close(held);
+  }
+}
+
+// Run in a child: what the body returns is the exit status; a signal shows as one.
+int InChild(int (*body)()) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(Session, WritesPastAFileSizeLimitOrIntoAClosedPipeFailWithAnError) {
+  TempDir dir;
+  WriteBytes("keys.txt", "{ESC}");
+  int status = InChild([] {
+    Console c;
+    ConsoleOptions options;
+    options.keyFile = "keys.txt";
+    options.headless = true;
+    std::string error;
+    if (!ConsoleOpen(c, options, error)) return 10;
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    File f;
+    if (FileOpen(f, "BIG.DAT", OpenMode::Create) != kOk) return 11;
+    std::string bytes(1000, 'x');
+    if (FileWriteAt(f, 0, bytes.data(), bytes.size()) != kDiskFull) return 12;
+    int fds[2];
+    if (pipe(fds) != 0) return 13;
+    close(fds[0]);
+    File pipeEnd;
+    pipeEnd.fd = fds[1];
+    if (FileWriteAt(pipeEnd, 0, bytes.data(), 10) == kOk) return 14;
+    return 0;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST(Session, ACommandsOutputGoesToStandardErrorWhenHeadless) {
+  TempDir dir;
+  int status = InChild([] {
+    if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) return 10;
+    Console c;
+    ConsoleOpenTest(c, {});
+    int exitStatus = -1;
+    return RunShellCommand(c, "echo seen", exitStatus) == 0 && exitStatus == 0 ? 0 : 11;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes("out.txt"), "");
+  EXPECT_EQ(ReadBytes("err.txt"), "seen\n");
+}
+
+TEST(Session, HelpAndVersionTouchNothing) {
+  TempDir dir;
+  struct Case {
+    const char* program;
+    const char* option;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"tomosu", "--help", "Usage: tomosu"},   {"tomosu", "--version", "tomosu (TOMOSU for Linux) 2.21"},
+      {"tomosovl", "--help", "Usage: tomosovl"}, {"tomosovl", "--version", "tomosovl (TOMOSU for Linux) 2.21"},
+  };
+  for (const Case& c : cases) {
+    // No terminal: standard input and output are files.
+    std::string command = kBin + "/" + c.program + " " + c.option + " </dev/null >answer.txt 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.program << c.option;
+    std::string answer = ReadBytes("answer.txt");
+    EXPECT_EQ(answer.rfind(c.expect, 0), 0u) << answer;
+    std::filesystem::remove("answer.txt");
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << c.program << " " << c.option << " made a file";
+  }
+  std::string help = [] {
+    std::system((kBin + "/tomosu --help >help.txt").c_str());
+    return ReadBytes("help.txt");
+  }();
+  for (const char* part : {"--keys", "--headless", "TOMOSU_PRINTER", "TOMOSU_FRAMES", "Exit status"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+}  // namespace
