@@ -143,6 +143,7 @@ char32_t AsciiGlyph(bool up, bool down, bool left, bool right, bool hDouble) {
 struct Arms {
   bool up = false, down = false, left = false, right = false;
   int hAt = -1;  // pixel row of the first horizontal line seen
+  int vAt = -1;  // pixel column of the first vertical line seen
   bool hDouble = false, vDouble = false;
   unsigned char colour = 7;
   bool any = false;
@@ -169,6 +170,22 @@ unsigned char CellBackground(const Screen& s, int r, int k) {
   for (int j = 1; j < kinds; ++j)
     if (count[j] > count[best]) best = j;
   return seen[best];
+}
+
+// A line near the top or bottom of its cell is the edge of the area beyond it (the top of a
+// window over its panel): drawn through the cell's centre, it stands on that area's colour,
+// so that a window shows its frame on its panel on all four sides.
+unsigned char EdgeBackground(const Screen& s, int y, int k, unsigned char line, unsigned char bg) {
+  const int off = y % 16;
+  // Three pixels on, past the fringe a highlight bar may leave along a cell's edge, and
+  // still inside the cell.
+  const int beyond = off >= 11 ? y + 3 : off <= 4 ? y - 3 : -1;
+  if (beyond < 0 || beyond >= kHeight || beyond / 16 != y / 16) return bg;
+  for (int x : {k * 8 + 2, k * 8 + 6}) {
+    const unsigned char c = Px(s, x, beyond);
+    if (c != line) return c;
+  }
+  return bg;
 }
 
 // A box-shaped highlight bar: an outline whose top and bottom both lie on row edges, so
@@ -268,6 +285,7 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       Arms& a = arms[r][k];
       // Two sides in one column (a frame just inside a window) share one line: the
       // nested frame then stands on the window's edge.
+      if (a.vAt < 0) a.vAt = line.at;
       a.up = a.up || r > first;
       a.down = a.down || r < last;
       if (!a.any) a.colour = line.colour;
@@ -279,6 +297,12 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       const Arms& a = arms[r][k];
       GraphicsCell& g = out.cell[r][k];
       if (!a.any || g.line != 0) continue;  // a bracket of a bar stays
+      if (a.hAt >= 0 && !a.hDouble) g.bg = EdgeBackground(s, a.hAt, k, a.colour, g.bg);
+      if (a.hAt >= 0 && a.vAt >= 0 && a.up != a.down && a.left != a.right) {
+        // A corner stands on the colour inside it, as the sides next to it do.
+        const int x = a.vAt + (a.left ? -2 : 2), y = a.hAt + (a.up ? -2 : 2);
+        if (x / 8 == k && y / 16 == r && Px(s, x, y) != a.colour) g.bg = Px(s, x, y);
+      }
       g.line = glyphs == FrameGlyphs::Ascii ? AsciiGlyph(a.up, a.down, a.left, a.right, a.hDouble)
                                             : BoxGlyph(a.up, a.down, a.left, a.right, a.hDouble, a.vDouble);
       g.lineColour = a.colour;

@@ -112,6 +112,23 @@ bool UseUtf8Locale() {
   return false;
 }
 
+// Descriptions of old terminals ask for delays ("$<5>"); the terminals in use today need
+// none, and the delay marks must not reach the screen as text.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (; *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* close = std::strchr(s, '>');
+      if (close) {
+        s = close;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+  return out;
+}
+
 std::string Cap(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (!s || s == reinterpret_cast<char*>(-1)) return {};
@@ -121,7 +138,7 @@ std::string Cap(const char* name) {
 std::string Param(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
   const char* s = tiparm(format.c_str(), a, b);
-  return s ? s : "";
+  return s ? WithoutPadding(s) : "";
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -506,20 +523,21 @@ Terminal* TerminalOpen(std::string& error) {
   if (t->cupFormat.empty()) return fail(std::string("TOMOSU cannot address the cursor of TERM=") + term, error);
   if (tcgetattr(t->fd, &t->shell) != 0) return fail("TOMOSU cannot set the terminal's modes", error);
   t->haveShell = true;
-  t->enterCa = Cap("smcup");
-  t->exitCa = Cap("rmcup");
-  t->keypadOn = Cap("smkx");
-  t->keypadOff = Cap("rmkx");
-  t->clear = Cap("clear");
-  t->sgr0 = Cap("sgr0");
-  t->bold = Cap("bold");
-  t->underline = Cap("smul");
-  t->reverse = Cap("rev");
-  t->hide = Cap("civis");
-  t->show = Cap("cnorm");
-  t->bell = Cap("bel");
+  auto plain = [](const char* name) { return WithoutPadding(Cap(name).c_str()); };
+  t->enterCa = plain("smcup");
+  t->exitCa = plain("rmcup");
+  t->keypadOn = plain("smkx");
+  t->keypadOff = plain("rmkx");
+  t->clear = plain("clear");
+  t->sgr0 = plain("sgr0");
+  t->bold = plain("bold");
+  t->underline = plain("smul");
+  t->reverse = plain("rev");
+  t->hide = plain("civis");
+  t->show = plain("cnorm");
+  t->bell = plain("bel");
   if (t->bell.empty()) t->bell = "\a";
-  if (t->clear.empty()) t->clear = Param(t->cupFormat, 0, 0) + Cap("ed");
+  if (t->clear.empty()) t->clear = Param(t->cupFormat, 0, 0) + plain("ed");
   const std::string setaf = Cap("setaf"), setab = Cap("setab");
   t->colours = tigetnum(const_cast<char*>("colors")) >= 8 && !setaf.empty() && !setab.empty();
   if (t->colours)
