@@ -259,3 +259,33 @@ TEST(Session, HelpAndVersionTouchNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installation (cmake --install into a prefix of its own): the programs find each other
+// and the help file there, whatever the current directory holds.
+TEST(Session, InstalledProgramsFindEachOtherAndTheHelpFile) {
+  TempDir dir;
+  const std::string prefix = (dir.path / "prefix").string();
+  const std::string build = std::filesystem::path(kBin).parent_path().string();
+  ASSERT_EQ(std::system(("cmake --install '" + build + "' --prefix '" + prefix + "' >/dev/null").c_str()), 0);
+  for (const char* installed : {"bin/tomosu", "bin/tomosovl", "share/tomosu/TOMOSU.HLP", "share/man/man1/tomosu.1"})
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/" + installed)) << installed;
+  std::filesystem::create_directory("cards");
+  std::filesystem::current_path("cards");
+  struct Case {
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {{"{HELP}", "メインメニュー"}, {"{F2}", "環境セット"}};
+  for (const Case& c : cases) {
+    WriteBytes("keys.txt", c.keys);
+    std::string command = "env PATH=/usr/bin:/bin " + prefix + "/bin/tomosu --keys keys.txt --headless >screen.txt 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.keys << " " << status;
+    std::string screen = ReadBytes("screen.txt");
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << c.keys << "\n" << screen;
+  }
+}
+
+}  // namespace
