@@ -85,7 +85,10 @@ struct Terminal {
   std::array<std::string, 8> setFg, setBg;
   std::string cupFormat;
   bool lastCellSafe = true;  // writing the bottom right cell does not scroll
-  // presenter state
+  // presenter state: the plane and the text as last read, so that a present whose screen
+  // came back to the same picture (a prompt box closed and opened again) costs nothing
+  std::vector<unsigned char> readPixels;
+  std::array<std::array<Cell, kCols>, kRows> readText{};
   GraphicsLook graphics;
   std::array<std::array<Shown, kCols>, kRows> shown{};
   std::array<bool, 8> plainBackground{};  // monochrome: colours shown without reverse
@@ -364,7 +367,8 @@ Shown ShownOf(const Terminal& t, const CellLook& look, int& width) {
     c.covered = true;  // right half of a double-byte character
     return c;
   }
-  int w = wcwidth(static_cast<wchar_t>(cp));
+  // Most cells are ASCII or frame lines, one cell wide everywhere.
+  int w = cp >= 0x20 && cp < 0x7F ? 1 : (cp >= 0x2500 && cp <= 0x257F) ? 1 : wcwidth(static_cast<wchar_t>(cp));
   if (look.wideGlyph) {
     if (w == 2) width = 2;
     else if (w == 1 && t.ambiguousWide) width = 2;  // the terminal draws it over both cells
@@ -441,6 +445,16 @@ void DrawTooSmall(Terminal& t) {
   WriteAll(t.fd, t.sgr0 + t.clear + Param(t.cupFormat, 0, 0) + msg);
 }
 
+bool PlaneChanged(const Terminal& t, const Screen& s) {
+  if (t.readPixels.size() != s.pixels.size()) return true;
+  for (int y = 0; y < kHeight; ++y) {
+    if (!(s.dirtyPixelRows[y / 64] & (uint64_t{1} << (y % 64)))) continue;
+    const size_t at = static_cast<size_t>(y) * kWidth;
+    if (std::memcmp(&t.readPixels[at], &s.pixels[at], kWidth) != 0) return true;
+  }
+  return false;
+}
+
 void Present(Terminal& t, Screen& s) {
   const bool small = t.rows < kShownRows || t.cols < kCols;
   if (small) {
@@ -452,16 +466,29 @@ void Present(Terminal& t, Screen& s) {
   }
   t.tooSmall = false;
   Out o{t, {}, {}, -1, -1};
+  bool graphicsNew = false;
   if (s.pixelsChanged || t.redrawAll) {
-    LookAtGraphics(s, t.frames, t.graphics);
-    NoteBackgrounds(t);
+    if (PlaneChanged(t, s) || t.redrawAll) {
+      t.readPixels = s.pixels;
+      LookAtGraphics(s, t.frames, t.graphics);
+      NoteBackgrounds(t);
+      graphicsNew = true;
+      s.dirtyRows = ~0u;
+    }
     s.pixelsChanged = false;
-    s.dirtyRows = ~0u;
+    s.dirtyPixelRows.fill(0);
   }
   if (t.redrawAll) {
     if (t.clearFirst) o.bytes += t.sgr0 + t.clear;
     o.pen = Pen{};
     s.dirtyRows = ~0u;
+  }
+  // Rows written again with what they held are no change either.
+  for (int r = 0; r < kRows; ++r) {
+    if (!(s.dirtyRows & (1u << r))) continue;
+    if (!t.redrawAll && !graphicsNew && std::memcmp(&t.readText[r], &s.text[r], sizeof t.readText[r]) == 0)
+      s.dirtyRows &= ~(1u << r);
+    t.readText[r] = s.text[r];
   }
   o.bytes += t.hide;
   // Row 25 holds no text, but the lower edge of every prompt box on row 24 runs through
