@@ -78,6 +78,5 @@ shot() {
 }
 
 shot main-menu ""
-shot card-record "" Return Return
 shot card-search "" Return text:漱石 Return
 shot designer "" F1
