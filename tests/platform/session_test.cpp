@@ -289,3 +289,31 @@ TEST(Session, InstalledProgramsFindEachOtherAndTheHelpFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand-over to the designer and back leaves the terminal as it is: the shell's screen
+// never comes back in between (no switch out of the alternate screen), and each program
+// draws its screen once.
+TEST(Session, TheHandOverDoesNotTearTheScreenDown) {
+  DemoDir demo;
+  PtyRun run(25, 80);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 200);
+  run.out.clear();
+  run.Send("\033OQ");  // F2: the environment settings in the designer
+  ASSERT_TRUE(run.ReadUntil("環境セット")) << run.out;
+  run.ReadUntil("never comes", 200);
+  run.Send("\033");  // ESC: back to the main menu
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 200);
+  EXPECT_EQ(run.out.find("\033[?1049l"), std::string::npos) << "back to the shell's screen";
+  EXPECT_EQ(run.out.find("\033[?1049h"), std::string::npos) << "into the alternate screen again";
+  size_t clears = 0;
+  for (size_t at = run.out.find("\033[2J"); at != std::string::npos; at = run.out.find("\033[2J", at + 1)) ++clears;
+  EXPECT_EQ(clears, 0u) << "the next program draws over the picture, never clearing it first";
+  run.Send("\x03");
+  run.Wait();
+}
+
+}  // namespace
