@@ -406,9 +406,7 @@ void ConsoleAfterCommand(Console& c) {
   // What the command printed stays readable until the user has seen it.
   static const char kPrompt[] = "\r\n何かキーを押してください";
   std::fflush(nullptr);
-  ssize_t ignored = write(TerminalInputFd(c.terminal), kPrompt, sizeof kPrompt - 1);
-  (void)ignored;
-  TerminalWaitAnyKey(c.terminal);
+  TerminalWaitAnyKey(c.terminal, kPrompt);
 }
 
 int InheritedLockFd(const std::string& name) {

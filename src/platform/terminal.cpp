@@ -67,7 +67,8 @@ struct Pen {
 }  // namespace
 
 struct Terminal {
-  int fd = -1;           // the terminal, read and written
+  int fd = -1;           // the terminal, written (and its modes set)
+  int in = -1;           // the terminal, read
   bool ownFd = false;    // opened /dev/tty
   termios shell{};       // the modes the shell left, given back at every way out
   bool haveShell = false;
@@ -267,10 +268,10 @@ void NameKeys(Terminal& t) {
 
 // Reads what the terminal sent, without waiting.
 bool ReadInput(Terminal& t) {
-  pollfd p{t.fd, POLLIN, 0};
+  pollfd p{t.in, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
   char buf[256];
-  ssize_t n = read(t.fd, buf, sizeof buf);
+  ssize_t n = read(t.in, buf, sizeof buf);
   if (n <= 0) return false;
   if (t.input.empty()) t.inputSinceMs = NowMs();
   t.input.append(buf, static_cast<size_t>(n));
@@ -286,10 +287,10 @@ bool BoxGlyphIsWide(Terminal& t) {
   for (;;) {
     int64_t left = until - NowMs();
     if (left <= 0) break;
-    pollfd p{t.fd, POLLIN, 0};
+    pollfd p{t.in, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[64];
-    ssize_t n = read(t.fd, buf, sizeof buf);
+    ssize_t n = read(t.in, buf, sizeof buf);
     if (n <= 0) break;
     reply.append(buf, static_cast<size_t>(n));
     size_t esc = reply.rfind("\033[");
@@ -528,6 +529,7 @@ Terminal* TerminalOpen(std::string& error) {
   auto t = std::make_unique<Terminal>();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     t->fd = STDOUT_FILENO;
+    t->in = STDIN_FILENO;
   } else {
     t->fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (t->fd < 0) {
@@ -536,6 +538,7 @@ Terminal* TerminalOpen(std::string& error) {
       return nullptr;
     }
     t->ownFd = true;
+    t->in = t->fd;
   }
   auto fail = [&t](std::string message, std::string& out) {
     out = std::move(message);
@@ -613,7 +616,7 @@ void TerminalRedrawAll(Terminal* t) {
 
 bool TerminalTooSmall(const Terminal* t) { return t && t->tooSmall; }
 
-int TerminalInputFd(const Terminal* t) { return t ? t->fd : -1; }
+int TerminalInputFd(const Terminal* t) { return t ? t->in : -1; }
 
 int TerminalWaitMs(const Terminal* t) {
   if (!t || t->input.empty()) return -1;
@@ -668,20 +671,21 @@ void TerminalResume(Terminal* t) {
   t->input.clear();
 }
 
-void TerminalWaitAnyKey(Terminal* t) {
+void TerminalWaitAnyKey(Terminal* t, const std::string& line) {
   if (!t) return;
+  WriteAll(t->fd, line);
   termios raw = t->shell;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(t->fd, TCSAFLUSH, &raw);
   char c;
-  while (read(t->fd, &c, 1) < 0 && errno == EINTR) {
+  while (read(t->in, &c, 1) < 0 && errno == EINTR) {
   }
   // The rest of a key that sends several bytes (an arrow) goes too.
-  pollfd p{t->fd, POLLIN, 0};
+  pollfd p{t->in, POLLIN, 0};
   char buf[64];
-  while (poll(&p, 1, 30) > 0 && read(t->fd, buf, sizeof buf) > 0) {
+  while (poll(&p, 1, 30) > 0 && read(t->in, buf, sizeof buf) > 0) {
   }
   tcsetattr(t->fd, TCSADRAIN, &t->shell);
 }
