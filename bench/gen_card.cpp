@@ -3,7 +3,9 @@
 // card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
 // index IX2X2.INX. Everything is written by the system's own writers.
 //
-//   gen_card RECORDS
+//   gen_card RECORDS [every-other-deleted]
+//
+// With every-other-deleted, records 2, 4, 6 ... carry the deleted mark (for the purge).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,7 +78,7 @@ bool Fail(const char* what) {
   return false;
 }
 
-bool WriteCard(long long records) {
+bool WriteCard(long long records, bool everyOtherDeleted) {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
   SetColourDefaults(ui.env);
@@ -119,6 +121,7 @@ bool WriteCard(long long records) {
       SetFieldValue(sequential, record, 4, 1, note);
       std::string count = std::to_string(rnd.Next(10000));
       SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+      if (everyOtherDeleted && (k + 1) % 2 == 0) record[0] = static_cast<char>(255);
       chunk.append(record, 0, kRecordLength);
     }
     if (FileWriteAt(out, (k - static_cast<long long>(chunk.size() / kRecordLength)) * kRecordLength, chunk.data(),
@@ -138,9 +141,10 @@ bool WriteCard(long long records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::atoll(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: gen_card RECORDS\n");
+  const bool deleted = argc == 3 && std::string(argv[2]) == "every-other-deleted";
+  if ((argc != 2 && !deleted) || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted]\n");
     return 2;
   }
-  return WriteCard(std::atoll(argv[1])) ? 0 : 1;
+  return WriteCard(std::atoll(argv[1]), deleted) ? 0 : 1;
 }

@@ -16,6 +16,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/csv_export.h"
+#include "output/label_format.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -131,29 +134,51 @@ bool BuildCard(int n, const CardSpec& spec, CardDef& card) {
   return LayOut(card);
 }
 
+// One record as record entry would store it: texts left-aligned, numbers right-aligned.
+void FillRecord(const CardDef& card, const std::vector<const char*>& values, std::string& record) {
+  std::fill(record.begin(), record.end(), ' ');
+  size_t v = 0;
+  for (int i = 1; i <= card.fieldCount; ++i) {
+    const FieldDef& f = card.field[i];
+    for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
+      std::string text = Sjis(values[v++]);
+      if (f.type == kNumber) text = RightAligned(text, f.length);
+      SetFieldValue(card, record, i, j, text);
+    }
+  }
+  if (card.coProcess == 1 && v < values.size()) {
+    std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
+    record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
+  }
+}
+
 bool WriteRecords(Ui& ui, const CardDef& card, const CardSpec& spec) {
   CardData data;
   if (!OpenDataFile(ui, data, card)) return false;
   for (const auto& values : spec.records) {
-    std::fill(data.record.begin(), data.record.end(), ' ');
-    size_t v = 0;
-    for (int i = 1; i <= card.fieldCount; ++i) {
-      const FieldDef& f = card.field[i];
-      for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
-        std::string text = Sjis(values[v++]);
-        if (f.type == kNumber) text = RightAligned(text, f.length);
-        SetFieldValue(card, data.record, i, j, text);
-      }
-    }
-    if (card.coProcess == 1 && v < values.size()) {
-      std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
-      data.record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
-    }
+    FillRecord(card, values, data.record);
     if (!WriteRecord(ui, data, AppendPosition(data))) return false;
   }
   CloseDataFile(data);
   return true;
 }
+
+// A CSV file to try the import on (F3 on the command screen of the card, the default
+// name): written by the export's own line writer, with a comma and quotes inside values.
+bool WriteImportFile(int n, const CardDef& card, const std::vector<std::vector<const char*>>& records) {
+  std::string csv, record(kMaxRecordLength, ' ');
+  for (const auto& values : records) {
+    FillRecord(card, values, record);
+    AppendCsvLine(card, record, false, csv);
+  }
+  return FileReplaceWhole(CsvFileName(n), csv) == kOk;
+}
+
+// New addresses for the address book (card 2).
+const std::vector<std::vector<const char*>> kNewAddresses = {
+    {"高橋　健", "たかはし　けん", "980-0001", "宮城県仙台市青葉区五丁目５－５, 301号", "022-000-0005", "1988-02-29"},
+    {"伊藤　\"ゆき\"", "いとう　ゆき", "060-0001", "北海道札幌市中央区六丁目６－６", "011-000-0006", ""},
+};
 
 std::vector<CardSpec> SampleCards() {
   std::vector<CardSpec> cards(4);
@@ -203,18 +228,34 @@ std::vector<CardSpec> SampleCards() {
 
   CardSpec& reading = cards[3];
   reading.name = "読書記録";
-  // Each entry looks up its book in the book collection by title.
+  // F3 on an entry looks up the books of the same author in the book collection (its
+  // child card): one or two each, so the lookup can be paged both ways.
   reading.childCard = 1;
-  reading.keyField = 1;
-  reading.partnerKeyField = 1;
-  reading.fields = {{"書名", kText, 40, 0}, {"読了日", kText, 10, 0}, {"評価", kNumber, 1, 0},
-                    {"感想", kText, 40, 3}};
+  reading.keyField = 2;
+  reading.partnerKeyField = 2;
+  reading.fields = {{"書名", kText, 40, 0}, {"著者", kText, 20, 0}, {"読了日", kText, 10, 0},
+                    {"評価", kNumber, 1, 0}, {"感想", kText, 40, 3}};
   reading.records = {
-      {"坊っちゃん", "2024-01-14", "5", "痛快な一冊。", "赤シャツが憎らしい。", ""},
-      {"銀河鉄道の夜", "2024-03-02", "4", "美しい夜の旅。", "", ""},
-      {"山月記", "2024-05-20", "5", "短いが心に残る。", "", ""},
+      {"坊っちゃん", "夏目漱石", "2024-01-14", "5", "痛快な一冊。", "赤シャツが憎らしい。", ""},
+      {"銀河鉄道の夜", "宮沢賢治", "2024-03-02", "4", "美しい夜の旅。", "", ""},
+      {"山月記", "中島敦", "2024-05-20", "5", "短いが心に残る。", "", ""},
+      {"羅生門", "芥川龍之介", "2024-07-08", "4", "下人の行方は誰も知らない。", "", ""},
   };
   return cards;
+}
+
+// Address labels for 住所録 (card 2), three across: postcode, the address wrapped over
+// two lines, the name with 様. Written as the label format editor saves a format.
+bool WriteLabelFormat(Ui& ui) {
+  LabelFormatState s;
+  LabelFormat& f = s.format;
+  f.name = Sjis("宛名ラベル");
+  f.header = Sjis("住所録　宛名ラベル");
+  f.layout = {0, 1, 1, 6, 24, 4, 3, 1, 2};
+  f.item[1] = {3, 0, 1, 0, 0, 0, 0, ""};
+  f.item[2] = {4, 0, 1, 2, 0, 1, 0, ""};
+  f.item[3] = {1, 4, 0, 0, 0, 0, 12, Sjis("様")};
+  return SaveLabelFormat(ui, s, 2, 0);
 }
 
 }  // namespace
@@ -255,12 +296,17 @@ int main(int argc, char** argv) {
     }
     ui->env.cardName[n] = Sjis(cards[k].name);
     ClearErrorFlag(*ui);
-    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k])) {
+    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k]) ||
+        (n == 2 && !WriteImportFile(n, card, kNewAddresses))) {
       std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
       return 1;
     }
   }
   CatalogueClose(catalogue);
+  if (!WriteLabelFormat(*ui)) {
+    std::fprintf(stderr, "mkdemo: cannot write TOMOSU.SFM\n");
+    return 1;
+  }
   ClearErrorFlag(*ui);
   WriteEnvironment(*ui);
   if (ErrorFlagSet(*ui)) {

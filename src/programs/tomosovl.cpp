@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
 #include "designer/designer.h"
 #include "designer/designer_state.h"
 #include "errors/errors.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   // TOMOSOVL takes no command line of its own: what is left is ignored.
   auto d = std::make_unique<Designer>();
   d->ui.designer = true;
+  if (!EnvironmentReadable(error)) {
+    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
+    return 2;
+  }
   // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
   d->catalogue.file.fd = InheritedLockFd("TOMOSU.FMR");
   if (!CatalogueLock(d->catalogue, error)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
 #include "catalogue/menu/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   auto t = std::make_unique<Tomosu>();
   // Before the screen starts, so that a second program in the same directory changes
   // nothing, not even the terminal.
+  if (!EnvironmentReadable(error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
   // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
   t->catalogue.file.fd = InheritedLockFd("TOMOSU.FMR");
   if (!CatalogueLock(t->catalogue, error)) {
