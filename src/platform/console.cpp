@@ -52,6 +52,13 @@ void Stop(Console& c) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   kill(0, SIGTSTP);
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  // The continue signal that woke the program is answered here: one redraw, not two.
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  timespec none{0, 0};
+  while (sigtimedwait(&cont, nullptr, &none) > 0) {
+  }
   if (c.terminal) {
     TerminalResume(c.terminal);
     c.screen.changed = true;

@@ -118,8 +118,10 @@ char32_t BoxGlyph(bool up, bool down, bool left, bool right, bool hDouble, bool 
   hDouble = hDouble && (left || right);
   vDouble = vDouble && (up || down);
   if (!up && !down && !left && !right) return 0;
-  if (!up && !down) return hDouble ? U'═' : (left && right) ? U'─' : left ? U'╴' : U'╶';
-  if (!left && !right) return vDouble ? U'║' : (up && down) ? U'│' : up ? U'╵' : U'╷';
+  // A line that ends inside a cell (a frame partly under a window drawn over it) runs to
+  // the cell's edge: half lines are of another look than the frames around them.
+  if (!up && !down) return hDouble ? U'═' : U'─';
+  if (!left && !right) return vDouble ? U'║' : U'│';
   // Corners, tees and crosses: index up 8, down 4, left 2, right 1.
   const int i = (up ? 8 : 0) | (down ? 4 : 0) | (left ? 2 : 0) | (right ? 1 : 0);
   static const char32_t kLight[16] = {0, 0, 0, 0, 0, U'┌', U'┐', U'┬', 0, U'└', U'┘', U'┴', 0, U'├', U'┤', U'┼'};

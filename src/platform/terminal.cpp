@@ -397,9 +397,12 @@ void NoteBackgrounds(Terminal& t) {
   std::array<int, 8> count{};
   for (const auto& row : t.graphics.cell)
     for (const GraphicsCell& g : row) ++count[g.bg & 7];
-  // A colour behind a tenth of the screen is a panel or the screen itself; smaller areas
-  // are bars and swatches.
-  for (int c = 0; c < 8; ++c) t.plainBackground[c] = count[c] >= kRows * kCols / 10;
+  // The colour behind most of the screen, and any behind a tenth of it, is a panel or the
+  // screen itself; smaller areas are bars and swatches.
+  int most = 0;
+  for (int c = 1; c < 8; ++c)
+    if (count[c] > count[most]) most = c;
+  for (int c = 0; c < 8; ++c) t.plainBackground[c] = c == most || count[c] >= kRows * kCols / 10;
 }
 
 void DrawRow(Out& o, const Screen& s, int row) {

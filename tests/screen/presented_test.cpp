@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/draw.h"
+#include "toolkit/help.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -171,6 +172,19 @@ TEST_F(PresentedTest, PromptBoxIsAClosedBoxAroundItsText) {
   EXPECT_EQ(p.cell[23][64].glyph, "処");
   EXPECT_EQ(p.cell[23][79].glyph, "│");
   EXPECT_EQ(p.cell[24][79].glyph, "┘");
+}
+
+TEST_F(PresentedTest, AWindowOverAnotherLeavesItsLinesWhole) {
+  // The help window over the main menu hides a part of the menu's frame: what shows of it
+  // runs in whole lines up to the help window.
+  ResetUi(ui, "{ESC}");
+  DrawTitleScreen(ui);
+  DrawCardList(ui);
+  ShowHelp(ui, 1);
+  ASSERT_TRUE(ui.console.awaitedScreen);
+  Picture p = Look(*ui.console.awaitedScreen);
+  ExpectOneFamily(p, "help over the menu");
+  EXPECT_NE(p.dump.find("メインメニュー"), std::string::npos) << p.dump;
 }
 
 // The demo's cards, made by the demo maker, drawn with a record and with the match bars of
