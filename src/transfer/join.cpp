@@ -34,11 +34,7 @@ bool KeyFieldUsable(const CardDef& card, int f) {
 void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;
-  keys.stride = card.field[field].length;
-  keys.bytes.clear();
-  keys.length.clear();
-  keys.bytes.reserve(static_cast<size_t>(slots * keys.stride));
-  keys.length.reserve(static_cast<size_t>(slots));
+  StartKeyTable(keys, card.field[field].length, slots);
   Pace pace;
   for (int64_t k = 1; k <= slots; ++k) {
     if (PollKey(ui.console) == rawkey::kEsc) break;
@@ -46,11 +42,7 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
     ReadRecord(ui, data, (k - 1) * length + 1);
     // A deleted record is keyed by its own text, as it was before the deletion.
     TakeBackFirstByte(data, k);
-    const std::string_view key = JoinKey(card, data.record, field);
-    const size_t at = keys.bytes.size();
-    keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
-    std::memcpy(keys.bytes.data() + at, key.data(), key.size());
-    keys.length.push_back(static_cast<uint16_t>(key.size()));
+    AddKey(keys, JoinKey(card, data.record, field));
   }
   if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
 }
