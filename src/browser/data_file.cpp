@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "catalogue/own_files.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/ui.h"
@@ -123,6 +124,14 @@ void ForgetDeleted(CardData& data, int64_t record) {
   SaveDeletedBytes(data);
 }
 
+// No more than a line per record of the data file can mean anything: a side file beyond
+// that (damaged, or not ours) is read only that far.
+size_t DeletedBytesLimit(const CardData& data) {
+  constexpr int64_t kLineBytes = 48;  // "record byte next" with room to spare
+  const int64_t records = data.recordLength > 0 ? data.length / data.recordLength : 0;
+  return static_cast<size_t>((records + 2) * kLineBytes);
+}
+
 bool ValidPosition(Ui& ui, int64_t position) {
   if (position >= 1) return true;
   HandleError(ui, kIllegalFunctionCall);
@@ -156,6 +165,12 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
     HandleError(ui, kIllegalFunctionCall);
     return false;
   }
+  // A catalogue from elsewhere may name the catalogue itself, the table or a file outside
+  // the directory: records appended there would destroy it.
+  if (!OwnFileNameAllowed(card.dataFile)) {
+    HandleError(ui, kBadFileName);
+    return false;
+  }
   KeepBufferSize(data.record);
   KeepBufferSize(data.previous);
   data.recordLength = card.recordLength;
@@ -166,7 +181,7 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
   }
   FileSetReadAhead(data.file, kReadAhead);
   std::string side;
-  if (FileReadWhole(DeletedBytesFileName(data.name), side) == kOk)
+  if (FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data)) == kOk)
     ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
   return true;
 }
@@ -213,7 +228,11 @@ bool WriteRecord(Ui& ui, CardData& data, int64_t position) {
     HandleError(ui, kIllegalFunctionCall);
     return false;
   }
-  if (!Succeeded(ui, FileWriteAt(data.file, position - 1, data.record.data(), n))) return false;
+  const int rc = FileWriteAt(data.file, position - 1, data.record.data(), n);
+  // A record that was to lengthen the file and did not arrive whole (a full disk) is cut off
+  // again: a torn record at the end would shift nothing, but it would read as a record.
+  if (rc != kOk && position - 1 + static_cast<int64_t>(n) > data.length) FileTruncate(data.file, data.length);
+  if (!Succeeded(ui, rc)) return false;
   data.length = std::max(data.length, position - 1 + static_cast<int64_t>(n));
   if (!data.deletedBytes.empty() && !IsDeleted(data)) ForgetDeleted(data, RecordNumber(data, position));
   return true;

@@ -5,6 +5,7 @@
 
 #include "browser/data_file.h"
 #include "browser/index_file.h"
+#include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -86,7 +87,13 @@ SlotResult ChooseIndexField(Tomosu& t, int slot) {
         BeepUi(ui);
         continue;
       }
-      BuildIndex(ui, ui.env.currentCard, card, t.data, f);
+      // An index that could not be written (a folder without write permission) would make
+      // every search through it find nothing: the user is told, and the slot stays as it was.
+      const int rc = BuildIndex(ui, ui.env.currentCard, card, t.data, f);
+      if (rc != kOk) {
+        ReportError(ui, rc);
+        return SlotResult::Set;
+      }
       card.indexField[slot] = f;
       return SlotResult::Set;
     }

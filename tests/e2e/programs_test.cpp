@@ -144,9 +144,9 @@ TEST_F(ProgramsTest, TableThatCannotBeWrittenDoesNotStopTheWork) {
     CopyTestData("cards/TOMOSU.FMR", "locked/TOMOSU.FMR");
     std::string table = ReadBytes("locked/TOMOSU.TBL");
     std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    // F1 cannot store the hand-over; the designer finds the old table, has nothing to do and
-    // hands back, and the menu goes on to its end.
-    Result r = RunTomosu("{↓}{F1}{ESC}{RETURN}", {}, "locked");
+    // F1 cannot store the hand-over: the menu says so (RETURN closes the message), starts no
+    // designer on the old table's request, and goes on to its end.
+    Result r = RunTomosu("{↓}{F1}{RET}{ESC}{RETURN}", {}, "locked");
     std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(Line(r.screen, 1).find("ＴＯＭＯＳＵ"), std::string::npos) << r.screen;
