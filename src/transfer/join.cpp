@@ -114,7 +114,8 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
   return replaced;
 }
 
-// The source records that matched nothing, appended unless deleted or blank once built.
+// The source records that matched nothing, appended unless deleted or blank once built;
+// ESC stops between records.
 int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping, const std::vector<uint8_t>& matched,
                         const ChildPlacement& placement) {
   Ui& ui = t.ui;
@@ -128,6 +129,8 @@ int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping
   int64_t appended = 0;
   bool shownLast = true;
   for (int64_t i = 1; i <= slots; ++i) {
+    // ESC stops here too: the records appended so far stay.
+    if (PollKey(ui.console) == rawkey::kEsc) break;
     if (matched[static_cast<size_t>(i)] != 0) continue;
     ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
     if (IsDeleted(source)) continue;

@@ -117,6 +117,17 @@ TEST_F(JoinTest, BadNumbersSayWhyAndAskAgain) {
   EXPECT_EQ(Books()[0], "New A|A1|1|");
 }
 
+TEST_F(JoinTest, EscWhileUnmatchedRecordsAreAppendedKeepsThoseAppended) {
+  // The looks: seven for the key table, six for the matching, then ESC at the fourth source
+  // slot of the appending (slot 3, the second A1, is appended before it).
+  std::vector<std::string> looks(13 + 3, "");
+  looks.push_back("\x1b");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y", looks);
+  const std::vector<std::string> all = Books();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[6], "Dup A|A1|3|");
+}
+
 TEST_F(JoinTest, EscWhileTheKeysAreReadMatchesOnlyTheSlotsRead) {
   // ESC at the third look: updates 1 and 2 are in the key table, the rest are not.
   Start("", {"", "", "\x1b"});
