@@ -26,11 +26,6 @@ uint64_t HashKey(std::string_view key) {
   return h ^ (h >> 29);
 }
 
-bool KeyFieldUsable(const CardDef& card, int f) {
-  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
-         card.field[f].length > 0;
-}
-
 void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;

@@ -38,11 +38,6 @@ struct Pick {
 
 enum : uint8_t { kUnread, kSkipped, kBuilt };
 
-bool SortKeyUsable(const CardDef& card, int f) {
-  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
-         card.field[f].length > 0;
-}
-
 }  // namespace
 
 int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::vector<int64_t>& order, bool sorted) {
@@ -189,7 +184,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         if (Accepting(ui)) {
           if (key == 0) {
             step = kCopy;
-          } else if (SortKeyUsable(t.current, key)) {
+          } else if (KeyFieldUsable(t.current, key)) {
             step = kOrder;
           } else {
             BeepUi(ui);

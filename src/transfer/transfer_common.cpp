@@ -75,6 +75,11 @@ bool LoadTargetCard(Tomosu& t, int n) {
   return true;
 }
 
+bool KeyFieldUsable(const CardDef& card, int f) {
+  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
+         card.field[f].length > 0;
+}
+
 bool OpenSlotReader(Ui& ui, SlotReader& reader, const CardData& data) {
   reader.last = -1;
   return Succeeded(ui, FileOpen(reader.direct, data.name, OpenMode::Read));
