@@ -3,12 +3,13 @@
 // card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
 // index IX2X2.INX. Everything is written by the system's own writers.
 //
-// With "transfer", also the cards of the projection and join benchmarks: card 3 "COPY", an
+//   gen_card RECORDS [every-other-deleted | transfer]
+//
+// With every-other-deleted, records 2, 4, 6 ... carry the deleted mark (for the purge).
+// With transfer, also the cards of the projection and join benchmarks: card 3 "COPY", an
 // empty card of another layout (no 備考) on COPY.DAT to project into, and card 4 "UPD" on
 // UPD.DAT with the fields of BENCH.DAT: the same records with other 数量, in another order,
 // to join into card 1 by the unique コード.
-//
-//   gen_card RECORDS [transfer]
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -130,7 +131,7 @@ bool WriteTransferCards(Ui& ui, long long records) {
   return WriteUpdates(records);
 }
 
-bool WriteCard(long long records, bool transfer) {
+bool WriteCard(long long records, bool everyOtherDeleted, bool transfer) {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
   SetColourDefaults(ui.env);
@@ -173,6 +174,7 @@ bool WriteCard(long long records, bool transfer) {
       SetFieldValue(sequential, record, 4, 1, note);
       std::string count = std::to_string(rnd.Next(10000));
       SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+      if (everyOtherDeleted && (k + 1) % 2 == 0) record[0] = static_cast<char>(255);
       chunk.append(record, 0, kRecordLength);
     }
     if (FileWriteAt(out, (k - static_cast<long long>(chunk.size() / kRecordLength)) * kRecordLength, chunk.data(),
@@ -192,10 +194,11 @@ bool WriteCard(long long records, bool transfer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool transfer = argc == 3 && std::string(argv[2]) == "transfer";
-  if ((argc != 2 && !transfer) || std::atoll(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: gen_card RECORDS [transfer]\n");
+  const std::string option = argc == 3 ? argv[2] : "";
+  const bool deleted = option == "every-other-deleted", transfer = option == "transfer";
+  if ((argc != 2 && !deleted && !transfer) || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted | transfer]\n");
     return 2;
   }
-  return WriteCard(std::atoll(argv[1]), transfer) ? 0 : 1;
+  return WriteCard(std::atoll(argv[1]), deleted, transfer) ? 0 : 1;
 }

@@ -18,7 +18,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/csv_export.h"
 #include "output/label_format.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -134,29 +136,51 @@ bool BuildCard(int n, const CardSpec& spec, CardDef& card) {
   return LayOut(card);
 }
 
+// One record as record entry would store it: texts left-aligned, numbers right-aligned.
+void FillRecord(const CardDef& card, const std::vector<const char*>& values, std::string& record) {
+  std::fill(record.begin(), record.end(), ' ');
+  size_t v = 0;
+  for (int i = 1; i <= card.fieldCount; ++i) {
+    const FieldDef& f = card.field[i];
+    for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
+      std::string text = Sjis(values[v++]);
+      if (f.type == kNumber) text = RightAligned(text, f.length);
+      SetFieldValue(card, record, i, j, text);
+    }
+  }
+  if (card.coProcess == 1 && v < values.size()) {
+    std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
+    record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
+  }
+}
+
 bool WriteRecords(Ui& ui, const CardDef& card, const CardSpec& spec) {
   CardData data;
   if (!OpenDataFile(ui, data, card)) return false;
   for (const auto& values : spec.records) {
-    std::fill(data.record.begin(), data.record.end(), ' ');
-    size_t v = 0;
-    for (int i = 1; i <= card.fieldCount; ++i) {
-      const FieldDef& f = card.field[i];
-      for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
-        std::string text = Sjis(values[v++]);
-        if (f.type == kNumber) text = RightAligned(text, f.length);
-        SetFieldValue(card, data.record, i, j, text);
-      }
-    }
-    if (card.coProcess == 1 && v < values.size()) {
-      std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
-      data.record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
-    }
+    FillRecord(card, values, data.record);
     if (!WriteRecord(ui, data, AppendPosition(data))) return false;
   }
   CloseDataFile(data);
   return true;
 }
+
+// A CSV file to try the import on (F3 on the command screen of the card, the default
+// name): written by the export's own line writer, with a comma and quotes inside values.
+bool WriteImportFile(int n, const CardDef& card, const std::vector<std::vector<const char*>>& records) {
+  std::string csv, record(kMaxRecordLength, ' ');
+  for (const auto& values : records) {
+    FillRecord(card, values, record);
+    AppendCsvLine(card, record, false, csv);
+  }
+  return FileReplaceWhole(CsvFileName(n), csv) == kOk;
+}
+
+// New addresses for the address book (card 2).
+const std::vector<std::vector<const char*>> kNewAddresses = {
+    {"高橋　健", "たかはし　けん", "980-0001", "宮城県仙台市青葉区五丁目５－５, 301号", "022-000-0005", "1988-02-29"},
+    {"伊藤　\"ゆき\"", "いとう　ゆき", "060-0001", "北海道札幌市中央区六丁目６－６", "011-000-0006", ""},
+};
 
 std::vector<CardSpec> SampleCards() {
   std::vector<CardSpec> cards(4);
@@ -246,9 +270,9 @@ std::vector<std::pair<int, CardSpec>> TransferCards() {
   return cards;
 }
 
-// One card: its definition in the catalogue and its records in its data file.
-bool WriteSampleCard(Ui& ui, Catalogue& catalogue, int n, const CardSpec& spec) {
-  CardDef card;
+// One card: its definition (also left in `card`) in the catalogue and its records in its
+// data file.
+bool WriteSampleCard(Ui& ui, Catalogue& catalogue, int n, const CardSpec& spec, CardDef& card) {
   if (!BuildCard(n, spec, card)) {
     std::fprintf(stderr, "mkdemo: card %d does not fit on one page\n", n);
     return false;
@@ -305,10 +329,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<CardSpec> cards = SampleCards();
-  for (size_t k = 0; k < cards.size(); ++k)
-    if (!WriteSampleCard(*ui, catalogue, static_cast<int>(k) + 1, cards[k])) return 1;
-  for (const auto& [n, spec] : TransferCards())
-    if (!WriteSampleCard(*ui, catalogue, n, spec)) return 1;
+  for (size_t k = 0; k < cards.size(); ++k) {
+    const int n = static_cast<int>(k) + 1;
+    CardDef card;
+    if (!WriteSampleCard(*ui, catalogue, n, cards[k], card)) return 1;
+    if (n == 2 && !WriteImportFile(n, card, kNewAddresses)) {
+      std::fprintf(stderr, "mkdemo: cannot write the CSV file of card %d\n", n);
+      return 1;
+    }
+  }
+  for (const auto& [n, spec] : TransferCards()) {
+    CardDef card;
+    if (!WriteSampleCard(*ui, catalogue, n, spec, card)) return 1;
+  }
   CatalogueClose(catalogue);
   if (!WriteLabelFormat(*ui)) {
     std::fprintf(stderr, "mkdemo: cannot write TOMOSU.SFM\n");

@@ -219,4 +219,19 @@ TEST_F(ProgramsTest, ACardDesignedSavedRegisteredAndFound) {
   EXPECT_NE(ReadBytes("TOMOSU.TBL").find(SJ("名簿") + "\r\n"), std::string::npos);
 }
 
+TEST_F(ProgramsTest, ACardImportedPurgedExportedAndPrinted) {
+  // Card 1 of the samples: its CSV export read back over its records (Y), the purge, the
+  // export again, a record printed in list mode 1; the program ends normally.
+  CopyTestData("cards/TOMOSU.TBL");
+  CopyTestData("cards/TOMOSU.FMR");
+  CopyTestData("cards/CTBL1.DAT");
+  CopyTestData("expected/CTBL1.CSV");
+  Result r = RunTomosu("{F3}y{RET}{F6}2{RET}{F2}{RET}{RET}{F5}1{F2}{ESC}{ESC}{ESC}{RET}", {"蔵書"});
+  EXPECT_EQ(r.status, 0) << r.errors << r.screen;
+  EXPECT_EQ(ReadBytes("CTBL1.CSV"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/CTBL1.CSV"));
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+  EXPECT_EQ(ReadBytes("TOMOSU.PRN").back(), '\f');
+  EXPECT_FALSE(std::filesystem::exists("HOMURA.TMP"));
+}
+
 }  // namespace
