@@ -3,10 +3,15 @@
 // card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
 // index IX2X2.INX. Everything is written by the system's own writers.
 //
-//   gen_card RECORDS [every-other-deleted]
+//   gen_card RECORDS [every-other-deleted | transfer]
 //
 // With every-other-deleted, records 2, 4, 6 ... carry the deleted mark (for the purge).
+// With transfer, also the cards of the projection and join benchmarks: card 3 "COPY", an
+// empty card of another layout (no 備考) on COPY.DAT to project into, and card 4 "UPD" on
+// UPD.DAT with the fields of BENCH.DAT: the same records with other 数量, in another order,
+// to join into card 1 by the unique コード.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,7 +30,7 @@ namespace {
 constexpr int kRecordLength = 100;
 constexpr int kCodeField = 2;
 
-CardDef BenchCard(int searchMode) {
+CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
   struct Field {
     const char* name;
     int type, length, row;
@@ -33,7 +38,7 @@ CardDef BenchCard(int searchMode) {
       {"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8},
   };
   CardDef c;
-  c.dataFile = "BENCH.DAT";
+  c.dataFile = dataFile;
   c.recordLength = kRecordLength;
   c.fieldCount = 5;
   c.windowRight = 60;
@@ -78,7 +83,55 @@ bool Fail(const char* what) {
   return false;
 }
 
-bool WriteCard(long long records, bool everyOtherDeleted) {
+// Card 3: 品名, コード, 分類 and 数量 laid out anew, without 備考.
+CardDef CopyCard() {
+  CardDef c = BenchCard(0, "COPY.DAT");
+  c.field[4] = c.field[5];
+  c.field[5] = FieldDef{};
+  c.field[4].position = 51;
+  c.field[4].row = 7;
+  c.fieldCount = 4;
+  c.recordLength = 60;
+  return c;
+}
+
+// UPD.DAT: record k of BENCH.DAT at slot (k * step) mod records, so that every record
+// moves, with 数量 counted down instead.
+bool WriteUpdates(long long records) {
+  File in, out;
+  if (FileOpen(in, "BENCH.DAT", OpenMode::Read) != kOk || FileOpen(out, "UPD.DAT", OpenMode::Create) != kOk)
+    return Fail("cannot open BENCH.DAT or UPD.DAT");
+  const CardDef card = BenchCard(0, "UPD.DAT");
+  std::vector<char> all(static_cast<size_t>(records) * kRecordLength);
+  size_t got = 0;
+  if (FileReadAt(in, 0, all.data(), all.size(), got) != kOk || got != all.size()) return Fail("cannot read BENCH.DAT");
+  long long step = 7919;  // a prime: with records not a multiple of it, a permutation
+  while (records % step == 0) step += 2;
+  std::vector<char> moved(all.size());
+  std::string record(kRecordLength, ' ');
+  for (long long k = 0; k < records; ++k) {
+    record.assign(all.data() + k * kRecordLength, kRecordLength);
+    std::string count = std::to_string((records - k) % 10000);
+    SetFieldValue(card, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+    std::copy(record.begin(), record.end(), moved.begin() + (k * step % records) * kRecordLength);
+  }
+  if (FileWriteAt(out, 0, moved.data(), moved.size()) != kOk) return Fail("cannot write UPD.DAT");
+  return true;
+}
+
+bool WriteTransferCards(Ui& ui, long long records) {
+  ui.env.cardName[3] = "COPY";
+  ui.env.cardName[4] = "UPD";
+  WriteEnvironment(ui);
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  if (!CatalogueWrite(ui, cat, 3, CopyCard()) || !CatalogueWrite(ui, cat, 4, BenchCard(0, "UPD.DAT")))
+    return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+  return WriteUpdates(records);
+}
+
+bool WriteCard(long long records, bool everyOtherDeleted, bool transfer) {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
   SetColourDefaults(ui.env);
@@ -135,16 +188,17 @@ bool WriteCard(long long records, bool everyOtherDeleted) {
   BuildIndex(ui, 2, indexed, data, kCodeField);
   CloseDataFile(data);
   if (!ui.errorFlag.empty()) return Fail("cannot build the index");
-  return true;
+  return !transfer || WriteTransferCards(ui, records);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool deleted = argc == 3 && std::string(argv[2]) == "every-other-deleted";
-  if ((argc != 2 && !deleted) || std::atoll(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted]\n");
+  const std::string option = argc == 3 ? argv[2] : "";
+  const bool deleted = option == "every-other-deleted", transfer = option == "transfer";
+  if ((argc != 2 && !deleted && !transfer) || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted | transfer]\n");
     return 2;
   }
-  return WriteCard(std::atoll(argv[1]), deleted) ? 0 : 1;
+  return WriteCard(std::atoll(argv[1]), deleted, transfer) ? 0 : 1;
 }
