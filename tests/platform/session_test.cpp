@@ -34,15 +34,17 @@ struct PtyRun {
   pid_t pid = -1;
   std::string out;
 
-  PtyRun(int rows, int cols) {
+  // frames: TOMOSU_FRAMES ("" leaves it unset: the program measures the terminal).
+  PtyRun(int rows, int cols, const char* term = "xterm", const char* frames = "unicode") {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
-      setenv("TERM", "xterm", 1);
+      setenv("TERM", term, 1);
       setenv("LANG", "C.UTF-8", 1);
-      setenv("TOMOSU_FRAMES", "unicode", 1);  // no width measurement: nobody answers here
+      if (*frames) setenv("TOMOSU_FRAMES", frames, 1);  // no width measurement
+      else unsetenv("TOMOSU_FRAMES");
       std::string program = kBin + "/tomosu";
       execl(program.c_str(), "tomosu", static_cast<char*>(nullptr));
       _exit(127);
@@ -312,6 +314,52 @@ TEST(Session, TheHandOverDoesNotTearTheScreenDown) {
   size_t clears = 0;
   for (size_t at = run.out.find("\033[2J"); at != std::string::npos; at = run.out.find("\033[2J", at + 1)) ++clears;
   EXPECT_EQ(clears, 0u) << "the next program draws over the picture, never clearing it first";
+  run.Send("\x03");
+  run.Wait();
+}
+
+}  // namespace
+
+namespace {
+
+// At start the program prints a box glyph and asks where the cursor went: a terminal that
+// answers "column 3" draws it two cells wide, and the frames become ASCII. The test plays
+// the terminal.
+TEST(Session, WideBoxGlyphsAreMeasuredAtStartAndFramesBecomeAscii) {
+  struct Case {
+    const char* answer;
+    const char* corner;
+    const char* notShown;
+  };
+  const Case cases[] = {{"\033[1;3R", "+-----", "┌"}, {"\033[1;2R", "┌─────", "+-----"}};
+  for (const Case& c : cases) {
+    DemoDir demo;
+    PtyRun run(25, 80, "xterm", "");
+    ASSERT_TRUE(run.ReadUntil("\033[6n")) << run.out;
+    run.Send(c.answer);
+    ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+    run.ReadUntil("never comes", 200);
+    EXPECT_NE(run.out.find(c.corner), std::string::npos) << c.answer << "\n" << run.out;
+    EXPECT_EQ(run.out.find(c.notShown), std::string::npos) << c.answer;
+    run.Send("\x03");
+    run.Wait();
+  }
+}
+
+// Without colours the highlight bar of the chosen slot is reverse video, and the panels
+// are not.
+TEST(Session, WithoutColoursTheBarIsReverseVideoAndThePanelIsNot) {
+  DemoDir demo;
+  PtyRun run(25, 80, "vt100");
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 200);
+  const size_t on = run.out.find("\033[7m");
+  ASSERT_NE(on, std::string::npos) << run.out;
+  const size_t off = run.out.find("\033[m", on);
+  const std::string reversed = run.out.substr(on, off - on);
+  EXPECT_NE(reversed.find("蔵書"), std::string::npos) << reversed;
+  EXPECT_EQ(reversed.find("カード一覧"), std::string::npos) << reversed;
+  EXPECT_EQ(run.out.find("\033[7m", off), std::string::npos) << "one reversed bar only";
   run.Send("\x03");
   run.Wait();
 }
