@@ -617,7 +617,7 @@ void TerminalRedrawAll(Terminal* t) {
   t->clearFirst = true;
 }
 
-bool TerminalTooSmall(const Terminal* t) { return t && t->tooSmall; }
+bool TerminalTooSmall(const Terminal* t) { return t && (t->tooSmall || t->rows < kShownRows || t->cols < kCols); }
 
 int TerminalInputFd(const Terminal* t) { return t ? t->in : -1; }
 
