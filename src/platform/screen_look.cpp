@@ -262,11 +262,42 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   TakeBoxBars(h, v, out);
   TakeUnderlines(h, v, out);
 
+  // Where lines run in each cell, before they are joined: a line that ends in a cell
+  // another line crosses joins it only where the two touch. One that stops short of it
+  // (a frame partly under a window drawn over it, the window's margin between them) ends
+  // in the cell before, so that it does not look joined to the window's frame.
+  struct Crossing {
+    int at[2] = {-1, -1};
+    void Add(int p) {
+      if (at[0] < 0) at[0] = p;
+      else if (at[1] < 0 && p != at[0]) at[1] = p;
+    }
+    bool Any() const { return at[0] >= 0; }
+    bool Touches(int from, int to) const {
+      for (int p : at)
+        if (p >= 0 && from <= p + 1 && to >= p - 1) return true;
+      return false;
+    }
+  };
+  std::array<std::array<Crossing, kCols>, kRows> hLines{}, vLines{};
+  for (const Segment& line : h) {
+    if (line.used) continue;
+    const int r = SnapRow(line.at);
+    for (int k = line.from / 8; k <= std::min(line.to / 8, kCols - 1); ++k) hLines[r][k].Add(line.at);
+  }
+  for (const Segment& line : v) {
+    if (line.used) continue;
+    const int k = line.at / 8;
+    for (int r = SnapRow(line.from); r <= SnapRow(line.to); ++r) vLines[r][k].Add(line.at);
+  }
+
   std::array<std::array<Arms, kCols>, kRows> arms{};
   for (const Segment& line : h) {
     if (line.used) continue;
     const int r = SnapRow(line.at);
-    const int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    if (first < last && vLines[r][first].Any() && !vLines[r][first].Touches(line.from, first * 8 + 7)) ++first;
+    if (first < last && vLines[r][last].Any() && !vLines[r][last].Touches(last * 8, line.to)) --last;
     if (first == last) continue;  // a stub inside one cell joins nothing
     for (int k = first; k <= last; ++k) {
       Arms& a = arms[r][k];
@@ -281,7 +312,10 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   for (const Segment& line : v) {
     if (line.used) continue;
     const int k = line.at / 8;
-    const int first = SnapRow(line.from), last = SnapRow(line.to);
+    int first = SnapRow(line.from), last = SnapRow(line.to);
+    // The pixel rows a text row takes of the lines: its own, and the edges snapped to it.
+    if (first < last && hLines[first][k].Any() && !hLines[first][k].Touches(line.from, first * 16 + 17)) ++first;
+    if (first < last && hLines[last][k].Any() && !hLines[last][k].Touches(last * 16 - 2, line.to)) --last;
     if (first == last) continue;
     for (int r = first; r <= last; ++r) {
       Arms& a = arms[r][k];

@@ -272,3 +272,26 @@ TEST_F(DemoCardTest, AsciiFramesUseOnlyAsciiLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoCardTest, AChildWindowOverItsParentCutsTheParentsLines) {
+  // 読書記録 (card 4) with its child card 蔵書 in a window over it: the parent's frames
+  // end where the child window's margin hides them, never joined to the child's frame.
+  Draw(4, 0, "");
+  CardDef child;
+  ASSERT_TRUE(CatalogueRead(ui, cat, 1, child));
+  ChildPlacement placement;
+  DrawChildCardScreen(ui, child, ui.env.cardName[1], 1, placement);
+  Picture p = Look(ui.console.screen);
+  ExpectOneFamily(p, "child window");
+  const int top = placement.rowOffset + 2 - 1;  // the row of the child window's top edge
+  const int left = placement.colOffset + 2 - 1;
+  EXPECT_EQ(p.cell[top - 1][left - 1].glyph, "┌") << p.dump;
+  for (int c = left; c < 79; ++c) {
+    const std::string& g = p.cell[top - 1][c].glyph;
+    EXPECT_TRUE(g == "─" || g == "┐") << "column " << c + 1 << ": " << g << "\n" << p.dump;
+  }
+}
+
+}  // namespace
