@@ -13,6 +13,7 @@ keys=${KEYS:-20000}
 limit_us=50
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
+command -v less >/dev/null || { echo "paging.sh needs less (the peer)" >&2; exit 1; }
 bench_build tomosu gen_card
 bench_workdir
 "$build/bin/gen_card" "$records" >/dev/null
