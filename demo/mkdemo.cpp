@@ -16,6 +16,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/label_format.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -203,18 +204,34 @@ std::vector<CardSpec> SampleCards() {
 
   CardSpec& reading = cards[3];
   reading.name = "読書記録";
-  // Each entry looks up its book in the book collection by title.
+  // F3 on an entry looks up the books of the same author in the book collection (its
+  // child card): one or two each, so the lookup can be paged both ways.
   reading.childCard = 1;
-  reading.keyField = 1;
-  reading.partnerKeyField = 1;
-  reading.fields = {{"書名", kText, 40, 0}, {"読了日", kText, 10, 0}, {"評価", kNumber, 1, 0},
-                    {"感想", kText, 40, 3}};
+  reading.keyField = 2;
+  reading.partnerKeyField = 2;
+  reading.fields = {{"書名", kText, 40, 0}, {"著者", kText, 20, 0}, {"読了日", kText, 10, 0},
+                    {"評価", kNumber, 1, 0}, {"感想", kText, 40, 3}};
   reading.records = {
-      {"坊っちゃん", "2024-01-14", "5", "痛快な一冊。", "赤シャツが憎らしい。", ""},
-      {"銀河鉄道の夜", "2024-03-02", "4", "美しい夜の旅。", "", ""},
-      {"山月記", "2024-05-20", "5", "短いが心に残る。", "", ""},
+      {"坊っちゃん", "夏目漱石", "2024-01-14", "5", "痛快な一冊。", "赤シャツが憎らしい。", ""},
+      {"銀河鉄道の夜", "宮沢賢治", "2024-03-02", "4", "美しい夜の旅。", "", ""},
+      {"山月記", "中島敦", "2024-05-20", "5", "短いが心に残る。", "", ""},
+      {"羅生門", "芥川龍之介", "2024-07-08", "4", "下人の行方は誰も知らない。", "", ""},
   };
   return cards;
+}
+
+// Address labels for 住所録 (card 2), three across: postcode, the address wrapped over
+// two lines, the name with 様. Written as the label format editor saves a format.
+bool WriteLabelFormat(Ui& ui) {
+  LabelFormatState s;
+  LabelFormat& f = s.format;
+  f.name = Sjis("宛名ラベル");
+  f.header = Sjis("住所録　宛名ラベル");
+  f.layout = {0, 1, 1, 6, 24, 4, 3, 1, 2};
+  f.item[1] = {3, 0, 1, 0, 0, 0, 0, ""};
+  f.item[2] = {4, 0, 1, 2, 0, 1, 0, ""};
+  f.item[3] = {1, 4, 0, 0, 0, 0, 12, Sjis("様")};
+  return SaveLabelFormat(ui, s, 2, 0);
 }
 
 }  // namespace
@@ -261,6 +278,10 @@ int main(int argc, char** argv) {
     }
   }
   CatalogueClose(catalogue);
+  if (!WriteLabelFormat(*ui)) {
+    std::fprintf(stderr, "mkdemo: cannot write TOMOSU.SFM\n");
+    return 1;
+  }
   ClearErrorFlag(*ui);
   WriteEnvironment(*ui);
   if (ErrorFlagSet(*ui)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browser/match.h"
+#include "browser/scan_window.h"
 #include "entry/record_display.h"
 #include "platform/files.h"
 
@@ -27,4 +28,5 @@ struct BrowserState {
   File indexFile;
   FieldMarks marks;
   int showDeleted = 0;     // set in the extended menu; 0 at start
+  ScanWindow window;       // the records a forward search reads at once
 };

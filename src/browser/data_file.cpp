@@ -89,6 +89,8 @@ std::vector<DeletedByte>::iterator FindDeleted(std::vector<DeletedByte>& kept, i
   return it != kept.end() && it->record == record ? it : kept.end();
 }
 
+}  // namespace
+
 // Writes the kept bytes through a temporary file and a rename, or removes the file when
 // nothing is kept. The file is a help for restoring, never needed to read the data: when it
 // cannot be written, a restore falls back to a blank, as the format always did.
@@ -111,6 +113,8 @@ bool SaveDeletedBytes(const CardData& data) {
   }
   return FileReplaceWhole(side, text) == kOk;
 }
+
+namespace {
 
 // A live record written over a record number makes what was kept for it meaningless.
 void ForgetDeleted(CardData& data, int64_t record) {
@@ -301,18 +305,20 @@ bool DeleteRecord(Ui& ui, CardData& data, int64_t position) {
 bool RestoreRecord(Ui& ui, CardData& data, int64_t position) {
   if (!ValidPosition(ui, position) || RecordBytes(data) == 0) return false;
   if (!IsDeleted(data)) return true;
-  char restored = ' ';
-  auto it = FindDeleted(data.deletedBytes, RecordNumber(data, position));
-  if (it != data.deletedBytes.end()) {
-    int next = data.recordLength > 1 ? static_cast<unsigned char>(data.record[1]) : -1;
-    // A record changed after its deletion (byte 2 differs) no longer owns the kept byte.
-    if (it->next == next) restored = static_cast<char>(it->byte);
-  }
-  data.record[0] = restored;
+  data.record[0] = KeptFirstByte(data, RecordNumber(data, position));
   // Writing the live record drops the kept byte.
   if (WriteRecord(ui, data, position)) return true;
   data.record[0] = static_cast<char>(kDeletedMark);
   return false;
+}
+
+char KeptFirstByte(const CardData& data, int64_t record) {
+  auto it = std::lower_bound(data.deletedBytes.begin(), data.deletedBytes.end(), record,
+                             [](const DeletedByte& d, int64_t r) { return d.record < r; });
+  if (it == data.deletedBytes.end() || it->record != record) return ' ';
+  // A record changed after its deletion (byte 2 differs) no longer owns the kept byte.
+  const int next = data.recordLength > 1 ? static_cast<unsigned char>(data.record[1]) : -1;
+  return it->next == next ? static_cast<char>(it->byte) : ' ';
 }
 
 void DropDeletedBytes(CardData& data) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "browser/match.h"
+#include "browser/scan_looks.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
@@ -13,7 +15,7 @@
 namespace {
 
 // Index searches read block after block: a window spares a system call per block.
-constexpr size_t kIndexReadAhead = 64 * 1024;
+constexpr size_t kIndexReadAhead = 256 * 1024;
 
 void BlankBlock(std::string& block) {
   if (block.size() < static_cast<size_t>(kIndexBlock)) block.resize(kIndexBlock, ' ');
@@ -99,7 +101,9 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
 }
 
 bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,
-                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate) {
+                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate,
+                 bool* stopped) {
+  if (stopped) *stopped = false;
   if (fieldLength <= 0) {
     HandleError(ui, kDivisionByZero);
     return false;
@@ -114,13 +118,18 @@ bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const s
   const int perBlock = kIndexBlock / fieldLength;
   if (block < 1) block = 1;
   if (blockBuffer.size() < static_cast<size_t>(kIndexBlock)) blockBuffer.resize(kIndexBlock, ' ');
-  while (block <= blocks) {
+  for (bool between = false; block <= blocks; between = true) {
+    uint64_t at = 0;
+    if (between && EscAmongLooks(ui.console, 1, at)) {
+      if (stopped) *stopped = true;
+      return false;
+    }
     size_t got = 0;
     if (!Succeeded(ui, FileReadAt(index, (block - 1) * kIndexBlock, blockBuffer.data(), kIndexBlock, got)))
       return false;
     std::string_view bytes(blockBuffer.data(), got);
     size_t from = searchPosition < 1 ? 0 : static_cast<size_t>(searchPosition - 1);
-    size_t j = from <= bytes.size() && (!text.empty() || from < bytes.size()) ? bytes.find(text, from)
+    size_t j = from <= bytes.size() && (!text.empty() || from < bytes.size()) ? FindBytes(bytes, text, from)
                                                                               : std::string_view::npos;
     // The blank tail after the last slot belongs to no record.
     if (j != std::string_view::npos && static_cast<int64_t>(j / fieldLength) < perBlock) {

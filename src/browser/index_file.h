@@ -25,5 +25,8 @@ void RebuildSetIndexes(Ui& ui, int card, const CardDef& def, CardData& data);
 bool OpenIndex(Ui& ui, File& index, int card, int field);
 // The next candidate record position after (block, searchPosition), which it advances;
 // false when there is no further candidate. blockBuffer is the work space (4096 bytes).
+// Between two blocks it looks for a waiting key, as a scan does between records: ESC stops
+// it there (false, with *stopped set; block and searchPosition say where it would go on).
 bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,
-                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate);
+                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate,
+                 bool* stopped = nullptr);

@@ -161,6 +161,72 @@ void BuildPrefilter(SearchPattern& p, const NormalTable& t) {
   }
 }
 
+// How often a byte is met in card files, roughly: blanks fill most fields, digits and the
+// lead bytes of hiragana, katakana and symbols are common, kanji spread over many codes.
+// Only the order matters: it picks the character whose forms the skip search looks for.
+double ByteWeight(unsigned char b) {
+  if (b == ' ') return 1000;
+  if (b >= '0' && b <= '9') return 50;
+  if (b >= 'a' && b <= 'z') return 20;
+  if (b >= 'A' && b <= 'Z') return 10;
+  if (b >= 0xA1 && b <= 0xDF) return 10;
+  if (b > ' ' && b < 0x7F) return 10;
+  return 1;
+}
+
+double LeadWeight(unsigned char lead) {
+  switch (lead) {
+    case 0x81: return 100;
+    case 0x82: return 200;
+    case 0x83: return 150;
+    default: return 20;
+  }
+}
+
+// The forms of a code as the skip search tests them; false when they do not fit its shape.
+bool FormsOf(const NormalTable& t, uint16_t code, CharForms& f, double& weight) {
+  // A lead byte that stands alone (only ever at the very end of a text) decodes
+  // differently in a field than in the record around it: such texts take the plain test.
+  if (code < 0x100 && IsLeadByte(static_cast<unsigned char>(code))) return false;
+  RawForms r = RawFormsOf(t, code);
+  if (r.singles.size() > 2 || r.doubles.size() > 2 || (r.singles.empty() && r.doubles.empty())) return false;
+  f = CharForms{};
+  weight = 0;
+  for (size_t k = 0; k < 2; ++k) {
+    if (!r.singles.empty()) f.single[k] = r.singles[k < r.singles.size() ? k : 0];
+    if (!r.doubles.empty()) f.trail[k] = static_cast<unsigned char>(r.doubles[k < r.doubles.size() ? k : 0] & 0xFF);
+  }
+  f.hasSingle = !r.singles.empty();
+  f.hasDouble = !r.doubles.empty();
+  for (unsigned char b : r.singles) weight += ByteWeight(b);
+  for (uint16_t d : r.doubles) {
+    if ((d >> 8) != (r.doubles[0] >> 8)) return false;
+    weight += LeadWeight(static_cast<unsigned char>(d >> 8)) / 190.0;
+  }
+  if (f.hasDouble) f.lead = static_cast<unsigned char>(r.doubles[0] >> 8);
+  return true;
+}
+
+void BuildAnchorFilter(SearchPattern& p, const NormalTable& t) {
+  AnchorFilter& a = p.filter;
+  a = AnchorFilter{};
+  size_t m = 0;
+  const uint16_t* codes = PatternCodes(p, m);
+  if (m == 0) return;
+  std::vector<CharForms> forms(m);
+  std::vector<double> weights(m);
+  for (size_t k = 0; k < m; ++k)
+    if (!FormsOf(t, codes[k], forms[k], weights[k])) return;
+  size_t best = 0;
+  for (size_t k = 1; k < m; ++k)
+    if (weights[k] < weights[best]) best = k;
+  a.usable = true;
+  a.anchor = static_cast<int>(best);
+  a.first = forms[best];
+  a.hasNext = best + 1 < m;
+  if (a.hasNext) a.next = forms[best + 1];
+}
+
 inline bool StartsHere(const SearchPattern& p, const unsigned char* q, bool hasNext) {
   for (int k = 0; k < p.startCount; ++k) {
     const StartByte& s = p.starts[k];
@@ -197,6 +263,26 @@ void PrepareSearch(SearchPattern& pattern, std::string_view searchText) {
   }
   pattern.codes.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint16_t));
   BuildPrefilter(pattern, t);
+  BuildAnchorFilter(pattern, t);
+}
+
+size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at) {
+  size_t m = 0;
+  const uint16_t* codes = PatternCodes(pattern, m);
+  const NormalTable& t = Table();
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  const size_t n = raw.size();
+  size_t i = at;
+  for (size_t j = 0; j < m; ++j)
+    if (i >= n || NextCode(t, p, n, i) != codes[j]) return 0;
+  return i;
+}
+
+size_t BoundaryAtOrBefore(std::string_view raw, size_t at) {
+  size_t x = at;
+  while (x > 0 && IsLeadByte(static_cast<unsigned char>(raw[x - 1]))) --x;
+  // From x on every byte is a lead byte, so characters pair them off from x.
+  return (at - x) % 2 == 0 ? at : at - 1;
 }
 
 int FindNormalised(const SearchPattern& pattern, std::string_view raw) {

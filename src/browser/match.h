@@ -18,6 +18,28 @@ struct StartByte {
   std::array<unsigned char, 8> next{};
 };
 
+// The raw forms of one character of the search text, for the scan's skip search: up to two
+// single bytes and one lead byte with up to two trail bytes (a Latin letter: "a", "A",
+// full-width lower and upper case). An absent form repeats the present one and is switched
+// off by its flag, so that the vector test has a fixed shape.
+struct CharForms {
+  std::array<unsigned char, 2> single{};
+  bool hasSingle = false;
+  unsigned char lead = 0;
+  std::array<unsigned char, 2> trail{};
+  bool hasDouble = false;
+};
+
+// Where a match of the search text may lie: the raw forms of its rarest character (the
+// anchor, character `anchor` of the text, 0-based) and of the character after it. A match
+// that starts at byte b has its anchor between b + anchor and b + 2 * anchor.
+struct AnchorFilter {
+  bool usable = false;  // false: the text has a character no form describes; test every record
+  int anchor = 0;
+  bool hasNext = false;
+  CharForms first, next;
+};
+
 struct SearchPattern {
   std::string text;        // the search text as typed (Shift-JIS)
   std::string normalised;  // its normalised form
@@ -34,6 +56,7 @@ struct SearchPattern {
   };
   std::array<Lanes, 8> startLanes{};
   std::array<std::array<Lanes, 8>, 8> nextLanes{};
+  AnchorFilter filter;
 };
 
 std::string NormaliseText(std::string_view sjis);
@@ -46,3 +69,22 @@ int FindNormalised(const SearchPattern& pattern, std::string_view raw);
 // `slack` bytes after the end of raw may be read (and are ignored), which lets the look
 // go by whole blocks.
 bool MayContain(const SearchPattern& pattern, std::string_view raw, size_t slack = 0);
+// The end (offset past the last byte) of a match that starts at byte `at` of raw, which must
+// be a character boundary; 0 when none starts there.
+size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at);
+// The largest character boundary of raw at or before byte `at`: only the run of bytes that
+// may be lead bytes just before it needs to be looked at, since any other byte ends a
+// character.
+size_t BoundaryAtOrBefore(std::string_view raw, size_t at);
+
+// The first offset in [from, n) where the anchor of the filter may stand, n when none.
+// Reads up to 40 bytes past n (the caller's buffer has that slack); what lies there can
+// only add candidates.
+size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n);
+constexpr size_t kAnchorSlack = 40;
+
+// The first place at or after `from` where the bytes of needle stand in hay, exactly;
+// std::string_view::npos when none. Compares three bytes of the needle at 32 places at
+// once where the CPU has AVX2, so that a byte common in the hay (the first letter of every
+// code in an index) does not make every place a candidate.
+size_t FindBytes(std::string_view hay, std::string_view needle, size_t from);

@@ -1,7 +1,9 @@
 // The scan of the card browser: one record after the other (or the candidates of an index)
-// until one is to be shown. This loop runs once per record of the card, so it allocates
-// nothing, formats its progress line in place and leaves the screen to the presenter,
-// which PollKey lets show it a few times a second.
+// until one is to be shown. A forward search passes over whole read windows at once: the
+// skip search rules out the records that cannot match, and only the others are read into
+// the record buffer and tested. Nothing is drawn per record: the progress line is brought
+// up to date just before the screen may be presented and when the scan stops, so the eye
+// sees what a record-by-record scan would show.
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -10,6 +12,8 @@
 #include "browser/data_file.h"
 #include "browser/index_file.h"
 #include "browser/match.h"
+#include "browser/scan_looks.h"
+#include "browser/scan_window.h"
 #include "entry/record_display.h"
 #include "platform/console.h"
 #include "toolkit/draw.h"
@@ -17,9 +21,12 @@
 
 namespace {
 
+// A read window of about a megabyte of whole records: large enough that the system calls
+// do not count, small enough to stay in the cache.
+constexpr size_t kWindowBytes = 1 << 20;
+
 // The match test: the whole record must hold the search text on a character boundary, and
-// at least one field of its own. The quick look rules out almost every record of a search
-// before any character is decoded.
+// at least one field of its own.
 bool RecordMatches(Tomosu& t) {
   BrowserState& b = t.browser;
   const std::string& record = t.data.record;
@@ -32,15 +39,16 @@ bool RecordMatches(Tomosu& t) {
 
 // Row 24 during a scan: the direction and the record number, as " 123 " after the word.
 // Between two advance steps of one scan nothing else draws, so only the bytes that differ
-// from the line written last need writing: the screen ends up the same, and a step costs
-// a cell or two instead of the whole line.
+// from the line written last need writing, and a shorter line blanks what is left of the
+// longer one: the row ends up as a record-by-record scan leaves it.
 struct ProgressLine {
   char bytes[64];
   size_t size = 0;
   int direction = -1;  // of the line on the screen; -1 = none written by this scan yet
+  bool due = false;    // the position moved since the line was written
 };
 
-void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown, int64_t position) {
   const int direction = t.browser.direction;
   const std::string& word = direction == 0 ? run.forwardWord : run.reverseWord;
   char line[sizeof shown.bytes];
@@ -48,23 +56,32 @@ void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
   std::memcpy(line, word.data(), n);
   line[n++] = ' ';
   const size_t numberAt = n;
-  auto [end, ec] = std::to_chars(line + n, line + sizeof line - 1, RecordNumber(t.data, t.browser.position));
+  auto [end, ec] = std::to_chars(line + n, line + sizeof line - 1, RecordNumber(t.data, position));
   n = ec == std::errc() ? static_cast<size_t>(end - line) : n;
   line[n++] = ' ';
   size_t from = 0;
+  size_t to = n;
   if (shown.direction == direction) {
     from = numberAt;
     while (from < n && from < shown.size && line[from] == shown.bytes[from]) ++from;
+    for (; to < shown.size; ++to) line[to] = ' ';
   }
-  Locate(t.ui, 24, 1 + static_cast<int>(from));
-  Print(t.ui, std::string_view(line + from, n - from), true);
+  if (from < to) {
+    Locate(t.ui, 24, 1 + static_cast<int>(from));
+    Print(t.ui, std::string_view(line + from, to - from), true);
+  }
   std::memcpy(shown.bytes, line, n);
   shown.size = n;
   shown.direction = direction;
+  shown.due = false;
+}
+
+void CatchUpProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+  if (shown.due) ShowProgress(t, run, shown, t.browser.position);
 }
 
 // The advance step: the next position in the scan's direction; going back past the first
-// record turns the scan forward again.
+// record turns the scan forward again. The first line of a direction is written at once.
 void Advance(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
   BrowserState& b = t.browser;
   const int64_t length = t.data.recordLength;
@@ -78,7 +95,66 @@ void Advance(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
   } else {
     b.position += length;
   }
-  ShowProgress(t, run, shown);
+  shown.due = true;
+  if (shown.direction != b.direction) ShowProgress(t, run, shown, b.position);
+}
+
+// One look for a waiting key, with the progress caught up before a real look.
+bool EscAtLook(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+  uint64_t at = 0;
+  return EscAmongLooks(t.ui.console, 1, at, [&] { CatchUpProgress(t, run, shown); });
+}
+
+// Reads whole records from the file offset into the window; false when not one whole record
+// is there (the last, partial record takes the plain way).
+bool FillWindow(Tomosu& t, int64_t offset) {
+  ScanWindow& w = t.browser.window;
+  CardData& data = t.data;
+  const size_t length = static_cast<size_t>(data.recordLength);
+  const size_t records = kWindowBytes / length > 0 ? kWindowBytes / length : 1;
+  const int64_t whole = (data.length - offset) / data.recordLength;
+  const size_t want = (whole < static_cast<int64_t>(records) ? static_cast<size_t>(whole) : records) * length;
+  w.fill = 0;
+  if (want == 0) return false;
+  if (w.bytes.size() < want + kAnchorSlack) w.bytes.assign(records * length + kAnchorSlack, ' ');
+  size_t got = 0;
+  if (FileReadAt(data.file, offset, w.bytes.data(), want, got) != kOk) return false;
+  w.start = offset;
+  w.fill = got / length * length;
+  return w.fill > 0;
+}
+
+// The forward scan of a search over the records that certainly fail the match test, taking
+// the look of each of them; true when ESC came at one (the position is then that record's).
+// It stops at a record that may match, at the last partial record and at the end.
+bool SkipFailingRecords(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+  BrowserState& b = t.browser;
+  CardData& data = t.data;
+  ScanWindow& w = b.window;
+  const int64_t length = data.recordLength;
+  if (!b.pattern.filter.usable || length <= 0) return false;
+  for (;;) {
+    const int64_t offset = b.position - 1;
+    if (offset < 0 || offset % length != 0 || offset + length > data.length) return false;
+    if (offset < w.start || offset + length > w.start + static_cast<int64_t>(w.fill)) {
+      if (!FillWindow(t, offset)) return false;
+    }
+    const size_t first = static_cast<size_t>((offset - w.start) / length);
+    const size_t count = w.fill / static_cast<size_t>(length) - first;
+    const size_t skipped = NextCandidateRecord(b.pattern, w, w.bytes.data() + first * static_cast<size_t>(length),
+                                               count, static_cast<size_t>(length));
+    if (skipped == 0) return false;
+    const int64_t from = b.position;
+    uint64_t at = 0;
+    const bool esc = EscAmongLooks(t.ui.console, skipped, at, [&] {
+      shown.due = true;
+      ShowProgress(t, run, shown, from + static_cast<int64_t>(skipped - 1) * length);
+    });
+    b.position = from + static_cast<int64_t>(esc ? at : skipped) * length;
+    shown.due = true;
+    if (esc) return true;
+    if (skipped < count) return false;
+  }
 }
 
 }  // namespace
@@ -93,25 +169,39 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
   BrowserState& b = t.browser;
   CardData& data = t.data;
   const size_t length = static_cast<size_t>(data.recordLength);
+  const bool searching = !b.searchText.empty();
+  // Records may have changed while one was shown: the window is read afresh.
+  b.window.fill = 0;
+  if (searching) PlanScan(b.window, t.current);
   ProgressLine shown;
   for (;; advanceFirst = true) {
     if (advanceFirst) Advance(t, run, shown);
+    bool esc = false;
     if (b.activeIndexField != 0) {
+      CatchUpProgress(t, run, shown);
       const int fieldLength = t.current.field[b.activeIndexField].length;
       int64_t candidate = 0;
+      bool stopped = false;
       // An index that could not be opened is no different from an empty one.
       if (!FileIsOpen(b.indexFile) ||
           !IndexSearch(ui, b.indexFile, fieldLength, data.recordLength, b.searchText, b.indexBlock,
-                       b.indexSearchPosition, data.previous, candidate)) {
-        EndIndexSearch(b);
-        Beep(ui.console);
-        SingleKeyPrompt(ui, 24, 15, run.endWord);
-        return BrowserStep::Command;
+                       b.indexSearchPosition, data.previous, candidate, &stopped)) {
+        if (!stopped) {
+          EndIndexSearch(b);
+          Beep(ui.console);
+          SingleKeyPrompt(ui, 24, 15, run.endWord);
+          return BrowserStep::Command;
+        }
+        esc = true;  // ESC between two blocks of the index
+      } else {
+        b.position = candidate;
       }
-      b.position = candidate;
+    } else if (searching && b.direction == 0) {
+      esc = SkipFailingRecords(t, run, shown);
     }
-    const std::string key = PollKey(ui.console);
-    if (key == rawkey::kEsc || b.position > data.length) {
+    if (!esc) esc = EscAtLook(t, run, shown);
+    if (esc || b.position > data.length) {
+      CatchUpProgress(t, run, shown);
       Locate(ui, 23, 1);
       SetColour(ui, 2);
       Beep(ui.console);
@@ -124,15 +214,18 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
       if (b.position > end) b.position = end;
       b.direction = 1;
       shown.direction = -1;  // the prompt drew over row 24
+      shown.size = 0;
       continue;
     }
     ReadRecord(ui, data, b.position);
-    const bool searching = !b.searchText.empty();
     // The record buffer always holds 4096 bytes, so the quick look may read past the record.
     if (searching && !MayContain(b.pattern, std::string_view(data.record.data(), length),
                                  data.record.size() - length))
       continue;
     if (IsEmpty(data) || (IsDeleted(data) && b.showDeleted == 0)) continue;
-    if (!searching || RecordMatches(t)) return BrowserStep::Show;
+    if (!searching || RecordMatches(t)) {
+      CatchUpProgress(t, run, shown);
+      return BrowserStep::Show;
+    }
   }
 }

@@ -109,11 +109,6 @@ SlotResult ChooseIndexField(Tomosu& t, int slot) {
 
 // --- constraint ---
 
-void DrawConstraintWindow(Tomosu& t) {
-  DrawWindow(t.ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
-  FieldList(t.ui, t.current, CurrentCardName(t.ui));
-}
-
 std::string PaddedLeft(const std::string& s, int width) {
   return static_cast<int>(s.size()) >= width ? s : std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
 }
@@ -142,6 +137,11 @@ std::string_view TrimView(std::string_view s) {
 }
 
 }  // namespace
+
+void DrawConstraintWindow(Tomosu& t) {
+  DrawWindow(t.ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
+  FieldList(t.ui, t.current, CurrentCardName(t.ui));
+}
 
 void FieldList(Ui& ui, const CardDef& card, const std::string& cardName) { ListFields(ui, card, cardName); }
 

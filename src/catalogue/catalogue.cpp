@@ -154,8 +154,8 @@ bool CatalogueLock(Catalogue& cat, std::string& message) {
       return false;
     }
   }
-  // The descriptor is close-on-exec, so the lock goes with it when one program hands over
-  // to the other.
+  // The descriptor is close-on-exec; at the hand-over it is passed on open, so the lock
+  // stays with the session.
   int rc;
   do {
     rc = flock(cat.file.fd, LOCK_EX | LOCK_NB);

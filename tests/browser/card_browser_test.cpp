@@ -423,3 +423,87 @@ TEST_F(CardBrowserTest, AModificationLeftWithoutAcceptingChangesNothingLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card of one field filling records of `length` bytes, as card 3 with its own data file.
+CardDef WideCard(int length, int searchMode) {
+  CardDef c;
+  c.dataFile = "WIDE.DAT";
+  c.recordLength = length;
+  c.fieldCount = 1;
+  c.windowRight = 40;
+  c.windowBottom = 10;
+  c.pageCount = 1;
+  c.searchMode = searchMode;
+  c.indexField[1] = searchMode != 0 ? 1 : 0;
+  c.field[1].name = "W";
+  c.field[1].position = 1;
+  c.field[1].length = length;
+  c.field[1].repeat = 1;
+  c.field[1].column = 2;
+  c.field[1].row = 4;
+  return c;
+}
+
+TEST_F(CardBrowserTest, EscStopsAnIndexSearchBetweenBlocks) {
+  // One record per index block; only the last of forty records holds the text, so the
+  // search reads forty blocks. ESC at the second look between blocks ends it there.
+  AddCard(kPaged, WideCard(kIndexBlock, 1), "WIDE");
+  std::string data(40 * kIndexBlock, ' ');
+  data.replace(39 * kIndexBlock, 6, "FINDME");
+  WriteBytes("WIDE.DAT", data);
+  WriteBytes("IX3X1.INX", data);
+  Run(kPaged, "FINDME{RET}{ESC}{ESC}", {"", rawkey::kEsc});
+  EXPECT_EQ(LastShown(), "");
+  EXPECT_EQ(t->ui.console.beeps, 1);
+  // Without a key the same search finds the record.
+  Run(kPaged, "FINDME{RET}{ESC}{ESC}");
+  EXPECT_EQ(LastShown(), "FINDME");
+}
+
+TEST_F(CardBrowserTest, ForwardSearchShowsExactlyTheRecordsThePlainTestPasses) {
+  // Records of mixed widths, cases and scripts; the scan must stop at each record the plain
+  // test passes and at no other, also where the text runs across two records.
+  AddCard(kPaged, WideCard(12, 0), "WIDE");
+  const std::vector<std::string> words = {"XQZ-77", "ｘｑｚ－７７", "xq", "Z-77", SJ("存在語"), SJ("ｿﾝｻﾞｲ"),
+                                          SJ("ソンザイ"), SJ("日本語"), "  ", "A", SJ("ア"), SJ("語存")};
+  std::string data;
+  std::vector<std::string> records;
+  unsigned seed = 3;
+  for (int r = 0; r < 3000; ++r) {
+    std::string rec;
+    while (rec.size() < 12) {
+      seed = seed * 1103515245u + 12345u;
+      rec += words[(seed >> 16) % words.size()];
+    }
+    rec = rec.substr(0, rec.size() > 12 && IsLeadByte(static_cast<unsigned char>(rec[11])) ? 11 : 12);
+    rec.resize(12, ' ');
+    records.push_back(rec);
+    data += rec;
+  }
+  WriteBytes("WIDE.DAT", data);
+  for (const char* text : {"xqz-77", "ソンザイ", "存在語", "Z-77X", "語存在"}) {
+    SearchPattern p;
+    PrepareSearch(p, SJ(text));
+    int expected = 0;
+    std::string last;
+    for (const std::string& rec : records) {
+      std::string buffer = rec + std::string(kMaxRecordLength - rec.size(), ' ');
+      FieldMarks marks;
+      MarkMatchingFields(WideCard(12, 0), buffer, p, marks);
+      if (FindNormalised(p, rec) != 0 && marks.recordMatch) {
+        ++expected;
+        last = rec;
+      }
+    }
+    ASSERT_GT(expected, 0) << text;
+    std::string keys = std::string(text) + "{RET}";
+    for (int k = 0; k < expected; ++k) keys += "{RET}";
+    Run(kPaged, keys + "{ESC}{ESC}");
+    EXPECT_EQ(t->ui.console.beeps, 1) << text;
+    EXPECT_EQ(t->data.previous.substr(0, 12), last) << text;
+  }
+}
+
+}  // namespace

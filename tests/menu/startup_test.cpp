@@ -103,7 +103,8 @@ TEST_F(StartUpTest, NoFilesYet) {
   EXPECT_EQ(ui().env.listMode, 1);
   EXPECT_EQ(ui().env.colour[1], 1);
   EXPECT_EQ(ui().env.colour[17], 0);
-  EXPECT_EQ(run.t->output.labels.line[1], "");
+  // A printer width never set is 80: label lines are 79 blanks.
+  EXPECT_EQ(run.t->output.labels.line[1], std::string(79, ' '));
   // The catalogue is created empty; the table is not written.
   EXPECT_EQ(std::filesystem::file_size("TOMOSU.FMR"), 0u);
   EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL"));

@@ -3,12 +3,15 @@
 #include "browser/card_browser.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
+#include "transfer/join.h"
+#include "transfer/projection.h"
 
 namespace {
 
@@ -144,15 +147,15 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
   } else if (KeyIs(ui, "F2")) {
     StartDesignerProgram(t, 2, calls);
   } else if (KeyIs(ui, "F3")) {
-    // Projection is still to come; the menu takes the work mode and comes back.
     ui.env.workMode = 3;
+    Projection(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F4")) {
-    // Join is still to come.
     ui.env.workMode = 4;
+    Join(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
-    // The list-format menu is still to come.
+    ListFormatMenu(t, current);
     AfterWork(ui);
   } else {
     BeepUi(ui);

@@ -2,24 +2,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
+#include "output/labels.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
-
-namespace {
-
-constexpr int kLabelLines = 20;
-
-// The label print buffer holds blank lines one byte narrower than the printer; without a
-// printer width (no table yet) they stay empty.
-void ClearLabelBuffer(Tomosu& t) {
-  int width = t.ui.env.printerWidth;
-  for (int i = 1; i <= kLabelLines; ++i) {
-    t.output.labels.line[i] = width >= 1 ? std::string(static_cast<size_t>(width - 1), ' ') : "";
-  }
-}
-
-}  // namespace
 
 std::string StartArgument(const std::vector<std::string>& words) {
   std::string utf8;

@@ -1,0 +1,139 @@
+// The skip search of the scan: where in a window of many records the anchor character of
+// the search text (in any of its raw forms) stands, followed by a form of the character
+// after it. It runs over the whole read window at once, 32 places per step where the CPU
+// has AVX2; most steps end after the test for the anchor's own forms.
+#include <cstdint>
+#include <cstring>
+
+#include "browser/match.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+inline bool Single(const CharForms& f, unsigned char b) { return f.hasSingle && (b == f.single[0] || b == f.single[1]); }
+
+inline bool Double(const CharForms& f, const unsigned char* q) {
+  return f.hasDouble && q[0] == f.lead && (q[1] == f.trail[0] || q[1] == f.trail[1]);
+}
+
+inline bool FormAt(const CharForms& f, const unsigned char* q) { return Single(f, q[0]) || Double(f, q); }
+
+inline bool AnchorAt(const AnchorFilter& a, const unsigned char* q) {
+  if (!a.hasNext) return FormAt(a.first, q);
+  return (Single(a.first, q[0]) && FormAt(a.next, q + 1)) || (Double(a.first, q) && FormAt(a.next, q + 2));
+}
+
+size_t NextAnchorScalar(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n) {
+  for (size_t i = from; i < n; ++i)
+    if (AnchorAt(a, p + i)) return i;
+  return n;
+}
+
+#if defined(__x86_64__)
+// One character's forms as vectors; a form the character lacks has an all-zero switch.
+struct FormLanes {
+  __m256i single0, single1, singleOn, lead, trail0, trail1, doubleOn;
+};
+
+__attribute__((target("avx2"))) FormLanes Lanes(const CharForms& f) {
+  const __m256i on = _mm256_set1_epi8(-1), off = _mm256_setzero_si256();
+  return {_mm256_set1_epi8(static_cast<char>(f.single[0])), _mm256_set1_epi8(static_cast<char>(f.single[1])),
+          f.hasSingle ? on : off, _mm256_set1_epi8(static_cast<char>(f.lead)),
+          _mm256_set1_epi8(static_cast<char>(f.trail[0])), _mm256_set1_epi8(static_cast<char>(f.trail[1])),
+          f.hasDouble ? on : off};
+}
+
+__attribute__((target("avx2"))) inline __m256i SingleLanes(const FormLanes& f, __m256i v) {
+  return _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, f.single0), _mm256_cmpeq_epi8(v, f.single1)),
+                          f.singleOn);
+}
+
+__attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, __m256i v, __m256i after) {
+  __m256i trail = _mm256_or_si256(_mm256_cmpeq_epi8(after, f.trail0), _mm256_cmpeq_epi8(after, f.trail1));
+  return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead), trail), f.doubleOn);
+}
+
+__attribute__((target("avx2"))) size_t NextAnchorAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
+                                                      size_t n) {
+  const FormLanes first = Lanes(a.first), next = Lanes(a.next);
+  for (size_t i = from; i < n; i += 32) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i single = SingleLanes(first, v0);
+    const __m256i twin = DoubleLanes(first, v0, v1);
+    __m256i hit = _mm256_or_si256(single, twin);
+    if (_mm256_testz_si256(hit, hit)) continue;
+    if (a.hasNext) {
+      const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+      const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
+      const __m256i after1 = _mm256_or_si256(SingleLanes(next, v1), DoubleLanes(next, v1, v2));
+      const __m256i after2 = _mm256_or_si256(SingleLanes(next, v2), DoubleLanes(next, v2, v3));
+      hit = _mm256_or_si256(_mm256_and_si256(single, after1), _mm256_and_si256(twin, after2));
+    }
+    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+    if (n - i < 32) bits &= (1u << (n - i)) - 1;
+    if (bits != 0) return i + static_cast<size_t>(__builtin_ctz(bits));
+  }
+  return n;
+}
+
+// Three probes of the needle: its first and last byte and the one between them that differs
+// most from its neighbours' values (a rare digit of a code rather than its common letter).
+__attribute__((target("avx2"))) bool FindBytesAvx2(const unsigned char* h, size_t n, const unsigned char* s,
+                                                   size_t m, size_t from, size_t& done) {
+  const size_t last = m - 1;
+  size_t middle = m / 2;
+  for (size_t k = 1; k < last; ++k)
+    if (s[k] != s[0] && s[k] != s[last]) middle = k;
+  const __m256i p0 = _mm256_set1_epi8(static_cast<char>(s[0])), p1 = _mm256_set1_epi8(static_cast<char>(s[middle])),
+                p2 = _mm256_set1_epi8(static_cast<char>(s[last]));
+  size_t i = from;
+  for (; i + last + 32 <= n; i += 32) {
+    __m256i hit = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i)), p0),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + last)), p2));
+    hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + middle)), p1));
+    for (uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+      if (std::memcmp(h + at + 1, s + 1, m - 2) == 0) {
+        done = at;
+        return true;
+      }
+    }
+  }
+  done = i;
+  return false;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
+  if (from > hay.size()) return std::string_view::npos;
+#if defined(__x86_64__)
+  if (needle.size() >= 3 && HasAvx2()) {
+    size_t at = 0;
+    if (FindBytesAvx2(reinterpret_cast<const unsigned char*>(hay.data()), hay.size(),
+                      reinterpret_cast<const unsigned char*>(needle.data()), needle.size(), from, at))
+      return at;
+    from = at;  // the rest, shorter than one step, the plain way
+  }
+#endif
+  return hay.find(needle, from);
+}
+
+size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n) {
+  if (from >= n) return n;
+#if defined(__x86_64__)
+  if (HasAvx2()) return NextAnchorAvx2(filter, bytes, from, n);
+#endif
+  return NextAnchorScalar(filter, bytes, from, n);
+}

@@ -1,0 +1,29 @@
+// What the long jobs over a whole card share (export, import, purge, bulk output): the look
+// for ESC between records, and the throttle that keeps their screen work (the record shown,
+// the count on row 24) to a few times a second instead of once per record.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/ui.h"
+
+struct JobProgress {
+  uint32_t tick = 0;
+  int64_t lastDrawNs = 0;
+  std::string line;  // the text of row 24, built in place
+};
+
+// Whether ESC waits in the keyboard buffer; other waiting keys are taken and dropped.
+bool EscWaiting(Ui& ui);
+// Whether this record is one to draw: the first one, then one every ~30 ms. Costs a counter
+// per record and a look at the clock every few dozen.
+bool ProgressDue(JobProgress& p);
+// Row 24, column 1: the word, the number with a leading sign blank, three blanks.
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number);
+
+struct Tomosu;
+// A job that draws only now and then ends with the screen it would have shown drawing every
+// record: the last record it handled (notShown: its position when it was not drawn, else
+// 0). The record buffer then holds the record at lastRead again.
+void ShowLastRecord(Tomosu& t, int64_t notShown, int64_t lastRead);

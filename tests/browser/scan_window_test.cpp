@@ -1,0 +1,146 @@
+// The skip search of the forward scan against the plain match test: on random cards,
+// records and texts, no record that the plain test passes is ever skipped.
+#include "browser/scan_window.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "browser/data_file.h"
+#include "entry/record_display.h"
+#include "platform/sjis.h"
+#include "support/test_ui.h"
+
+namespace {
+
+bool PlainPasses(const CardDef& card, const SearchPattern& p, const std::string& record) {
+  std::string buffer = record;
+  buffer.resize(kMaxRecordLength, ' ');
+  if (FindNormalised(p, std::string_view(buffer.data(), record.size())) == 0) return false;
+  FieldMarks marks;
+  MarkMatchingFields(card, buffer, p, marks);
+  return marks.recordMatch;
+}
+
+// Characters whose raw forms overlap: letters in both cases and widths, katakana full and
+// half width with voiced marks, kanji and hiragana that share lead bytes, kanji whose trail
+// byte is a letter or a lead byte, blanks of both widths, digits, a lone lead byte.
+const std::vector<std::string>& Alphabet() {
+  static const std::vector<std::string> a = {
+      "a", "A", SJ("ａ"), SJ("Ａ"), "x", "X", SJ("ｘ"), SJ("Ｘ"), "w", SJ("ｗ"), " ", SJ("　"), SJ("ｶ"), SJ("カ"),
+      SJ("ﾞ"), SJ("゛"), SJ("ガ"), SJ("モ"), SJ("ア"), SJ("日"), SJ("本"), SJ("語"), SJ("存"), SJ("在"), SJ("の"),
+      "7", SJ("７"), "-", SJ("－"), "\x82", "\x9f", "\xe0", "\xff"};
+  return a;
+}
+
+TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) {
+  std::mt19937 rng(11);
+  const auto& alphabet = Alphabet();
+  auto text = [&](int chars) {
+    std::string s;
+    for (int k = 0; k < chars; ++k) s += alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  int passing = 0, skipped = 0;
+  for (int round = 0; round < 3000; ++round) {
+    // A card of a few fields at random places, some repeated, some hidden, some overlapping.
+    CardDef card;
+    card.recordLength = 4 + static_cast<int>(rng() % 40);
+    card.fieldCount = 1 + static_cast<int>(rng() % 4);
+    for (int i = 1; i <= card.fieldCount; ++i) {
+      FieldDef& f = card.field[i];
+      f.position = 1 + static_cast<int>(rng() % card.recordLength);
+      f.length = 1 + static_cast<int>(rng() % 12);
+      f.repeat = static_cast<int>(rng() % 3);
+      f.type = rng() % 6 == 0 ? kHidden : kText;
+    }
+    ScanWindow plan;
+    PlanScan(plan, card);
+    SearchPattern p;
+    PrepareSearch(p, text(1 + static_cast<int>(rng() % 4)));
+    const size_t length = static_cast<size_t>(card.recordLength);
+    const size_t count = 1 + rng() % 12;
+    std::string bytes;
+    std::vector<std::string> records;
+    for (size_t r = 0; r < count; ++r) {
+      // Most records hold the text somewhere, often in another width or case.
+      std::string rec = text(static_cast<int>(rng() % 8));
+      if (rng() % 2) rec += p.text;
+      rec += text(static_cast<int>(rng() % 20));
+      rec.resize(length, ' ');
+      records.push_back(rec);
+      bytes += rec;
+    }
+    bytes += std::string(kAnchorSlack, '\xAA');
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t from = 0; from < count;) {
+      const size_t next = from + NextCandidateRecord(p, plan, raw + from * length, count - from, length);
+      ASSERT_LE(next, count);
+      for (size_t r = from; r < next; ++r) {
+        ++skipped;
+        ASSERT_FALSE(PlainPasses(card, p, records[r]))
+            << "skipped record " << r << ": " << U8(records[r]) << " text " << U8(p.text);
+      }
+      if (next < count && PlainPasses(card, p, records[next])) ++passing;
+      from = next + 1;
+    }
+  }
+  // Both kinds occur often, so the check above means something.
+  EXPECT_GT(passing, 1000);
+  EXPECT_GT(skipped, 5000);
+}
+
+TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
+  CardDef card;
+  card.recordLength = 10;
+  card.fieldCount = 2;
+  card.field[1] = FieldDef{};
+  card.field[1].position = 1;
+  card.field[1].length = 5;
+  card.field[2].position = 6;
+  card.field[2].length = 5;
+  ScanWindow plan;
+  PlanScan(plan, card);
+  struct Case {
+    const char* text;
+    std::string records;  // two records of 10 bytes
+    size_t candidate;
+  } cases[] = {
+      {"XQZ", SJ("abcdeXQZ  ") + SJ("abcdefghij"), 0},
+      {"xqz", SJ("abcdeＸｑz") + SJ("abcdefghij"), 0},
+      {"XQZ", SJ("abcdefghij") + SJ("abcdeXqz  "), 1},
+      {"XQZ", SJ("abcdefghij") + SJ("abcdefghij"), 2},
+      // Across the border of two records, or of two fields: no match.
+      {"XQZ", SJ("abcdefghXQ") + SJ("Zbcdefghij"), 2},
+      {"cdXQ", SJ("abcdXQghij") + SJ("abcdefghij"), 2},
+      // The trail byte of a kanji is no letter of its own; 語 ends in a lead byte.
+      {"A", SJ("アアアアア") + SJ("アアアアア"), 2},
+      {"語語", SJ("語語語語語") + SJ("語語語語語"), 0},
+      {"存在", SJ("abc存在hij") + SJ("abcde存在j"), 1},
+  };
+  for (const Case& c : cases) {
+    SearchPattern p;
+    PrepareSearch(p, SJ(c.text));
+    std::string bytes = c.records + std::string(kAnchorSlack, ' ');
+    EXPECT_EQ(NextCandidateRecord(p, plan, reinterpret_cast<const unsigned char*>(bytes.data()), 2, 10), c.candidate)
+        << c.text << " in " << U8(c.records);
+  }
+}
+
+TEST(FindBytes, FindsTheFirstExactPlaceAtOrAfterTheStart) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string hay;
+    const size_t n = rng() % 300;
+    for (size_t k = 0; k < n; ++k) hay += "A01 "[rng() % 4];
+    std::string needle;
+    const size_t m = 1 + rng() % 6;
+    for (size_t k = 0; k < m; ++k) needle += "A01 "[rng() % 4];
+    const size_t from = rng() % (n + 2);
+    ASSERT_EQ(FindBytes(hay, needle, from), hay.find(needle, from)) << hay << " / " << needle << " @" << from;
+  }
+}
+
+}  // namespace
