@@ -17,8 +17,11 @@ for p in tomosu tomosovl mkdemo crash_check; do
   [ -x "$bin/$p" ] || { echo "run.sh: build first ($bin/$p is missing)" >&2; exit 2; }
 done
 out=$PWD/build/crash
-rm -rf "$out/work"
+rm -rf "$out/work" "$out/bin"
 mkdir -p "$out"
+# A copy of the programs, so that a rebuild during the run changes nothing under it.
+cp -a "$bin" "$out/bin"
+bin=$out/bin
 work=$out/work
 "$bin/mkdemo" "$work" >/dev/null
 cd "$work"
