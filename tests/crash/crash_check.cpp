@@ -1,7 +1,9 @@
 // Checks a card directory after a program was killed in the middle of its work: every file
-// reads back with the programs' own readers, and no record that a previous check saw is
-// gone. The records seen are kept in a snapshot file (card, record number, the bytes of
-// field 1 after the first byte, which a delete replaces), rewritten after each clean check.
+// reads back with the programs' own readers, and no record that a previous check saw alive
+// is gone. The live records seen are kept in a snapshot file (card, the bytes of field 1
+// after the first byte, which a delete replaces), rewritten after each clean check. A live
+// record may since have been deleted, or moved by a purge: it must still be there, alive or
+// deleted, as often as it was seen.
 //   crash_check DIR SNAPSHOT [--settled]
 // --settled: a program has started and ended since the kill, so no temporary file may be
 // left and every card of the catalogue has its name in the table.
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/data_file.h"
@@ -41,15 +44,16 @@ std::string Hex(std::string_view bytes) {
   return out.empty() ? "-" : out;
 }
 
-using Snapshot = std::map<std::pair<int, int64_t>, std::string>;
+// How often each (card, key) occurs.
+using Snapshot = std::map<std::pair<int, std::string>, int64_t>;
 
 Snapshot ReadSnapshot(const std::string& path) {
   Snapshot s;
   std::ifstream in(path);
   int card = 0;
-  int64_t record = 0;
+  int64_t count = 0;
   std::string key;
-  while (in >> card >> record >> key) s[{card, record}] = key;
+  while (in >> card >> key >> count) s[{card, key}] = count;
   return s;
 }
 
@@ -67,7 +71,7 @@ void CheckTable(Ui& ui) {
 
 // Reads every record of a card's data file; a length that is no multiple of the record
 // length is a torn record.
-void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& now) {
+void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& live, Snapshot& all) {
   if (!FileExists(card.dataFile)) return;
   CardData data;
   ClearErrorFlag(ui);
@@ -80,9 +84,13 @@ void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& now) {
       side.rfind("TOMOSU-DEL " + std::to_string(card.recordLength) + "\n", 0) != 0)
     Fail("card " + std::to_string(n) + ": side file of deleted bytes is damaged");
   const int keyLength = card.field[1].length;
-  for (int64_t p = 1, r = 1; p + card.recordLength - 1 <= data.length; p += card.recordLength, ++r) {
+  for (int64_t p = 1; p + card.recordLength - 1 <= data.length; p += card.recordLength) {
     if (!ReadRecord(ui, data, p)) return Fail("card " + std::to_string(n) + ": record cannot be read");
-    now[{n, r}] = Hex(std::string_view(data.record).substr(1, static_cast<size_t>(keyLength > 1 ? keyLength - 1 : 0)));
+    if (IsEmpty(data)) continue;
+    const std::string key =
+        Hex(std::string_view(data.record).substr(1, static_cast<size_t>(keyLength > 1 ? keyLength - 1 : 0)));
+    ++all[{n, key}];
+    if (!IsDeleted(data)) ++live[{n, key}];
   }
   CloseDataFile(data);
 }
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
   int64_t length = 0;
   FileLength(cat.file, length);
   if (length % kCatalogueRecord != 0) Fail("TOMOSU.FMR is not whole records");
-  Snapshot now;
+  Snapshot live, all;
   const int records = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
   for (int n = 1; n <= records; ++n) {
     CardDef card;
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
     RecordToCard(image, card, name);
     if (Trim(name).empty()) continue;
     if (!CardIsUsable(card)) Fail("card " + std::to_string(n) + " is named but cannot be opened");
-    else CheckCard(ui, n, card, now);
+    else CheckCard(ui, n, card, live, all);
     if (settled && Trim(ui.env.cardName[n]).empty())
       Fail("card " + std::to_string(n) + " is in the catalogue but its slot in the table is blank");
   }
@@ -135,15 +143,15 @@ int main(int argc, char** argv) {
   }
 
   const Snapshot before = ReadSnapshot(snapshotPath);
-  for (const auto& [where, key] : before) {
-    auto it = now.find(where);
-    if (it == now.end())
-      Fail("card " + std::to_string(where.first) + " record " + std::to_string(where.second) + " is gone");
-    else if (it->second != key)
-      Fail("card " + std::to_string(where.first) + " record " + std::to_string(where.second) + " changed its key");
+  for (const auto& [which, count] : before) {
+    auto it = all.find(which);
+    const int64_t there = it == all.end() ? 0 : it->second;
+    if (there < count)
+      Fail("card " + std::to_string(which.first) + ": a record with key " + which.second + " is gone (" +
+           std::to_string(count) + " seen alive, " + std::to_string(there) + " now)");
   }
   if (failures > 0) return 1;
   std::ofstream out(snapshotPath, std::ios::trunc);
-  for (const auto& [where, key] : now) out << where.first << ' ' << where.second << ' ' << key << '\n';
+  for (const auto& [which, count] : live) out << which.first << ' ' << which.second << ' ' << count << '\n';
   return 0;
 }

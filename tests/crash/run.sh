@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
-# save a design, change a setting and build indexes. After each kill build/bin/crash_check
+# purge deleted ones, import a CSV file, save a design, change a setting and build indexes. After each kill build/bin/crash_check
 # reads every file back and checks that no record seen before is gone; then a program is
 # started and ended normally, and the directory must be settled (no temporary file left,
 # every card's name in the table).
@@ -57,6 +57,15 @@ keys_delete() {
   done
   printf '%s{ESC}{ESC}{ESC}{RET}' "$s"
 }
+keys_purge() {
+  # Only what earlier runs deleted: a record deleted and purged in one run is rightly gone.
+  printf '{RET}{F6}2{RET}{ESC}{ESC}{RET}'
+}
+keys_import() {
+  local i
+  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
+  printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
+}
 keys_design() {
   local s='' i
   for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
@@ -72,12 +81,12 @@ keys_index() {
   for ((i = 0; i < 30; i++)); do s+="{F5}$((i % 3 + 1))1{RET}"; done
   printf '%s{ESC}{ESC}{RET}' "$s"
 }
-workloads=(register modify delete design settings index)
+workloads=(register modify delete purge import design settings index)
 declare -A took
 
 # Each workload runs once to its end first: how long it takes bounds the moment of the kill.
 for w in "${workloads[@]}"; do
-  "keys_$w" >keys.txt
+  "keys_$w" >keys.txt.new && mv keys.txt.new keys.txt
   start=$(date +%s%N)
   "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 || true
   took[$w]=$(( ($(date +%s%N) - start) / 1000 ))
@@ -91,7 +100,7 @@ end=$(( $(date +%s) + seconds ))
 while [ "$(date +%s)" -lt "$end" ]; do
   n=$((n + 1))
   w=${workloads[RANDOM % ${#workloads[@]}]}
-  "keys_$w" >keys.txt
+  "keys_$w" >keys.txt.new && mv keys.txt.new keys.txt
   delay=$(( (RANDOM * 32768 + RANDOM) % (took[$w] + 1) ))
   "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 &
   pid=$!
