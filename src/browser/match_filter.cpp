@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "browser/match.h"
+#include "browser/scan_window.h"
+#include "platform/sjis.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -26,10 +28,11 @@ inline bool AnchorAt(const AnchorFilter& a, const unsigned char* q) {
   return (Single(a.first, q[0]) && FormAt(a.next, q + 1)) || (Double(a.first, q) && FormAt(a.next, q + 2));
 }
 
-size_t NextAnchorScalar(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n) {
-  for (size_t i = from; i < n; ++i)
-    if (AnchorAt(a, p + i)) return i;
-  return n;
+// Calls onHit with every place of the anchor in [from, n), in order; onHit answers where
+// to go on (past the place, or n to stop).
+template <class OnHit>
+void ScanAnchorsScalar(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n, OnHit& onHit) {
+  for (size_t i = from; i < n;) i = AnchorAt(a, p + i) ? onHit(i) : i + 1;
 }
 
 #if defined(__x86_64__)
@@ -56,16 +59,20 @@ __attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, _
   return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead), trail), f.doubleOn);
 }
 
-__attribute__((target("avx2"))) size_t NextAnchorAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
-                                                      size_t n) {
+template <class OnHit>
+__attribute__((target("avx2"))) void ScanAnchorsAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
+                                                     size_t n, OnHit& onHit) {
   const FormLanes first = Lanes(a.first), next = Lanes(a.next);
-  for (size_t i = from; i < n; i += 32) {
+  for (size_t i = from; i < n;) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     const __m256i single = SingleLanes(first, v0);
     const __m256i twin = DoubleLanes(first, v0, v1);
     __m256i hit = _mm256_or_si256(single, twin);
-    if (_mm256_testz_si256(hit, hit)) continue;
+    if (_mm256_testz_si256(hit, hit)) {
+      i += 32;
+      continue;
+    }
     if (a.hasNext) {
       const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
       const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
@@ -75,9 +82,17 @@ __attribute__((target("avx2"))) size_t NextAnchorAvx2(const AnchorFilter& a, con
     }
     uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
     if (n - i < 32) bits &= (1u << (n - i)) - 1;
-    if (bits != 0) return i + static_cast<size_t>(__builtin_ctz(bits));
+    const size_t base = i;
+    i += 32;
+    while (bits != 0) {
+      const size_t resume = onHit(base + static_cast<size_t>(__builtin_ctz(bits)));
+      if (resume >= base + 32) {
+        i = resume;
+        break;
+      }
+      bits &= ~0u << (resume - base);
+    }
   }
-  return n;
 }
 
 // Three probes of the needle: its first and last byte and the one between them that differs
@@ -130,10 +145,87 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
   return hay.find(needle, from);
 }
 
-size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n) {
-  if (from >= n) return n;
+template <class OnHit>
+void ScanAnchors(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n, OnHit&& onHit) {
 #if defined(__x86_64__)
-  if (HasAvx2()) return NextAnchorAvx2(filter, bytes, from, n);
+  if (HasAvx2()) return ScanAnchorsAvx2(filter, bytes, from, n, onHit);
 #endif
-  return NextAnchorScalar(filter, bytes, from, n);
+  ScanAnchorsScalar(filter, bytes, from, n, onHit);
+}
+
+size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n) {
+  size_t found = n;
+  ScanAnchors(filter, bytes, from, n, [&](size_t at) {
+    found = at;
+    return n;
+  });
+  return found;
+}
+
+namespace {
+
+// A field value is marked when the search text lies inside it. A value that starts on a
+// character boundary of the record decodes as the record does, so its matches are matches
+// of the record that lie inside it; one that starts inside a character is left to the
+// plain test. Any byte but a lead byte ends a character, so most starts need one look.
+bool ValuesStartOnBoundaries(const ScanWindow& plan, std::string_view record) {
+  for (int s : plan.valueStarts) {
+    const auto at = static_cast<size_t>(s);
+    if (IsLeadByte(static_cast<unsigned char>(record[at - 1])) && BoundaryAtOrBefore(record, at) != at) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan, const unsigned char* records,
+                           size_t count, size_t length) {
+  const AnchorFilter& filter = pattern.filter;
+  if (!filter.usable || length == 0 || plan.coverEnd.size() != length + 1) return 0;
+  const size_t n = count * length;
+  const size_t anchor = static_cast<size_t>(filter.anchor);
+  const size_t rest = pattern.codes.size() / sizeof(uint16_t) - anchor;  // characters from the anchor on
+  const char* const text = reinterpret_cast<const char*>(records);
+  size_t r = 0, recordStart = 0, recordEnd = 0;
+  size_t candidate = count;
+  // Anchors that could only belong to a match outside every field value: they count only
+  // when a value starts inside a character (then the plain test decides).
+  bool outside = false;
+  auto leaveRecord = [&] {
+    if (outside && !ValuesStartOnBoundaries(plan, std::string_view(text + recordStart, length))) candidate = r;
+    outside = false;
+    return candidate < count;
+  };
+  ScanAnchors(filter, records, 0, n, [&](size_t at) -> size_t {
+    if (at >= recordEnd) {
+      if (leaveRecord()) return n;
+      r = at / length;
+      recordStart = r * length;
+      recordEnd = recordStart + length;
+    }
+    // A match that has its anchor here starts between anchor and 2 * anchor bytes before
+    // and goes on for at least one byte a character. Inside a value it needs a value that
+    // starts before it and reaches that far.
+    const size_t offset = at - recordStart;
+    if (offset < anchor) return at + 1;
+    const size_t last = offset - anchor;
+    if (static_cast<size_t>(plan.coverEnd[last]) < offset + rest) {
+      outside = true;
+      return at + 1;
+    }
+    const std::string_view record(text + recordStart, length);
+    for (size_t b = BoundaryAtOrBefore(record, offset >= 2 * anchor ? offset - 2 * anchor : 0); b <= last;
+         b += CharLength(record, b)) {
+      const size_t end = MatchEndAt(pattern, record, b);
+      if (end == 0) continue;
+      if (static_cast<size_t>(plan.coverEnd[b]) >= end) {
+        candidate = r;
+        return n;
+      }
+      outside = true;
+    }
+    return at + 1;
+  });
+  if (candidate == count) leaveRecord();
+  return candidate;
 }
