@@ -1,9 +1,11 @@
-// Makes a large card in the current directory for the benchmarks: TOMOSU.TBL, TOMOSU.FMR
-// with two cards on one data file of 100-byte records (card 1 "SEQ" searched sequentially,
-// card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
-// index IX2X2.INX. Everything is written by the system's own writers.
+// Makes large cards in the current directory for the benchmarks: TOMOSU.TBL, TOMOSU.FMR
+// with three cards of 100-byte records. Card 1 "SEQ" and card 2 "IDX" share the data file
+// BENCH.DAT of parts (names in kanji and katakana of both widths, codes, Latin notes), card 1
+// searched sequentially, card 2 through an index on its 10-byte code field (IX2X2.INX).
+// Card 3 "JPN" is an address book of Japanese names, readings and addresses in JAPAN.DAT.
+// Everything is written by the system's own writers.
 //
-//   gen_card RECORDS
+//   gen_card RECORDS [parts|japanese|all]      (default parts: cards 1 and 2 only)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,24 +25,23 @@ namespace {
 constexpr int kRecordLength = 100;
 constexpr int kCodeField = 2;
 
-CardDef BenchCard(int searchMode) {
-  struct Field {
-    const char* name;
-    int type, length, row;
-  } fields[] = {
-      {"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8},
-  };
+struct Field {
+  const char* name;
+  int type, length, row;
+};
+
+CardDef CardOf(const char* dataFile, const std::vector<Field>& fields, int searchMode) {
   CardDef c;
-  c.dataFile = "BENCH.DAT";
+  c.dataFile = dataFile;
   c.recordLength = kRecordLength;
-  c.fieldCount = 5;
+  c.fieldCount = static_cast<int>(fields.size());
   c.windowRight = 60;
   c.windowBottom = 10;
   c.pageCount = 1;
   c.searchMode = searchMode;
   if (searchMode != 0) c.indexField[1] = kCodeField;
   int position = 1;
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= c.fieldCount; ++i) {
     FieldDef& f = c.field[i];
     f.name = Sjis(fields[i - 1].name);
     f.type = fields[i - 1].type;
@@ -52,6 +53,18 @@ CardDef BenchCard(int searchMode) {
     position += f.length;
   }
   return c;
+}
+
+CardDef BenchCard(int searchMode) {
+  return CardOf("BENCH.DAT",
+                {{"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8}},
+                searchMode);
+}
+
+CardDef JapaneseCard() {
+  return CardOf("JAPAN.DAT",
+                {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"住所", 0, 40, 6}, {"電話", 0, 14, 7}, {"区分", 0, 6, 8}},
+                0);
 }
 
 std::vector<std::string> SjisWords(std::initializer_list<const char*> utf8) {
@@ -76,57 +89,73 @@ bool Fail(const char* what) {
   return false;
 }
 
-bool WriteCard(long long records) {
+// Writes the records that `make` fills, a chunk of them per write.
+template <class Make>
+bool WriteRecords(const char* name, long long records, Make&& make) {
+  File out;
+  if (FileOpen(out, name, OpenMode::Create) != kOk) return Fail("cannot create the data file");
+  constexpr long long kChunk = 10000;
+  std::string chunk;
+  std::string record(kMaxRecordLength, ' ');
+  for (long long k = 0; k < records;) {
+    const long long first = k;
+    chunk.clear();
+    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
+      record.assign(kMaxRecordLength, ' ');
+      make(record, k);
+      chunk.append(record, 0, kRecordLength);
+    }
+    if (FileWriteAt(out, first * kRecordLength, chunk.data(), chunk.size()) != kOk)
+      return Fail("cannot write the data file");
+  }
+  FileClose(out);
+  return true;
+}
+
+bool WriteCatalogue() {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
   SetColourDefaults(ui.env);
   ui.env.cardName[1] = "SEQ";
   ui.env.cardName[2] = "IDX";
+  ui.env.cardName[3] = "JPN";
   ui.env.currentCard = 1;
   WriteEnvironment(ui);
-
   Catalogue cat;
   if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
-  const CardDef sequential = BenchCard(0), indexed = BenchCard(1);
-  if (!CatalogueWrite(ui, cat, 1, sequential) || !CatalogueWrite(ui, cat, 2, indexed))
+  if (!CatalogueWrite(ui, cat, 1, BenchCard(0)) || !CatalogueWrite(ui, cat, 2, BenchCard(1)) ||
+      !CatalogueWrite(ui, cat, 3, JapaneseCard()))
     return Fail("cannot write TOMOSU.FMR");
   CatalogueClose(cat);
+  return true;
+}
 
+bool WriteParts(long long records) {
+  const CardDef sequential = BenchCard(0), indexed = BenchCard(1);
   const auto names = SjisWords({"高速", "鋼材", "ボルト", "ナット", "ﾈｼﾞ", "ワッシャー", "配管", "継手", "バルブ",
                                 "電線", "ケーブル", "端子", "スイッチ", "ランプ", "ヒューズ", "ｽﾍﾟｰｻｰ"});
   const auto kinds = SjisWords({"部品", "消耗品", "工具", "電材", "ﾊﾟｰﾂ", "Parts"});
   const auto notes = SjisWords({"在庫僅少", "要発注", "入荷待ち", "旧型番あり", "steel", "Sus304", "特注品",
                                 "返品不可", "Lot", "ｾｯﾄ販売", "棚番Ｂ－３", "問合せ中"});
-  File out;
-  if (FileOpen(out, "BENCH.DAT", OpenMode::Create) != kOk) return Fail("cannot create BENCH.DAT");
   Random rnd;
-  constexpr long long kChunk = 10000;
-  std::string chunk;
-  std::string record(kMaxRecordLength, ' ');
-  for (long long k = 0; k < records;) {
-    chunk.clear();
-    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
-      record.assign(kMaxRecordLength, ' ');
-      std::string name = names[rnd.Next(names.size())] + names[rnd.Next(names.size())] + " M" +
-                         std::to_string(3 + rnd.Next(20)) + "x" + std::to_string(10 + rnd.Next(90));
-      SetFieldValue(sequential, record, 1, 1, name);
-      char code[32];
-      std::snprintf(code, sizeof code, "A%07lld", k + 1);
-      SetFieldValue(sequential, record, 2, 1, code);
-      SetFieldValue(sequential, record, 3, 1, kinds[rnd.Next(kinds.size())]);
-      std::string note = notes[rnd.Next(notes.size())] + " " + notes[rnd.Next(notes.size())] + " " +
-                         std::to_string(rnd.Next(100000));
-      SetFieldValue(sequential, record, 4, 1, note);
-      std::string count = std::to_string(rnd.Next(10000));
-      SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
-      chunk.append(record, 0, kRecordLength);
-    }
-    if (FileWriteAt(out, (k - static_cast<long long>(chunk.size() / kRecordLength)) * kRecordLength, chunk.data(),
-                    chunk.size()) != kOk)
-      return Fail("cannot write BENCH.DAT");
-  }
-  FileClose(out);
+  const bool written = WriteRecords("BENCH.DAT", records, [&](std::string& record, long long k) {
+    std::string name = names[rnd.Next(names.size())] + names[rnd.Next(names.size())] + " M" +
+                       std::to_string(3 + rnd.Next(20)) + "x" + std::to_string(10 + rnd.Next(90));
+    SetFieldValue(sequential, record, 1, 1, name);
+    char code[32];
+    std::snprintf(code, sizeof code, "A%07lld", k + 1);
+    SetFieldValue(sequential, record, 2, 1, code);
+    SetFieldValue(sequential, record, 3, 1, kinds[rnd.Next(kinds.size())]);
+    std::string note = notes[rnd.Next(notes.size())] + " " + notes[rnd.Next(notes.size())] + " " +
+                       std::to_string(rnd.Next(100000));
+    SetFieldValue(sequential, record, 4, 1, note);
+    std::string count = std::to_string(rnd.Next(10000));
+    SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+  });
+  if (!written) return false;
 
+  Ui ui;
+  ConsoleOpenTest(ui.console, {});
   CardData data;
   if (!OpenDataFile(ui, data, indexed)) return Fail("cannot open BENCH.DAT");
   BuildIndex(ui, 2, indexed, data, kCodeField);
@@ -135,12 +164,63 @@ bool WriteCard(long long records) {
   return true;
 }
 
+// Names and addresses as an address book holds them: kanji names with their readings in
+// half-width katakana, addresses with full-width numbers, telephone numbers.
+bool WriteJapanese(long long records) {
+  const CardDef card = JapaneseCard();
+  struct Name {
+    const char* kanji;
+    const char* reading;
+  };
+  const Name family[] = {{"佐藤", "ｻﾄｳ"},   {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
+                         {"伊藤", "ｲﾄｳ"},   {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
+                         {"小林", "ｺﾊﾞﾔｼ"}, {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
+                         {"佐々木", "ｻｻｷ"}, {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"}};
+  const Name given[] = {{"太郎", "ﾀﾛｳ"},  {"花子", "ﾊﾅｺ"},   {"健一", "ｹﾝｲﾁ"}, {"美咲", "ﾐｻｷ"},
+                        {"翔太", "ｼｮｳﾀ"}, {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
+                        {"誠", "ﾏｺﾄ"},    {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
+                        {"博", "ﾋﾛｼ"},    {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"}};
+  const auto cities = SjisWords({"東京都千代田区", "東京都新宿区", "大阪府大阪市北区", "神奈川県横浜市中区",
+                                 "愛知県名古屋市中区", "北海道札幌市中央区", "福岡県福岡市博多区", "京都府京都市左京区",
+                                 "兵庫県神戸市中央区", "埼玉県さいたま市浦和区"});
+  const auto towns = SjisWords({"本町", "栄町", "緑町", "旭町", "桜台", "若葉", "宮前", "東雲"});
+  const auto kinds = SjisWords({"顧客", "取引先", "個人", "法人"});
+  const auto digits = SjisWords({"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"});
+  const char* const areas[] = {"03", "06", "045", "052", "011", "092", "075", "078"};
+  Random rnd;
+  auto number = [&](unsigned below) {
+    std::string s;
+    for (char c : std::to_string(1 + rnd.Next(below))) s += digits[static_cast<size_t>(c - '0')];
+    return s;
+  };
+  const std::string dash = Sjis("－");
+  return WriteRecords("JAPAN.DAT", records, [&](std::string& record, long long) {
+    const Name& f = family[rnd.Next(16)];
+    const Name& g = given[rnd.Next(16)];
+    SetFieldValue(card, record, 1, 1, Sjis(f.kanji) + Sjis("　") + Sjis(g.kanji));
+    SetFieldValue(card, record, 2, 1, Sjis(f.reading) + " " + Sjis(g.reading));
+    const size_t city = rnd.Next(static_cast<unsigned>(cities.size()));
+    SetFieldValue(card, record, 3, 1,
+                  cities[city] + towns[rnd.Next(static_cast<unsigned>(towns.size()))] + number(9) + dash +
+                      number(20) + dash + number(30));
+    char phone[32];
+    std::snprintf(phone, sizeof phone, "%s-%04u-%04u", areas[city % 8], rnd.Next(10000), rnd.Next(10000));
+    SetFieldValue(card, record, 4, 1, phone);
+    SetFieldValue(card, record, 5, 1, kinds[rnd.Next(static_cast<unsigned>(kinds.size()))]);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::atoll(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: gen_card RECORDS\n");
+  const std::string cards = argc == 3 ? argv[2] : "parts";
+  if (argc < 2 || argc > 3 || std::atoll(argv[1]) < 1 || (cards != "parts" && cards != "japanese" && cards != "all")) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [parts|japanese|all]\n");
     return 2;
   }
-  return WriteCard(std::atoll(argv[1])) ? 0 : 1;
+  const long long records = std::atoll(argv[1]);
+  if (!WriteCatalogue()) return 1;
+  if (cards != "japanese" && !WriteParts(records)) return 1;
+  if (cards != "parts" && !WriteJapanese(records)) return 1;
+  return 0;
 }
