@@ -237,13 +237,16 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
   // The record of the last anchor; before the first one a record ends at byte 0.
   size_t r = SIZE_MAX, recordStart = 0, recordEnd = 0;
   size_t candidate = count;
-  // Anchors that could only belong to a match outside every field value: they count only
-  // when a value starts inside a character (then the plain test decides).
-  bool outside = false;
+  // An anchor where a value could hold the text, but no match of the record that lies in a
+  // value: a value that starts inside a character decodes otherwise and may hold one there.
+  // The record also needs a match of its own somewhere, which an anchor that no value can
+  // hold was not checked for. Then the plain test decides.
+  bool unsure = false, matched = false, unchecked = false;
   auto leaveRecord = [&] {
-    if (outside && !ValuesStartOnBoundaries(plan.valueStarts, std::string_view(text + recordStart, length)))
+    if (unsure && (matched || unchecked) &&
+        !ValuesStartOnBoundaries(plan.valueStarts, std::string_view(text + recordStart, length)))
       candidate = r;
-    outside = false;
+    unsure = matched = unchecked = false;
     return candidate < count;
   };
   ScanAnchors(filter, records, 0, n, [&](size_t at) -> size_t {
@@ -259,26 +262,28 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
       }
       recordEnd = recordStart + length;
     }
-    // A match that has its anchor here starts between anchor and 2 * anchor bytes before
-    // and goes on for at least one byte a character. Inside a value it needs a value that
-    // starts before it and reaches that far.
+    // A match that has its anchor here, however the bytes before it pair into characters,
+    // starts between anchor and 2 * anchor bytes before and goes on for at least one byte a
+    // character. A value that holds it starts before it and reaches that far; where none
+    // does, no field can be marked through this anchor.
     const size_t offset = at - recordStart;
     if (offset < anchor) return at + 1;
     const size_t last = offset - anchor;
     if (static_cast<size_t>(cover[last]) < offset + rest) {
-      outside = true;
+      unchecked = true;
       return at + 1;
     }
+    unsure = true;
     const std::string_view record(text + recordStart, length);
     for (size_t b = BoundaryAtOrBefore(record, offset >= 2 * anchor ? offset - 2 * anchor : 0); b <= last;
          b += CharLength(record, b)) {
       const size_t end = MatchEndAt(pattern, record, b);
       if (end == 0) continue;
+      matched = true;
       if (static_cast<size_t>(cover[b]) >= end) {
         candidate = r;
         return n;
       }
-      outside = true;
     }
     return at + 1;
   });
