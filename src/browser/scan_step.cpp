@@ -127,6 +127,21 @@ bool FillWindow(Tomosu& t, int64_t offset) {
   return w.fill > 0;
 }
 
+// The record at the position into the record buffer: from the window when it holds it (as
+// read in this scan, so the same bytes), else from the file.
+void ReadHeldRecord(Tomosu& t) {
+  const ScanWindow& w = t.browser.window;
+  CardData& data = t.data;
+  const int64_t offset = t.browser.position - 1;
+  const auto length = static_cast<size_t>(data.recordLength);
+  if (offset >= w.start && offset + data.recordLength <= w.start + static_cast<int64_t>(w.fill) &&
+      data.record.size() >= length) {
+    std::memcpy(data.record.data(), w.bytes.data() + kAnchorSlack + (offset - w.start), length);
+    return;
+  }
+  ReadRecord(t.ui, data, t.browser.position);
+}
+
 // The forward scan of a search over the records that certainly fail the match test, taking
 // the look of each of them; true when ESC came at one (the position is then that record's).
 // It stops at a record that may match, at the last partial record and at the end.
@@ -222,7 +237,7 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
       shown.size = 0;
       continue;
     }
-    ReadRecord(ui, data, b.position);
+    ReadHeldRecord(t);
     // The record buffer always holds 4096 bytes, so the quick look may read past the record.
     if (searching && !MayContain(b.pattern, std::string_view(data.record.data(), length),
                                  data.record.size() - length))
