@@ -90,9 +90,9 @@ size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t
 constexpr size_t kAnchorSlack = 40;
 // Makes character k of the text (of filter.forms) the anchor, with the given neighbour.
 void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour);
-// Chooses the anchor by how often each character of the text (with the one after it) is
-// met in a sample of the card's records, which knows the card better than any table: the
-// fewer places the skip search stops at, the faster it goes. The sample needs the slack.
+// Chooses the anchor and its neighbour by how often they are met in a sample of the card's
+// records, which knows the card better than any table: the fewer places the skip search
+// stops at, the faster it goes. The sample needs the slack.
 void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n);
 
 // The first place at or after `from` where the bytes of needle stand in hay, exactly;
