@@ -1,12 +1,19 @@
-// Makes large cards in the current directory for the benchmarks: TOMOSU.TBL, TOMOSU.FMR
-// with three cards of 100-byte records. Card 1 "SEQ" and card 2 "IDX" share the data file
-// BENCH.DAT of parts (names in kanji and katakana of both widths, codes, Latin notes), card 1
-// searched sequentially, card 2 through an index on its 10-byte code field (IX2X2.INX).
-// Card 3 "JPN" is an address book of Japanese names, readings and addresses in JAPAN.DAT.
-// Everything is written by the system's own writers.
+// Makes a large card in the current directory for the benchmarks: TOMOSU.TBL, TOMOSU.FMR
+// with two cards on one data file of 100-byte records (card 1 "SEQ" searched sequentially,
+// card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
+// index IX2X2.INX. Everything is written by the system's own writers.
 //
-//   gen_card RECORDS [parts|japanese|all]      (default parts: cards 1 and 2 only)
+//   gen_card RECORDS [every-other-deleted | transfer | japanese]
+//
+// With every-other-deleted, records 2, 4, 6 ... carry the deleted mark (for the purge).
+// With transfer, also the cards of the projection and join benchmarks: card 3 "COPY", an
+// empty card of another layout (no 備考) on COPY.DAT to project into, and card 4 "UPD" on
+// UPD.DAT with the fields of BENCH.DAT: the same records with other 数量, in another order,
+// to join into card 1 by the unique コード.
+// With japanese, also card 5 "JPN": an address book of as many records, Japanese names,
+// their readings in half-width katakana, addresses and telephone numbers, on JAPAN.DAT.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,8 +62,8 @@ CardDef CardOf(const char* dataFile, const std::vector<Field>& fields, int searc
   return c;
 }
 
-CardDef BenchCard(int searchMode) {
-  return CardOf("BENCH.DAT",
+CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
+  return CardOf(dataFile,
                 {{"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8}},
                 searchMode);
 }
@@ -89,6 +96,54 @@ bool Fail(const char* what) {
   return false;
 }
 
+// Card 3: 品名, コード, 分類 and 数量 laid out anew, without 備考.
+CardDef CopyCard() {
+  CardDef c = BenchCard(0, "COPY.DAT");
+  c.field[4] = c.field[5];
+  c.field[5] = FieldDef{};
+  c.field[4].position = 51;
+  c.field[4].row = 7;
+  c.fieldCount = 4;
+  c.recordLength = 60;
+  return c;
+}
+
+// UPD.DAT: record k of BENCH.DAT at slot (k * step) mod records, so that every record
+// moves, with 数量 counted down instead.
+bool WriteUpdates(long long records) {
+  File in, out;
+  if (FileOpen(in, "BENCH.DAT", OpenMode::Read) != kOk || FileOpen(out, "UPD.DAT", OpenMode::Create) != kOk)
+    return Fail("cannot open BENCH.DAT or UPD.DAT");
+  const CardDef card = BenchCard(0, "UPD.DAT");
+  std::vector<char> all(static_cast<size_t>(records) * kRecordLength);
+  size_t got = 0;
+  if (FileReadAt(in, 0, all.data(), all.size(), got) != kOk || got != all.size()) return Fail("cannot read BENCH.DAT");
+  long long step = 7919;  // a prime: with records not a multiple of it, a permutation
+  while (records % step == 0) step += 2;
+  std::vector<char> moved(all.size());
+  std::string record(kRecordLength, ' ');
+  for (long long k = 0; k < records; ++k) {
+    record.assign(all.data() + k * kRecordLength, kRecordLength);
+    std::string count = std::to_string((records - k) % 10000);
+    SetFieldValue(card, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+    std::copy(record.begin(), record.end(), moved.begin() + (k * step % records) * kRecordLength);
+  }
+  if (FileWriteAt(out, 0, moved.data(), moved.size()) != kOk) return Fail("cannot write UPD.DAT");
+  return true;
+}
+
+bool WriteTransferCards(Ui& ui, long long records) {
+  ui.env.cardName[3] = "COPY";
+  ui.env.cardName[4] = "UPD";
+  WriteEnvironment(ui);
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  if (!CatalogueWrite(ui, cat, 3, CopyCard()) || !CatalogueWrite(ui, cat, 4, BenchCard(0, "UPD.DAT")))
+    return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+  return WriteUpdates(records);
+}
+
 // Writes the records that `make` fills, a chunk of them per write.
 template <class Make>
 bool WriteRecords(const char* name, long long records, Make&& make) {
@@ -112,62 +167,16 @@ bool WriteRecords(const char* name, long long records, Make&& make) {
   return true;
 }
 
-bool WriteCatalogue() {
-  Ui ui;
-  ConsoleOpenTest(ui.console, {});
-  SetColourDefaults(ui.env);
-  ui.env.cardName[1] = "SEQ";
-  ui.env.cardName[2] = "IDX";
-  ui.env.cardName[3] = "JPN";
-  ui.env.currentCard = 1;
+// Names and addresses as an address book holds them: kanji names with their readings in
+// half-width katakana, addresses with full-width numbers, telephone numbers.
+bool WriteJapanese(Ui& ui, long long records) {
+  ui.env.cardName[5] = "JPN";
   WriteEnvironment(ui);
   Catalogue cat;
   if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
-  if (!CatalogueWrite(ui, cat, 1, BenchCard(0)) || !CatalogueWrite(ui, cat, 2, BenchCard(1)) ||
-      !CatalogueWrite(ui, cat, 3, JapaneseCard()))
-    return Fail("cannot write TOMOSU.FMR");
-  CatalogueClose(cat);
-  return true;
-}
-
-bool WriteParts(long long records) {
-  const CardDef sequential = BenchCard(0), indexed = BenchCard(1);
-  const auto names = SjisWords({"高速", "鋼材", "ボルト", "ナット", "ﾈｼﾞ", "ワッシャー", "配管", "継手", "バルブ",
-                                "電線", "ケーブル", "端子", "スイッチ", "ランプ", "ヒューズ", "ｽﾍﾟｰｻｰ"});
-  const auto kinds = SjisWords({"部品", "消耗品", "工具", "電材", "ﾊﾟｰﾂ", "Parts"});
-  const auto notes = SjisWords({"在庫僅少", "要発注", "入荷待ち", "旧型番あり", "steel", "Sus304", "特注品",
-                                "返品不可", "Lot", "ｾｯﾄ販売", "棚番Ｂ－３", "問合せ中"});
-  Random rnd;
-  const bool written = WriteRecords("BENCH.DAT", records, [&](std::string& record, long long k) {
-    std::string name = names[rnd.Next(names.size())] + names[rnd.Next(names.size())] + " M" +
-                       std::to_string(3 + rnd.Next(20)) + "x" + std::to_string(10 + rnd.Next(90));
-    SetFieldValue(sequential, record, 1, 1, name);
-    char code[32];
-    std::snprintf(code, sizeof code, "A%07lld", k + 1);
-    SetFieldValue(sequential, record, 2, 1, code);
-    SetFieldValue(sequential, record, 3, 1, kinds[rnd.Next(kinds.size())]);
-    std::string note = notes[rnd.Next(notes.size())] + " " + notes[rnd.Next(notes.size())] + " " +
-                       std::to_string(rnd.Next(100000));
-    SetFieldValue(sequential, record, 4, 1, note);
-    std::string count = std::to_string(rnd.Next(10000));
-    SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
-  });
-  if (!written) return false;
-
-  Ui ui;
-  ConsoleOpenTest(ui.console, {});
-  CardData data;
-  if (!OpenDataFile(ui, data, indexed)) return Fail("cannot open BENCH.DAT");
-  BuildIndex(ui, 2, indexed, data, kCodeField);
-  CloseDataFile(data);
-  if (!ui.errorFlag.empty()) return Fail("cannot build the index");
-  return true;
-}
-
-// Names and addresses as an address book holds them: kanji names with their readings in
-// half-width katakana, addresses with full-width numbers, telephone numbers.
-bool WriteJapanese(long long records) {
   const CardDef card = JapaneseCard();
+  if (!CatalogueWrite(ui, cat, 5, card)) return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
   struct Name {
     const char* kanji;
     const char* reading;
@@ -210,17 +219,75 @@ bool WriteJapanese(long long records) {
   });
 }
 
+bool WriteCard(long long records, bool everyOtherDeleted, bool transfer, bool japanese) {
+  Ui ui;
+  ConsoleOpenTest(ui.console, {});
+  SetColourDefaults(ui.env);
+  ui.env.cardName[1] = "SEQ";
+  ui.env.cardName[2] = "IDX";
+  ui.env.currentCard = 1;
+  WriteEnvironment(ui);
+
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  const CardDef sequential = BenchCard(0), indexed = BenchCard(1);
+  if (!CatalogueWrite(ui, cat, 1, sequential) || !CatalogueWrite(ui, cat, 2, indexed))
+    return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+
+  const auto names = SjisWords({"高速", "鋼材", "ボルト", "ナット", "ﾈｼﾞ", "ワッシャー", "配管", "継手", "バルブ",
+                                "電線", "ケーブル", "端子", "スイッチ", "ランプ", "ヒューズ", "ｽﾍﾟｰｻｰ"});
+  const auto kinds = SjisWords({"部品", "消耗品", "工具", "電材", "ﾊﾟｰﾂ", "Parts"});
+  const auto notes = SjisWords({"在庫僅少", "要発注", "入荷待ち", "旧型番あり", "steel", "Sus304", "特注品",
+                                "返品不可", "Lot", "ｾｯﾄ販売", "棚番Ｂ－３", "問合せ中"});
+  File out;
+  if (FileOpen(out, "BENCH.DAT", OpenMode::Create) != kOk) return Fail("cannot create BENCH.DAT");
+  Random rnd;
+  constexpr long long kChunk = 10000;
+  std::string chunk;
+  std::string record(kMaxRecordLength, ' ');
+  for (long long k = 0; k < records;) {
+    chunk.clear();
+    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
+      record.assign(kMaxRecordLength, ' ');
+      std::string name = names[rnd.Next(names.size())] + names[rnd.Next(names.size())] + " M" +
+                         std::to_string(3 + rnd.Next(20)) + "x" + std::to_string(10 + rnd.Next(90));
+      SetFieldValue(sequential, record, 1, 1, name);
+      char code[32];
+      std::snprintf(code, sizeof code, "A%07lld", k + 1);
+      SetFieldValue(sequential, record, 2, 1, code);
+      SetFieldValue(sequential, record, 3, 1, kinds[rnd.Next(kinds.size())]);
+      std::string note = notes[rnd.Next(notes.size())] + " " + notes[rnd.Next(notes.size())] + " " +
+                         std::to_string(rnd.Next(100000));
+      SetFieldValue(sequential, record, 4, 1, note);
+      std::string count = std::to_string(rnd.Next(10000));
+      SetFieldValue(sequential, record, 5, 1, std::string(10 - count.size(), ' ') + count);
+      if (everyOtherDeleted && (k + 1) % 2 == 0) record[0] = static_cast<char>(255);
+      chunk.append(record, 0, kRecordLength);
+    }
+    if (FileWriteAt(out, (k - static_cast<long long>(chunk.size() / kRecordLength)) * kRecordLength, chunk.data(),
+                    chunk.size()) != kOk)
+      return Fail("cannot write BENCH.DAT");
+  }
+  FileClose(out);
+
+  CardData data;
+  if (!OpenDataFile(ui, data, indexed)) return Fail("cannot open BENCH.DAT");
+  BuildIndex(ui, 2, indexed, data, kCodeField);
+  CloseDataFile(data);
+  if (!ui.errorFlag.empty()) return Fail("cannot build the index");
+  return (!transfer || WriteTransferCards(ui, records)) && (!japanese || WriteJapanese(ui, records));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string cards = argc == 3 ? argv[2] : "parts";
-  if (argc < 2 || argc > 3 || std::atoll(argv[1]) < 1 || (cards != "parts" && cards != "japanese" && cards != "all")) {
-    std::fprintf(stderr, "usage: gen_card RECORDS [parts|japanese|all]\n");
+  const std::string option = argc == 3 ? argv[2] : "";
+  const bool deleted = option == "every-other-deleted", transfer = option == "transfer",
+             japanese = option == "japanese";
+  if ((argc != 2 && !deleted && !transfer && !japanese) || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted | transfer | japanese]\n");
     return 2;
   }
-  const long long records = std::atoll(argv[1]);
-  if (!WriteCatalogue()) return 1;
-  if (cards != "japanese" && !WriteParts(records)) return 1;
-  if (cards != "parts" && !WriteJapanese(records)) return 1;
-  return 0;
+  return WriteCard(std::atoll(argv[1]), deleted, transfer, japanese) ? 0 : 1;
 }

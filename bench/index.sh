@@ -17,7 +17,7 @@ sizes=("$@")
 for records in "${sizes[@]}"; do
   label=$(awk -v n="$records" 'BEGIN { if (n >= 1000000) printf "%dM", n / 1000000; else printf "%d", n }')
   rm -f ./*.DAT ./*.INX
-  "$build/bin/gen_card" "$records" parts
+  "$build/bin/gen_card" "$records"
   echo "index: $records entries, $(stat -c %s IX2X2.INX) bytes in IX2X2.INX"
   last=$(printf 'A%07d' "$records")
   for text in "$last" XQZ-77; do

@@ -14,7 +14,7 @@ bench_build tomosu gen_card
 bench_workdir
 records=${1:-10000000}
 label=$(awk -v n="$records" 'BEGIN { if (n >= 1000000) printf "%dM", n / 1000000; else printf "%d", n }')
-"$build/bin/gen_card" "$records" parts
+"$build/bin/gen_card" "$records"
 rm -f IX2X2.INX
 printf 'XQZ-77{RET}{ESC}{ESC}{ESC}{RET}' >search.keys
 # F5 search conditions, slot 1, field 2: the index is built; then out of the card and the program.

@@ -37,7 +37,7 @@ sizes=("$@")
 for records in "${sizes[@]}"; do
   label=$(awk -v n="$records" 'BEGIN { if (n >= 1000000) printf "%dM", n / 1000000; else printf "%d", n }')
   rm -f ./*.DAT ./*.INX ./*.txt
-  "$build/bin/gen_card" "$records" all
+  "$build/bin/gen_card" "$records" japanese
   echo "cards: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT and in JAPAN.DAT"
   # grep reads a data file, which has no line ends, as one line of the whole file; the same
   # bytes cut into lines of one record each show what grep's search itself costs.

@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 command -v sqlite3 >/dev/null || { echo "startup.sh: sqlite3 is not installed (test.sh installs it)" >&2; exit 1; }
 bench_build tomosu gen_card
 bench_workdir
-"$build/bin/gen_card" 1 all
+"$build/bin/gen_card" 1 japanese
 printf '{ESC}{RET}' >quit.keys
 "$build/bin/tomosu" --keys quit.keys --headless >screen.txt || { cat screen.txt >&2; exit 1; }
 

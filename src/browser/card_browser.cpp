@@ -4,12 +4,18 @@
 #include "browser/card_browser.h"
 
 #include "browser/card_browser_run.h"
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "browser/index_file.h"
+#include "browser/related_card.h"
 #include "browser/search_conditions.h"
+#include "entry/csv_import.h"
 #include "entry/edit_record.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
+#include "output/csv_export.h"
+#include "output/extended_menu.h"
+#include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -31,10 +37,6 @@ void DrawCard(Tomosu& t, const BrowserRun& run, int page) {
 bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
 
 int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount : 1; }
-
-// An open printout is ended when the card browser ends; printing itself comes later, so
-// nothing can be open yet beyond the flag.
-void FinishPrintout(Tomosu& t) { t.output.printerUsed = false; }
 
 // Opening: the card must exist in the catalogue, name a data file and be one the record
 // operations can work with; otherwise the user is told and the browser ends.
@@ -225,8 +227,15 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     }
     if (KeyIs(ui, "F1")) {
       Modify(t, run);
+    } else if (KeyIs(ui, "F2")) {
+      RecordOutput(t);
+    } else if (KeyIs(ui, "F3")) {
+      RelatedCardLookup(t);
+      DrawCard(t, run, b.page);
     } else if (KeyIs(ui, "F4")) {
       RunCoProcess(t, run);
+    } else if (KeyIs(ui, "F5")) {
+      ListFormatOnRecord(t, b.page);
     } else if (KeyIs(ui, "F6")) {
       b.searchText.clear();
       PrepareSearch(b.pattern, b.searchText);
@@ -241,8 +250,6 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::Command;
     } else {
-      // F2 (print), F3 (related card) and F5 (list format) come with the output and lookup
-      // screens.
       Beep(ui.console);
     }
   }
@@ -295,15 +302,28 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     }
     if (KeyIs(ui, "F1")) {
       Register(t, run);
+    } else if (KeyIs(ui, "F2")) {
+      ExportCsv(t);
+    } else if (KeyIs(ui, "F3")) {
+      ImportCsv(t);
+    } else if (KeyIs(ui, "F4")) {
+      b.position = 1;
+      CardTableList(t);
+      ClearScreen(ui, Colour(ui, kScreenBackground));
+      if (KeyIs(ui, "ESC")) return BrowserStep::Command;
+      // The scan goes on sequentially from the record the list chose.
+      EndIndexSearch(b);
+      DrawCard(t, run, b.page);
+      return BrowserStep::Scan;
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(t);
+    } else if (KeyIs(ui, "F6")) {
+      ExtendedMenu(t);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kCommandHelpTopic);
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::End;
     } else {
-      // F2 (CSV export), F3 (CSV import), F4 (card table list) and F6 (extended menu) come
-      // with their own screens.
       Beep(ui.console);
     }
     return BrowserStep::Command;

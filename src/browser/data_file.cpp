@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "catalogue/own_files.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/ui.h"
@@ -88,6 +89,8 @@ std::vector<DeletedByte>::iterator FindDeleted(std::vector<DeletedByte>& kept, i
   return it != kept.end() && it->record == record ? it : kept.end();
 }
 
+}  // namespace
+
 // Writes the kept bytes through a temporary file and a rename, or removes the file when
 // nothing is kept. The file is a help for restoring, never needed to read the data: when it
 // cannot be written, a restore falls back to a blank, as the format always did.
@@ -111,12 +114,22 @@ bool SaveDeletedBytes(const CardData& data) {
   return FileReplaceWhole(side, text) == kOk;
 }
 
+namespace {
+
 // A live record written over a record number makes what was kept for it meaningless.
 void ForgetDeleted(CardData& data, int64_t record) {
   auto it = FindDeleted(data.deletedBytes, record);
   if (it == data.deletedBytes.end()) return;
   data.deletedBytes.erase(it);
   SaveDeletedBytes(data);
+}
+
+// No more than a line per record of the data file can mean anything: a side file beyond
+// that (damaged, or not ours) is read only that far.
+size_t DeletedBytesLimit(const CardData& data) {
+  constexpr int64_t kLineBytes = 48;  // "record byte next" with room to spare
+  const int64_t records = data.recordLength > 0 ? data.length / data.recordLength : 0;
+  return static_cast<size_t>((records + 2) * kLineBytes);
 }
 
 bool ValidPosition(Ui& ui, int64_t position) {
@@ -152,6 +165,12 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
     HandleError(ui, kIllegalFunctionCall);
     return false;
   }
+  // A catalogue from elsewhere may name the catalogue itself, the table or a file outside
+  // the directory: records appended there would destroy it.
+  if (!OwnFileNameAllowed(card.dataFile)) {
+    HandleError(ui, kBadFileName);
+    return false;
+  }
   KeepBufferSize(data.record);
   KeepBufferSize(data.previous);
   data.recordLength = card.recordLength;
@@ -162,7 +181,7 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
   }
   FileSetReadAhead(data.file, kReadAhead);
   std::string side;
-  if (FileReadWhole(DeletedBytesFileName(data.name), side) == kOk)
+  if (FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data)) == kOk)
     ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
   return true;
 }
@@ -209,7 +228,11 @@ bool WriteRecord(Ui& ui, CardData& data, int64_t position) {
     HandleError(ui, kIllegalFunctionCall);
     return false;
   }
-  if (!Succeeded(ui, FileWriteAt(data.file, position - 1, data.record.data(), n))) return false;
+  const int rc = FileWriteAt(data.file, position - 1, data.record.data(), n);
+  // A record that was to lengthen the file and did not arrive whole (a full disk) is cut off
+  // again: a torn record at the end would shift nothing, but it would read as a record.
+  if (rc != kOk && position - 1 + static_cast<int64_t>(n) > data.length) FileTruncate(data.file, data.length);
+  if (!Succeeded(ui, rc)) return false;
   data.length = std::max(data.length, position - 1 + static_cast<int64_t>(n));
   if (!data.deletedBytes.empty() && !IsDeleted(data)) ForgetDeleted(data, RecordNumber(data, position));
   return true;
@@ -278,18 +301,20 @@ bool DeleteRecord(Ui& ui, CardData& data, int64_t position) {
 bool RestoreRecord(Ui& ui, CardData& data, int64_t position) {
   if (!ValidPosition(ui, position) || RecordBytes(data) == 0) return false;
   if (!IsDeleted(data)) return true;
-  char restored = ' ';
-  auto it = FindDeleted(data.deletedBytes, RecordNumber(data, position));
-  if (it != data.deletedBytes.end()) {
-    int next = data.recordLength > 1 ? static_cast<unsigned char>(data.record[1]) : -1;
-    // A record changed after its deletion (byte 2 differs) no longer owns the kept byte.
-    if (it->next == next) restored = static_cast<char>(it->byte);
-  }
-  data.record[0] = restored;
+  data.record[0] = KeptFirstByte(data, RecordNumber(data, position));
   // Writing the live record drops the kept byte.
   if (WriteRecord(ui, data, position)) return true;
   data.record[0] = static_cast<char>(kDeletedMark);
   return false;
+}
+
+char KeptFirstByte(const CardData& data, int64_t record) {
+  auto it = std::lower_bound(data.deletedBytes.begin(), data.deletedBytes.end(), record,
+                             [](const DeletedByte& d, int64_t r) { return d.record < r; });
+  if (it == data.deletedBytes.end() || it->record != record) return ' ';
+  // A record changed after its deletion (byte 2 differs) no longer owns the kept byte.
+  const int next = data.recordLength > 1 ? static_cast<unsigned char>(data.record[1]) : -1;
+  return it->next == next ? static_cast<char>(it->byte) : ' ';
 }
 
 void DropDeletedBytes(CardData& data) {

@@ -52,6 +52,13 @@ bool RestoreRecord(Ui& ui, CardData& data, int64_t position);
 // The kept bytes of deleted records describe records by number: whatever moves records or
 // empties the file (purge, erase) drops them with this.
 void DropDeletedBytes(CardData& data);
+// The first byte a restore would give the deleted record in the record buffer (record
+// number `record`): the byte kept when it was deleted, or a blank. Jobs that copy deleted
+// records as live ones (projection, join, conversion) take their first byte from here.
+char KeptFirstByte(const CardData& data, int64_t record);
+// Writes data.deletedBytes to the side file (removes it when empty), for jobs that change
+// many of them at once.
+bool SaveDeletedBytes(const CardData& data);
 std::string DeletedBytesFileName(std::string_view dataFile);
 
 // Value j of field i in a record image: length(i) bytes at position(i) + (j-1)*length(i),

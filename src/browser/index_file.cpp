@@ -22,10 +22,6 @@ void BlankBlock(std::string& block) {
   std::memset(block.data(), ' ', kIndexBlock);
 }
 
-bool WriteBlock(Ui& ui, File& index, int64_t block, const std::string& buffer) {
-  return Succeeded(ui, FileWriteAt(index, (block - 1) * kIndexBlock, buffer.data(), kIndexBlock));
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
@@ -50,20 +46,21 @@ bool OpenIndex(Ui& ui, File& index, int card, int field) {
   return true;
 }
 
-void BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) {
+int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) {
   // A field without length would make every block hold an endless number of entries.
   if (field < 1 || field > kMaxFields || def.field[field].length <= 0) {
     HandleError(ui, kDivisionByZero);
-    return;
+    return kDivisionByZero;
   }
   const int len = def.field[field].length;
   const int recordLength = data.recordLength;
   if (len > kIndexBlock || recordLength <= 0) {
     HandleError(ui, kIllegalFunctionCall);
-    return;
+    return kIllegalFunctionCall;
   }
   File index;
-  if (!Succeeded(ui, FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite))) return;
+  int rc = FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite);
+  if (!Succeeded(ui, rc)) return rc;
 
   const int perBlock = kIndexBlock / len;
   std::string& buffer = data.previous;
@@ -92,13 +89,15 @@ void BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field)
       position += recordLength;
       if (++count > perBlock) break;
     }
-    if (!WriteBlock(ui, index, block, buffer)) return;
+    rc = FileWriteAt(index, (block - 1) * kIndexBlock, buffer.data(), kIndexBlock);
+    if (!Succeeded(ui, rc)) return rc;
     if (count <= perBlock) break;  // stopped inside this block
     ++block;
   }
   // Blocks of an earlier, longer build would only give candidates that the data file no
   // longer has; a build stopped by ESC leaves them, as they still lead to later records.
   if (complete) FileTruncate(index, block * kIndexBlock);
+  return kOk;
 }
 
 bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,

@@ -5,6 +5,7 @@
 
 #include "browser/data_file.h"
 #include "browser/index_file.h"
+#include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -86,7 +87,13 @@ SlotResult ChooseIndexField(Tomosu& t, int slot) {
         BeepUi(ui);
         continue;
       }
-      BuildIndex(ui, ui.env.currentCard, card, t.data, f);
+      // An index that could not be written (a folder without write permission) would make
+      // every search through it find nothing: the user is told, and the slot stays as it was.
+      const int rc = BuildIndex(ui, ui.env.currentCard, card, t.data, f);
+      if (rc != kOk) {
+        ReportError(ui, rc);
+        return SlotResult::Set;
+      }
       card.indexField[slot] = f;
       return SlotResult::Set;
     }
@@ -101,11 +108,6 @@ SlotResult ChooseIndexField(Tomosu& t, int slot) {
 }
 
 // --- constraint ---
-
-void DrawConstraintWindow(Tomosu& t) {
-  DrawWindow(t.ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
-  FieldList(t.ui, t.current, CurrentCardName(t.ui));
-}
 
 std::string PaddedLeft(const std::string& s, int width) {
   return static_cast<int>(s.size()) >= width ? s : std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
@@ -135,6 +137,11 @@ std::string_view TrimView(std::string_view s) {
 }
 
 }  // namespace
+
+void DrawConstraintWindow(Tomosu& t) {
+  DrawWindow(t.ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
+  FieldList(t.ui, t.current, CurrentCardName(t.ui));
+}
 
 void FieldList(Ui& ui, const CardDef& card, const std::string& cardName) { ListFields(ui, card, cardName); }
 

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "errors/errors.h"
@@ -121,8 +122,10 @@ std::string CardToRecord(const CardDef& card, const std::string& name) {
   for (int i = 1; i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
     // A free field row stays all blanks, as the designer leaves the rows after the last
-    // field and a deleted card's rows, so that a record comes back byte for byte.
-    if (IsFreeRow(f)) continue;
+    // field and a deleted card's rows, so that a record comes back byte for byte. The rows
+    // after the last field are free whatever the table left in them (the position of a
+    // deleted row, a type typed on an empty row).
+    if (i > card.fieldCount || IsFreeRow(f)) continue;
     PutText(rec, kFieldName + 10 * (i - 1), 10, f.name);
     PutNumber(rec, kType + (i - 1), 1, f.type);
     PutNumber(rec, kPage + (i - 1), 1, f.page);
@@ -151,8 +154,8 @@ bool CatalogueLock(Catalogue& cat, std::string& message) {
       return false;
     }
   }
-  // The descriptor is close-on-exec, so the lock goes with it when one program hands over
-  // to the other.
+  // The descriptor is close-on-exec; at the hand-over it is passed on open, so the lock
+  // stays with the session.
   int rc;
   do {
     rc = flock(cat.file.fd, LOCK_EX | LOCK_NB);
@@ -217,4 +220,25 @@ bool CatalogueReadOther(Ui& ui, Catalogue& cat, int n, CardDef& other) {
 bool CatalogueWrite(Ui& ui, Catalogue& cat, int n, const CardDef& current) {
   if (n < 1 || n > kMaxCards) return Succeeded(ui, kIllegalFunctionCall);
   return CatalogueWriteImage(ui, cat, n, CardToRecord(current, ui.env.cardName[n]));
+}
+
+bool RecoverCardNames(Ui& ui, Catalogue& cat) {
+  const std::string flag = ui.errorFlag;
+  const int records = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
+  // One read for the whole catalogue: at most 45 records.
+  std::string all(static_cast<size_t>(records) * kCatalogueRecord, ' ');
+  size_t got = 0;
+  bool recovered = false;
+  if (records > 0 && FileReadAt(cat.file, 0, all.data(), all.size(), got) == kOk) {
+    for (int n = 1; n <= records && static_cast<size_t>(n) * kCatalogueRecord <= got; ++n) {
+      std::string& slot = ui.env.cardName[n];
+      if (!Trim(slot).empty()) continue;
+      std::string name = ReadText(all.substr(static_cast<size_t>(n - 1) * kCatalogueRecord, kCatalogueRecord), kName, 16);
+      if (Trim(name).empty()) continue;
+      slot = name;
+      recovered = true;
+    }
+  }
+  ui.errorFlag = flag;
+  return recovered;
 }

@@ -25,6 +25,12 @@ bool CatalogueLock(Catalogue& cat, std::string& message);
 // Number of records: the file length divided by 1024.
 int CatalogueRecordCount(Ui& ui, Catalogue& cat);
 
+// Gives a card slot whose name in the card name list is blank the name its catalogue
+// record holds: a design saved just before a kill or a full disk reached the catalogue but
+// not the environment table, and a new design there would overwrite it. True when any name
+// came back (the table is then to be written).
+bool RecoverCardNames(Ui& ui, Catalogue& cat);
+
 // Record image <-> card definition. The card name travels separately: it belongs to the
 // card name list.
 void RecordToCard(const std::string& image, CardDef& card, std::string& name);

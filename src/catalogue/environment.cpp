@@ -15,6 +15,8 @@ constexpr const char* kTableName = "TOMOSU.TBL";
 constexpr int kDefaultColours[kColourValues + 1] = {0, 1, 3, 6, 5, 7, 6, 7, 5, 2, 5, 6,
                                                     0, 6, 3, 7, 7, 0, 0, 0, 0};
 constexpr size_t kNameBytes = 16;  // a card name's width in the catalogue
+// 73 short lines; a table many times that size is not one, and only its start is read.
+constexpr size_t kTableLimit = 64 * 1024;
 
 std::string NumberLine(int n) {
   return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long long>(n) : n) + " \r\n";
@@ -125,12 +127,22 @@ void ParseEnvironment(Ui& ui, const std::string& text) {
 void ReadEnvironment(Ui& ui) {
   ClearErrorFlag(ui);
   std::string text;
-  int rc = FileReadWhole(kTableName, text);
+  int rc = FileReadWhole(kTableName, text, kTableLimit);
   if (rc != kOk) {
     HandleError(ui, rc);
     return;
   }
   ParseEnvironment(ui, text);
+}
+
+bool EnvironmentReadable(std::string& message) {
+  File f;
+  const int rc = FileOpen(f, kTableName, OpenMode::Read);
+  if (rc == kOk || rc == kFileNotFound) return true;
+  message = std::string("cannot read ") + kTableName + " in this directory (" +
+            (rc == kAccessError ? "access denied, or not a regular file" : "input/output error") +
+            "); nothing was changed";
+  return false;
 }
 
 std::string EnvironmentText(const Environment& env) {
@@ -148,4 +160,8 @@ std::string EnvironmentText(const Environment& env) {
   return out;
 }
 
-void WriteEnvironment(Ui& ui) { HandleError(ui, FileReplaceWhole(kTableName, EnvironmentText(ui.env))); }
+int WriteEnvironment(Ui& ui) {
+  const int rc = FileReplaceWhole(kTableName, EnvironmentText(ui.env));
+  HandleError(ui, rc);
+  return rc;
+}

@@ -7,6 +7,7 @@
 #include "browser/data_file.h"
 #include "catalogue/card_definition.h"
 #include "catalogue/catalogue.h"
+#include "output/label_format.h"
 #include "platform/printer.h"
 #include "toolkit/ui.h"
 
@@ -23,8 +24,11 @@ struct LabelBuffer {
 struct OutputState {
   LabelBuffer labels;
   bool printerUsed = false;
-  int labelCounter1 = 0;
-  int labelCounter2 = 0;
+  int labelCounter1 = 0;  // label column counter: labels placed in the current row
+  int labelCounter2 = 0;  // label row counter: the row of the page being printed, 0 = none
+  // The label format in memory (labels across: labelFormat.format.layout[kLabelsAcross],
+  // current after PlaceLabel) and the current format number.
+  LabelFormatState labelFormat;
   Printer printer;
 };
 

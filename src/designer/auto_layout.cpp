@@ -5,6 +5,7 @@
 #include <array>
 
 #include "designer/designer.h"
+#include "designer/record_conversion.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -181,7 +182,11 @@ DesignStep ConfirmLayout(Designer& d) {
     if (ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓")) {
       if (d.def.coProcess == 1) d.def.recordLength += 50;
       // A refused save has shown its message and the settings screen itself.
-      return SaveDefinition(d) ? DesignStep::Done : DesignStep::Menu;
+      const SaveOutcome saved = SaveConvertingRecords(d);
+      if (saved == SaveOutcome::Saved) return DesignStep::Done;
+      if (saved == SaveOutcome::Refused) return DesignStep::Menu;
+      if (d.def.coProcess == 1) d.def.recordLength -= 50;
+      continue;
     }
     if (KeyIs(ui, "↑") || KeyIs(ui, "ESC")) {
       ShowSettingsAgain(d);

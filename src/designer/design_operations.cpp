@@ -122,7 +122,9 @@ DesignStep DeleteDesign(Designer& d) {
   // leave a card whose records were deleted.
   if (!SaveDefinition(d)) return DesignStep::Menu;
   std::string dataFile = Trim(d.storedDataFile);
-  if (eraseData && !dataFile.empty()) {
+  // Only what the card owns goes: a stored name that leads to a system file, another card's
+  // data or out of the directory (from a foreign or damaged catalogue) is left alone.
+  if (eraseData && DataFileNameAllowed(d, dataFile)) {
     // A data file that is not there, or cannot be deleted, simply stays as it is.
     ClearErrorFlag(ui);
     HandleError(ui, FileDelete(dataFile));
@@ -134,17 +136,19 @@ DesignStep DeleteDesign(Designer& d) {
 
 void ExportDesign(Designer& d) {
   Ui& ui = d.ui;
-  std::string typed = TextPrompt(ui, 24, 30, DesignFileName(d.card), 12, 6, Sjis("出力するファイル名"));
-  if (!KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) return;
+  std::string typed = DesignFileName(d.card);
+  std::string file;
+  for (;;) {
+    typed = TextPrompt(ui, 24, 30, typed, 12, 6, Sjis("出力するファイル名"));
+    if (!KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) return;
+    file = ChosenFile(typed, d.card);
+    // A design written over a system file or a card's data would destroy the cards, the
+    // settings or the records the programs live on: the name is asked again.
+    if (ExportNameAllowed(d, file)) break;
+    BeepUi(ui);
+  }
   std::string image = d.image;
   image.resize(kCatalogueRecord, ' ');
-  const std::string file = ChosenFile(typed, d.card);
-  // A design written over the card catalogue or the environment table would destroy the
-  // cards and settings the programs live on.
-  if (SameFile(file, "TOMOSU.FMR") || SameFile(file, "TOMOSU.TBL")) {
-    BeepUi(ui);
-    return;
-  }
   // Written whole through a temporary file: a folder that cannot be written gets nothing,
   // not half a design. The failure sets the error flag and nothing is said.
   ClearErrorFlag(ui);

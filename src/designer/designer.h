@@ -19,6 +19,12 @@ bool CopyDesign(Designer& d);
 void ExportDesign(Designer& d);
 void ImportDesign(Designer& d);
 
+// Names a design may use: a data file name inside the card directory that is neither one of
+// the system's files nor another card's data file; an export name that is, besides, no
+// card's data file at all.
+bool DataFileNameAllowed(Designer& d, const std::string& name);
+bool ExportNameAllowed(Designer& d, const std::string& name);
+
 // The steps of the settings chain. Each runs until the user moves on or goes back, and
 // says which step comes next; Done ends the design run (saved, or left from the menu).
 enum class DesignStep { Menu, DataFileName, FieldTable, CoProcessFlag, ChildCard, KeyFields, Layout, Done };

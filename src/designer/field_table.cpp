@@ -25,7 +25,8 @@ bool IsFree(const FieldDef& f) { return Trim(f.name).empty(); }
 // foreign record (a read card, a copy, an import). Such a row must not reach the catalogue,
 // where the main program trusts these ranges.
 bool OutOfRange(const FieldDef& f) {
-  return (f.type != kText && f.type != kNumber && f.type != kHidden) || f.length < 0 || f.length > 80 ||
+  // A length of 0 as well: such a field has no bytes, and the card could not be opened.
+  return (f.type != kText && f.type != kNumber && f.type != kHidden) || f.length < 1 || f.length > 80 ||
          f.repeat < 0 || f.repeat > 18;
 }
 

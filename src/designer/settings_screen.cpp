@@ -69,7 +69,9 @@ DesignStep EditDataFileName(Designer& d) {
     std::string typed = EditLine(ui, 5, 15, dataFile, 20, Colour(ui, kCursor), Colour(ui, kChildBackground));
     if (KeyAccepts(ui, true)) {
       dataFile = TrimRight(typed);
-      if (!dataFile.empty()) return DesignStep::FieldTable;
+      // A name that is not the card's own to use (a system file, another card's data, a
+      // place outside the directory) stays on the screen to be corrected.
+      if (!dataFile.empty() && DataFileNameAllowed(d, dataFile)) return DesignStep::FieldTable;
       BeepUi(ui);
     } else if (KeyGoesBack(ui)) {
       return DesignStep::Menu;
@@ -109,16 +111,17 @@ DesignStep EditChildCard(Designer& d) {
     DrawCardList(ui);
     Blank(ui, 24, 1, 70);
     int child = NumberPrompt(ui, 24, 2, d.def.childCard, 2, 6, Sjis("検索時に同時に参照したいカード番号"));
-    if (KeyAccepts(ui, true)) {
+    // A card number has no sign: the catalogue would keep "-1" as card 1.
+    if (KeyAccepts(ui, true) && child < 0) {
+      BeepUi(ui);
+    } else if (KeyAccepts(ui, true)) {
       d.def.childCard = child;
       return child != 0 ? DesignStep::KeyFields : DesignStep::Layout;
-    }
-    if (KeyGoesBack(ui)) {
+    } else if (KeyGoesBack(ui)) {
       ClearScreen(ui, Colour(ui, kScreenBackground));
       DrawSettingsScreen(d);
       return DesignStep::CoProcessFlag;
-    }
-    if (KeyIs(ui, "HELP")) {
+    } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, 5);
       DrawSettingsScreen(d);
     } else {
@@ -157,14 +160,16 @@ DesignStep EditKeyFields(Designer& d) {
       }
       continue;
     }
-    // The partner key field is a field number of the child card, taken as typed.
+    // The partner key field is a field number of the child card, taken as typed but for a
+    // sign, which the catalogue cannot keep.
     DrawSettingsScreen(d);
     int partner = NumberPrompt(ui, 24, 2, def.partnerKeyField, 2, 6, Sjis("検索キーとなる相手項目番号"));
-    if (KeyAccepts(ui, true)) {
+    if (KeyAccepts(ui, true) && partner < 0) {
+      BeepUi(ui);
+    } else if (KeyAccepts(ui, true)) {
       def.partnerKeyField = partner;
       return DesignStep::Layout;
-    }
-    if (KeyGoesBack(ui)) step = kDraw;
+    } else if (KeyGoesBack(ui)) step = kDraw;
     else if (KeyIs(ui, "HELP")) ShowHelp(ui, 2);
     else BeepUi(ui);
   }

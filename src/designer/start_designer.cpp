@@ -2,6 +2,7 @@
 // loop over its steps, and the hand-back to TOMOSU.
 #include "designer/designer.h"
 #include "errors/errors.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "settings/environment_settings.h"
 #include "toolkit/draw.h"
@@ -58,6 +59,7 @@ void StartDesigner(Designer& d) {
   ReadEnvironment(ui);
   ClearErrorFlag(ui);
   CatalogueOpen(ui, d.catalogue);
+  RemoveDeadTemporaries("");
   const int n = ui.env.currentCard;
   if (n >= 1 && n <= kMaxCards) {
     if (ui.env.workMode == 1) {

@@ -82,8 +82,11 @@ std::string EditValue(Entry& e, int i, int j, int row, int col) {
   Ui& ui = e.t.ui;
   const FieldDef& f = e.t.current.field[i];
   SetColour(ui, Colour(ui, kInputField));
-  std::string text = EditLine(ui, row, col, TrimRight(FieldValue(e.t.current, e.t.data.record, i, j)),
-                              f.length, Colour(ui, kCursor), Colour(ui, kParentBackground));
+  // A number stands right-aligned in the record; edited with its leading blanks it would
+  // fill the field and leave no room for a digit. It is edited bare and aligned again below.
+  const std::string_view stored = FieldValue(e.t.current, e.t.data.record, i, j);
+  std::string text = EditLine(ui, row, col, f.type == kNumber ? Trim(stored) : TrimRight(stored), f.length,
+                              Colour(ui, kCursor), Colour(ui, kParentBackground));
   if (f.type == kNumber) {
     const std::string flag = ui.errorFlag;
     ui.errorFlag.clear();
@@ -184,10 +187,13 @@ Move EditBlockField(Entry& e, int i) {
   }
 }
 
-// The nearest field before i that is not hidden; 0 when there is none.
+// The nearest field before i that the user can edit: not hidden and placed on the card
+// screen (a field of column 0 is shown nowhere, and going back onto it would only skip
+// forward again); 0 when there is none.
 int PreviousField(const Entry& e, int i) {
   for (int k = std::min(i, e.count + 1) - 1; k >= 1; --k) {
-    if (e.t.current.field[k].type != kHidden) return k;
+    const FieldDef& f = e.t.current.field[k];
+    if (f.type != kHidden && f.column != 0) return k;
   }
   return 0;
 }

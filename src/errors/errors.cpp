@@ -4,6 +4,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 #include "toolkit/keys.h"
+#include "toolkit/prompts.h"
 
 bool IsFlagError(int code) {
   switch (code) {
@@ -13,6 +14,20 @@ bool IsFlagError(int code) {
     default:
       return false;
   }
+}
+
+namespace {
+
+std::string GeneralMessage(int code) {
+  return "ERROR-CODE:" + NumberText(code) + Sjis("エラーが起こりました。エラーコードを控えて下さい。");
+}
+
+}  // namespace
+
+void ReportError(Ui& ui, int code) {
+  if (code == 0) return;
+  BeepUi(ui);
+  TextPrompt(ui, 24, 2, "", 0, ui.designer ? 7 : Colour(ui, kCommentTitle), GeneralMessage(code));
 }
 
 void HandleError(Ui& ui, int code) {
@@ -30,7 +45,7 @@ void HandleError(Ui& ui, int code) {
   } else if (code == kDeviceTimeout) {
     Print(ui, Sjis("PRINT.SYS が設定されていない可能性大"));
   } else {
-    Print(ui, "ERROR-CODE:" + NumberText(code) + Sjis("エラーが起こりました。エラーコードを控えて下さい。"));
+    Print(ui, GeneralMessage(code));
   }
   Print(ui, "? ");
   // The message asks for a line; whatever is typed is ignored, RETURN ends the program.

@@ -21,5 +21,8 @@ inline bool Succeeded(Ui& ui, int code) {
   HandleError(ui, code);
   return code == 0;
 }
+// Tells the user of a failure that the caller handles (the error flag group) and goes on: the
+// general message of the error table with the code, on row 24 until a key is pressed.
+void ReportError(Ui& ui, int code);
 inline void ClearErrorFlag(Ui& ui) { ui.errorFlag.clear(); }
 inline bool ErrorFlagSet(const Ui& ui) { return !ui.errorFlag.empty(); }

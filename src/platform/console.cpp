@@ -1,8 +1,10 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -17,21 +20,42 @@
 
 namespace {
 
+constexpr const char* kLockVariable = "TOMOSU_LOCK_FD";
+
 int64_t NowNs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Signals that would end the program at once, leaving the terminal raw: they are read
+// through the signal descriptor instead, and the program ends after restoring it.
+constexpr int kFatalSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR};
+
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGWINCH);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGQUIT);
+  for (int sig : {SIGTERM, SIGHUP, SIGWINCH, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+  for (int sig : kFatalSignals) sigaddset(&set, sig);
   return set;
+}
+
+// Ctrl+Z, or a stop sent from outside: the terminal goes back to the shell, the program
+// (with the group it was started in, as a shell expects) stops, and on fg it is redrawn.
+void Stop(Console& c) {
+  if (c.terminal) TerminalSuspend(c.terminal);
+  std::fflush(nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  signal(SIGTSTP, SIG_DFL);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  kill(0, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  if (c.terminal) {
+    TerminalResume(c.terminal);
+    c.screen.changed = true;
+  }
 }
 
 struct KeyName {
@@ -56,15 +80,40 @@ bool TakeSignal(Console& c) {
   signalfd_siginfo info;
   ssize_t n = read(c.signalFd, &info, sizeof info);
   if (n != sizeof info) return false;
-  if (info.ssi_signo == SIGWINCH) {
-    if (c.terminal) TerminalResized(c.terminal, c.screen);
+  const int sig = static_cast<int>(info.ssi_signo);
+  if (sig == SIGWINCH || sig == SIGCONT) {
+    // A new size, or back from a stop the program could not see (SIGSTOP): draw anew.
+    if (c.terminal) {
+      TerminalResized(c.terminal);
+      c.screen.changed = true;
+    }
     return true;
+  }
+  if (sig == SIGTSTP) {
+    Stop(c);
+    return true;
+  }
+  for (int fatal : kFatalSignals) {
+    if (sig != fatal) continue;
+    // The terminal first, then the end the signal means.
+    ConsoleClose(c);
+    std::fflush(nullptr);
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    std::_Exit(128 + sig);
   }
   // SIGTERM, SIGHUP (and SIGINT, SIGQUIT sent from outside): end as Ctrl+C does.
   EndProgram(c, 0);
 }
 
 void Snapshot(Console& c) {
+  // Only a run that draws nowhere prints it; a terminal shows the screen itself.
+  if (c.terminal) return;
+  if (c.keys.kind == KeySourceKind::Test) c.awaitedScreen = std::make_shared<Screen>(c.screen);
   for (int r = 1; r <= kRows; ++r) c.awaited[r - 1] = ScreenRowText(c.screen, r);
   c.awaitedValid = true;
 }
@@ -182,6 +231,10 @@ bool ConsoleOpen(Console& c, const ConsoleOptions& options, std::string& error) 
   } else {
     c.keys.kind = KeySourceKind::Terminal;
   }
+  // A write past a file-size limit or into a pipe whose reader has gone fails with an
+  // error that the error handler reports, instead of killing the program unseen.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   BlockSignals();
   sigset_t set = HandledSignals();
   c.signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -238,7 +291,9 @@ void EndProgram(Console& c, int status) {
 }
 
 void ConsoleFlush(Console& c) {
-  if (c.terminal && c.screen.changed) {
+  if (c.terminal && (c.screen.changed || c.redraw)) {
+    if (c.redraw) TerminalRedrawAll(c.terminal);
+    c.redraw = false;
     TerminalPresent(c.terminal, c.screen);
     c.screen.changed = false;
   }
@@ -258,10 +313,27 @@ std::string AwaitKey(Console& c) {
   }
   for (;;) {
     std::string raw;
-    if (TerminalReadKey(c.terminal, raw)) return raw;
+    if (TerminalReadKey(c.terminal, raw)) {
+      if (raw == "\x03" || raw == "\x05") return raw;  // the way out works on any screen
+      if (TerminalTooSmall(c.terminal)) {
+        // The user cannot see the screen the key would act on.
+        Beep(c);
+        continue;
+      }
+      if (raw == "\x0c") {  // Ctrl+L: the terminal is drawn anew
+        c.redraw = true;
+        ConsoleFlush(c);
+        continue;
+      }
+      if (raw == "\x1a") {  // Ctrl+Z
+        Stop(c);
+        continue;
+      }
+      return raw;
+    }
     ConsoleFlush(c);
     pollfd p[2] = {{TerminalInputFd(c.terminal), POLLIN, 0}, {c.signalFd, POLLIN, 0}};
-    int n = poll(p, c.signalFd >= 0 ? 2 : 1, -1);
+    int n = poll(p, c.signalFd >= 0 ? 2 : 1, TerminalWaitMs(c.terminal));
     if (n < 0 && errno != EINTR) EndProgram(c, 1);
     if (n > 0 && (p[1].revents & POLLIN)) TakeSignal(c);
     if (n > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) EndProgram(c, 0);
@@ -301,7 +373,60 @@ void ConsoleSuspend(Console& c) {
 }
 
 void ConsoleResume(Console& c) {
-  if (c.terminal) TerminalResume(c.terminal, c.screen);
+  if (c.terminal) {
+    TerminalResume(c.terminal);
+    c.screen.changed = true;
+  }
+}
+
+void ConsoleHandOver(Console& c) {
+  if (c.terminal) TerminalHandOver(c.terminal);
+  if (c.lockFd >= 0) {
+    // The descriptor stays open across the exec, and with it the lock.
+    int flags = fcntl(c.lockFd, F_GETFD);
+    if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags & ~FD_CLOEXEC);
+    setenv(kLockVariable, std::to_string(c.lockFd).c_str(), 1);
+  }
+}
+
+void ConsoleTakeBack(Console& c) {
+  if (c.lockFd >= 0) {
+    int flags = fcntl(c.lockFd, F_GETFD);
+    if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags | FD_CLOEXEC);
+    unsetenv(kLockVariable);
+  }
+  if (c.terminal) {
+    TerminalTakeBack(c.terminal);
+    c.screen.changed = true;
+  }
+}
+
+void ConsoleAfterCommand(Console& c) {
+  if (!c.terminal || c.keys.kind != KeySourceKind::Terminal) return;
+  // What the command printed stays readable until the user has seen it.
+  static const char kPrompt[] = "\r\n何かキーを押してください";
+  std::fflush(nullptr);
+  ssize_t ignored = write(TerminalInputFd(c.terminal), kPrompt, sizeof kPrompt - 1);
+  (void)ignored;
+  TerminalWaitAnyKey(c.terminal);
+}
+
+int InheritedLockFd(const std::string& name) {
+  const char* value = std::getenv(kLockVariable);
+  if (!value) return -1;
+  std::string text = value;
+  unsetenv(kLockVariable);  // never handed further by accident (a co-process)
+  char* end = nullptr;
+  long fd = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || fd < 3 || fd > 1 << 20) return -1;
+  // Only the catalogue of this directory, open for reading and writing, is taken.
+  struct stat held, here;
+  int flags = fcntl(static_cast<int>(fd), F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || fstat(static_cast<int>(fd), &held) != 0 ||
+      stat(OsName(name).c_str(), &here) != 0 || held.st_dev != here.st_dev || held.st_ino != here.st_ino)
+    return -1;
+  fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
 }
 
 std::vector<std::string> HandOverArguments(const Console& c) {

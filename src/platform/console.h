@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,16 @@ struct Console {
   int64_t lastLookNs = 0;
   unsigned pollCount = 0;
   int beeps = 0;                 // how often the program beeped (tests read it)
+  bool redraw = false;           // the next flush draws every cell (Ctrl+L)
+  // The locked catalogue, handed on to the program started in this one's place, so that
+  // the session keeps the directory across the hand-over (-1: none).
+  int lockFd = -1;
   // The text rows as they stood when a key was last awaited: what --headless prints.
   std::array<std::string, kRows> awaited{};
   bool awaitedValid = false;
+  // Tests only: the whole model as it stood when a key was last awaited, so that a test
+  // can look at a prompt box that is gone once the prompt has returned.
+  std::shared_ptr<Screen> awaitedScreen;
 };
 
 // Takes --keys FILE, --keys-from N and --headless out of the command line; the rest stays
@@ -84,6 +92,18 @@ void ConsoleFlush(Console& c);
 // shell and taken again afterwards, redrawn whole.
 void ConsoleSuspend(Console& c);
 void ConsoleResume(Console& c);
+
+// The hand-over: the program started in this one's place gets the terminal as it is (no
+// flash of the shell's screen) and the locked catalogue. ConsoleTakeBack when it could not
+// be started.
+void ConsoleHandOver(Console& c);
+void ConsoleTakeBack(Console& c);
+// After a command ran on the suspended terminal: its output stays until a key is pressed
+// (one line says so). Nothing to wait for when the keys come from a file.
+void ConsoleAfterCommand(Console& c);
+// The catalogue descriptor a program started at the hand-over got locked from the one
+// before, taken only when it is that file (`name`, read and write); -1 when none.
+int InheritedLockFd(const std::string& name);
 
 // The console options for a program started in this one's place, so that a key file goes
 // on with its next unread key and headless stays headless.

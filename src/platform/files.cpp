@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +24,7 @@ int ErrnoToCode(int err) {
     case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
     case EROFS: return kWriteProtected;
     case ENOMEM: return kOutOfMemory;
+    case ENXIO: return kDeviceUnavailable;
     case EIO: default: return kDeviceIo;
   }
 }
@@ -45,6 +48,9 @@ File& File::operator=(File&& o) noexcept {
 File::~File() { FileClose(*this); }
 
 namespace {
+
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
 
 // Finds an entry of dir whose name equals base but for letter case.
 std::string FindCaseInsensitive(const std::string& dir, const std::string& base) {
@@ -100,13 +106,16 @@ int FileOpen(File& f, std::string_view name, OpenMode mode) {
     case OpenMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
-  int fd = open(path.c_str(), flags, 0666);
+  // Without blocking: a FIFO or a device under one of the system's names would otherwise
+  // hold the program in open() for good. Only regular files are the system's files.
+  int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) return ErrnoToCode(errno);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kAccessError;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
   f.windowFill = 0;
   return kOk;
@@ -127,6 +136,12 @@ void FileSetReadAhead(File& f, size_t bytes) {
 }
 
 namespace {
+
+// Back to a length after a failed write; a failure here leaves nothing better to do.
+void CutBack(int fd, int64_t length) {
+  while (ftruncate(fd, length) != 0 && errno == EINTR) {
+  }
+}
 
 int ReadFully(int fd, int64_t offset, char* buf, size_t n, size_t& got) {
   got = 0;
@@ -189,13 +204,18 @@ int FileAppend(File& f, std::string_view bytes) {
   f.windowFill = 0;
   // Reads and writes go by position, so the descriptor's own offset is not at the end of a
   // file opened for reading and writing.
-  if (lseek(f.fd, 0, SEEK_END) < 0) return ErrnoToCode(errno);
+  const off_t before = lseek(f.fd, 0, SEEK_END);
+  if (before < 0) return ErrnoToCode(errno);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t w = write(f.fd, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return ErrnoToCode(errno);
+      const int rc = ErrnoToCode(errno);
+      // A full disk must not leave the first part of the bytes behind as a torn line or
+      // record: the file goes back to what it was.
+      if (done > 0) CutBack(f.fd, before);
+      return rc;
     }
     done += static_cast<size_t>(w);
   }
@@ -244,20 +264,20 @@ bool SameFile(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int FileReadWhole(std::string_view name, std::string& out) {
+int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
   out.clear();
   File f;
   int rc = FileOpen(f, name, OpenMode::Read);
   if (rc != kOk) return rc;
   char buf[65536];
   int64_t offset = 0;
-  for (;;) {
+  while (out.size() < limit) {
     size_t got = 0;
-    rc = ReadFully(f.fd, offset, buf, sizeof buf, got);
+    rc = ReadFully(f.fd, offset, buf, std::min(sizeof buf, limit - out.size()), got);
     if (rc != kOk) return rc;
     out.append(buf, got);
     offset += static_cast<int64_t>(got);
-    if (got < sizeof buf) break;
+    if (got == 0) break;
   }
   return kOk;
 }
@@ -265,8 +285,11 @@ int FileReadWhole(std::string_view name, std::string& out) {
 int FileReplaceWhole(std::string_view name, std::string_view bytes) {
   if (name.empty()) return kBadFileName;
   std::string path = OsName(name);
-  std::string temp = path + ".tmp-" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string temp = path + kTemporaryMark + std::to_string(getpid());
+  // The name carries this process's number, so whatever stands under it is a leftover of
+  // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
+  unlink(temp.c_str());
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToCode(errno);
   size_t done = 0;
   int rc = kOk;
@@ -284,4 +307,57 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes) {
   if (rc == kOk && rename(temp.c_str(), path.c_str()) != 0) rc = ErrnoToCode(errno);
   if (rc != kOk) unlink(temp.c_str());
   return rc;
+}
+
+namespace {
+
+// Whether an entry is a temporary file of FileReplaceWhole ("NAME.tmp-PID") whose process
+// is gone. At start no write of this process is under way, so its own number counts too (a
+// process of an earlier run may have had it).
+bool IsDeadTemporary(std::string_view entry) {
+  size_t mark = entry.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  std::string_view digits = entry.substr(mark + kTemporaryMarkLength);
+  if (digits.empty() || digits.size() > 9) return false;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+  if (pid == getpid()) return true;
+  return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveDeadTemporaries(std::string_view directory) {
+  std::string dir = directory.empty() ? std::string(".") : OsName(directory);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d))
+    if (IsDeadTemporary(e->d_name)) dead.push_back(dir + "/" + e->d_name);
+  closedir(d);
+  for (const std::string& path : dead) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+}
+
+bool NameStaysInside(std::string_view name) {
+  // Components as the operating system sees them: the old separator 0x5C counts too, but
+  // not as the trail byte of a double-byte character.
+  std::string component;
+  bool first = true;
+  for (size_t i = 0; i <= name.size();) {
+    const size_t len = i < name.size() ? CharLength(name, i) : 1;
+    const bool separator = i == name.size() || (len == 1 && (name[i] == '/' || name[i] == '\\'));
+    if (separator) {
+      if (component == "..") return false;
+      if (first && component.empty() && i < name.size()) return false;  // an absolute name
+      component.clear();
+      first = false;
+    } else {
+      component.append(name.substr(i, len));
+    }
+    i += len;
+  }
+  return true;
 }

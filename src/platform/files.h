@@ -16,6 +16,7 @@ enum FileError : int {
   kFileNotFound = 53,
   kReadPastEnd = 62,
   kBadFileName = 64,
+  kDeviceUnavailable = 68,
   kDiskFull = 61,
   kDeviceIo = 57,
   kWriteProtected = 70,
@@ -69,10 +70,20 @@ bool FileExists(std::string_view name);
 // Whether two names lead to the same existing file (by device and inode, so letter case,
 // directories and links do not matter).
 bool SameFile(std::string_view a, std::string_view b);
-int FileReadWhole(std::string_view name, std::string& out);
+// Reads at most `limit` bytes from the start of the file: a small file of the system that
+// has grown huge (a sparse file of gigabytes) is never read whole.
+int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_MAX);
 // Writes a whole file through a temporary file beside it and a rename, so a crash or a
 // full disk never leaves half a file under the name.
 int FileReplaceWhole(std::string_view name, std::string_view bytes);
+
+// Removes the temporary files of FileReplaceWhole left in a directory by processes that
+// were killed before their rename. Call it only while holding the directory's lock.
+void RemoveDeadTemporaries(std::string_view directory);
+
+// Whether a name stays inside the current directory: not absolute and without a ".."
+// component (subfolders are fine).
+bool NameStaysInside(std::string_view name);
 
 // The name as the operating system gets it: UTF-8, with the old machines' backslash as the
 // directory separator, and the letter-case fallback applied for names that exist.

@@ -77,13 +77,14 @@ int RunInPlace(Console& c, const std::string& name, const std::vector<std::strin
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ConsoleSuspend(c);
+  ConsoleFlush(c);
+  ConsoleHandOver(c);
   std::fflush(nullptr);
   UnblockSignals();
   execv(path.c_str(), argv.data());
   int err = errno;
   BlockSignals();
-  ConsoleResume(c);
+  ConsoleTakeBack(c);
   return ErrnoToCode(err);
 }
 
@@ -106,6 +107,10 @@ int RunShellCommand(Console& c, const std::string& command, int& status) {
   if (pid == 0) {
     close(report[0]);
     UnblockSignals();
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    // Drawing nowhere, the command's output must not land in the printed screen.
+    if (!c.terminal && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) _exit(127);
     execl("/bin/sh", "sh", "-c", utf8.c_str(), static_cast<char*>(nullptr));
     int err = errno;
     ssize_t ignored = write(report[1], &err, sizeof err);
@@ -123,6 +128,7 @@ int RunShellCommand(Console& c, const std::string& command, int& status) {
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   DropInterrupts();
+  ConsoleAfterCommand(c);
   ConsoleResume(c);
   if (n == static_cast<ssize_t>(sizeof execErr)) return ErrnoToCode(execErr);
   if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);

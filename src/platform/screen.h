@@ -3,6 +3,7 @@
 // the presenters (terminal, headless) only read it.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct Screen {
   int col = 1;
   int colour = 7;  // current text colour
   bool changed = true;  // something was drawn since the presenter last looked
+  // What the terminal presenter redraws: the graphics plane changed (it is read again
+  // whole), and the text rows written (bit r-1 for row r).
+  bool pixelsChanged = true;
+  uint32_t dirtyRows = ~0u;
 };
 
 // Text. Writing starts at the cursor in the current colour and is cut at column 80; a
@@ -43,17 +48,6 @@ void ScreenFillRect(Screen& s, int x1, int y1, int x2, int y2, int colour);
 void ScreenOutlineRect(Screen& s, int x1, int y1, int x2, int y2, int colour);
 
 int ScreenPixel(const Screen& s, int x, int y);
-
-// What a cell shows, shared by the terminal presenter and the tests: the glyph as UTF-8
-// (a blank cell shows the line or block its graphics hold, the trail half of a double-byte
-// character is empty), its foreground and its background colour number.
-struct CellLook {
-  std::string glyph;  // "" for the right half of a double-byte character
-  int fg = 7;
-  int bg = 0;
-  bool wideGlyph = false;  // the glyph is a double-byte character covering two cells
-};
-CellLook LookAt(const Screen& s, int row, int col);
 
 // The text of a row as UTF-8 (bytes that do not map show as '?'), trailing blanks kept.
 std::string ScreenRowText(const Screen& s, int row);

@@ -1,26 +1,30 @@
-// The terminal presenter and keyboard on ncursesw: the screen model becomes cells in the
-// terminal's eight colours, terminal keys become raw keys of the key table.
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
+// The terminal presenter and keyboard, on the terminal description (terminfo) and the
+// terminal's own modes (termios). Nothing else draws: the presenter keeps what each cell of
+// the terminal shows and sends only the cells that changed.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 #include <curses.h>
 #include <term.h>
 
+#include "platform/screen_look.h"
 #include "platform/sjis.h"
 #include "platform/terminal_keys.h"
 
@@ -28,40 +32,75 @@
 // them is wanted here.
 #undef lines
 #undef columns
+#undef bell
 
 namespace {
 
 constexpr int kShownRows = 24;  // row 25 is never written, so 24 rows show everything
+constexpr int kEscapeWaitMs = 25;
+// Set in the environment of the program started at the hand-over: the terminal already
+// shows the screens (alternate screen, raw mode), and how wide box glyphs are there.
+constexpr const char* kKeptVariable = "TOMOSU_TERMINAL_KEPT";
+constexpr const char* kFramesVariable = "TOMOSU_FRAMES";
+constexpr const char* kWideVariable = "TOMOSU_AMBIGUOUS_WIDE";
 
-// How colours reach the terminal.
-enum class ColourMode {
-  Pairs,       // one colour pair per foreground and background
-  ReverseBg,   // too few pairs: foreground on black, coloured backgrounds in reverse
-  Monochrome,  // no colours: coloured backgrounds in reverse
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What one cell of the terminal shows, as sent.
+struct Shown {
+  char32_t glyph = 0;
+  unsigned char fg = 0, bg = 0;
+  bool underline = false, bold = false, reverse = false;
+  bool covered = false;  // right half of a glyph two cells wide
+  bool operator==(const Shown&) const = default;
+};
+
+struct Pen {
+  int fg = -1, bg = -1;
+  bool underline = false, bold = false, reverse = false;
 };
 
 }  // namespace
 
 struct Terminal {
-  SCREEN* screen = nullptr;
-  FILE* tty = nullptr;  // /dev/tty when standard input or output is not the terminal
-  FILE* in = nullptr;
-  FILE* out = nullptr;
-  int inFd = 0;
-  int outFd = 1;
-  ColourMode colours = ColourMode::Monochrome;
-  std::string cursorOn;   // makes the cursor an underline
-  std::string cursorOff;  // gives the terminal its own cursor shape back
-  bool ended = false;     // curses mode left (suspended or closed)
-  bool redrawAll = true;  // the terminal's contents are unknown: repaint every cell
+  int fd = -1;           // the terminal, read and written
+  bool ownFd = false;    // opened /dev/tty
+  termios shell{};       // the modes the shell left, given back at every way out
+  bool haveShell = false;
+  bool suspended = false;
+  bool colours = false;  // eight colours or more
+  FrameGlyphs frames = FrameGlyphs::Unicode;
+  bool ambiguousWide = false;  // the terminal draws East Asian ambiguous glyphs two cells wide
+  int rows = 24, cols = 80;
+  bool tooSmall = false;
+  bool redrawAll = true;  // the terminal's contents are unknown: send every cell
+  bool clearFirst = true; // and clear it first (not after a hand-over: the picture stays)
+  // terminfo strings
+  std::string enterCa, exitCa, keypadOn, keypadOff, clear, sgr0, bold, underline, reverse;
+  std::string hide, show, cursorOn, cursorOff, bell;
+  std::array<std::string, 8> setFg, setBg;
+  std::string cupFormat;
+  bool lastCellSafe = true;  // writing the bottom right cell does not scroll
+  // presenter state
+  GraphicsLook graphics;
+  std::array<std::array<Shown, kCols>, kRows> shown{};
+  std::array<bool, 8> plainBackground{};  // monochrome: colours shown without reverse
+  // keyboard
+  std::vector<NamedSequence> named;
+  std::string input;
+  int64_t inputSinceMs = 0;
 };
 
 namespace {
 
-// ncurses needs a UTF-8 character type for wide output. Only LC_CTYPE is taken from the
-// environment: the numeric and collating rules must stay those of the C locale, because
-// the system's files write and read numbers with a decimal point whatever the user's
-// language is.
+// ncurses' terminfo reader needs a UTF-8 character type for wide output. Only LC_CTYPE is
+// taken from the environment: the numeric and collating rules must stay those of the C
+// locale, because the system's files write and read numbers with a decimal point whatever
+// the user's language is.
 bool UseUtf8Locale() {
   auto isUtf8 = [] {
     const char* cs = nl_langinfo(CODESET);
@@ -73,87 +112,102 @@ bool UseUtf8Locale() {
   return false;
 }
 
-// Model colour numbers follow the classic digital palette; ncurses numbers its colours
-// in another order.
-short CursesColour(int model) {
-  static const short kMap[8] = {COLOR_BLACK, COLOR_BLUE,  COLOR_RED,  COLOR_MAGENTA,
-                                COLOR_GREEN, COLOR_CYAN,  COLOR_YELLOW, COLOR_WHITE};
+std::string Cap(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (!s || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+std::string Param(const std::string& format, int a, int b = 0) {
+  if (format.empty()) return {};
+  const char* s = tiparm(format.c_str(), a, b);
+  return s ? s : "";
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A crash (a fault, an abort) must still give the user a usable terminal: the signal
+// handler can only write bytes and set the modes, so what it needs is made ready here. One
+// terminal per process; this is the only state outside the program's own struct, because
+// a signal handler reaches nothing else.
+struct CrashRestore {
+  int fd = -1;
+  termios shell{};
+  char bytes[256] = {};
+  size_t length = 0;
+};
+CrashRestore gCrash;
+
+void OnCrash(int sig) {
+  if (gCrash.fd >= 0) {
+    ssize_t ignored = write(gCrash.fd, gCrash.bytes, gCrash.length);
+    (void)ignored;
+    tcsetattr(gCrash.fd, TCSANOW, &gCrash.shell);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+std::string RestoreBytes(const Terminal& t) {
+  return t.sgr0 + t.keypadOff + t.cursorOff + t.show + t.exitCa;
+}
+
+void ArmCrashRestore(const Terminal& t) {
+  std::string bytes = RestoreBytes(t);
+  gCrash.fd = t.fd;
+  gCrash.shell = t.shell;
+  gCrash.length = std::min(bytes.size(), sizeof gCrash.bytes);
+  std::memcpy(gCrash.bytes, bytes.data(), gCrash.length);
+  struct sigaction sa {};
+  sa.sa_handler = OnCrash;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) sigaction(sig, &sa, nullptr);
+}
+
+void SetRaw(Terminal& t) {
+  termios raw = t.shell;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(t.fd, TCSAFLUSH, &raw);
+}
+
+void QuerySize(Terminal& t) {
+  winsize ws{};
+  if (ioctl(t.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    t.rows = ws.ws_row;
+    t.cols = ws.ws_col;
+  }
+  t.redrawAll = true;
+  t.clearFirst = true;
+}
+
+// Model colour numbers follow the classic digital palette; the terminal numbers its eight
+// colours in another order.
+int AnsiColour(int model) {
+  static const int kMap[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_RED, COLOR_MAGENTA,
+                              COLOR_GREEN, COLOR_CYAN, COLOR_YELLOW, COLOR_WHITE};
   return kMap[model & 7];
-}
-
-// Pairs 1-56: every foreground on every other background. Text in its background's own
-// colour cannot be seen anyway and is drawn as blanks, so 56 pairs serve terminals that
-// offer only 64.
-constexpr int kPairsNeeded = 56;
-short PairNumber(int fg, int bg) { return static_cast<short>(1 + fg * 7 + (bg < fg ? bg : bg - 1)); }
-
-void SetUpColours(Terminal& t) {
-  if (!has_colors() || start_color() == ERR || COLORS < 8) {
-    t.colours = ColourMode::Monochrome;
-    return;
-  }
-  if (COLOR_PAIRS > kPairsNeeded) {
-    for (int fg = 0; fg < 8; ++fg)
-      for (int bg = 0; bg < 8; ++bg)
-        if (fg != bg) init_pair(PairNumber(fg, bg), CursesColour(fg), CursesColour(bg));
-    t.colours = ColourMode::Pairs;
-  } else if (COLOR_PAIRS > 8) {
-    for (int c = 0; c < 8; ++c) init_pair(static_cast<short>(c + 1), CursesColour(c), COLOR_BLACK);
-    t.colours = ColourMode::ReverseBg;
-  } else {
-    t.colours = ColourMode::Monochrome;
-  }
-}
-
-// Attributes and pair of a cell; false when the glyph would not be visible (its colour is
-// the background's) and a blank should be drawn instead.
-bool CellStyle(const Terminal& t, int fg, int bg, attr_t& attr, short& pair) {
-  fg &= 7;
-  bg &= 7;
-  attr = A_NORMAL;
-  pair = 0;
-  switch (t.colours) {
-    case ColourMode::Pairs:
-      if (fg == bg) {
-        pair = PairNumber(bg == 7 ? 0 : 7, bg);
-        return false;
-      }
-      pair = PairNumber(fg, bg);
-      return true;
-    case ColourMode::ReverseBg:
-      if (bg == 0) {
-        pair = static_cast<short>(fg + 1);
-        return fg != 0;
-      }
-      pair = static_cast<short>(bg + 1);
-      attr = A_REVERSE;
-      return true;
-    case ColourMode::Monochrome:
-      if (bg != 0) attr = A_REVERSE;
-      return true;
-  }
-  return true;
-}
-
-void PutCell(int y, int x, wchar_t ch, attr_t attr, short pair) {
-  wchar_t text[2] = {ch, L'\0'};
-  cchar_t cc;
-  setcchar(&cc, text, attr, pair, nullptr);
-  mvadd_wch(y, x, &cc);
 }
 
 // The cursor shape: DECSCUSR where the terminal description has it, or on the terminal
 // families known to take it; nothing elsewhere, so no stray bytes reach an old terminal.
 void ChooseCursorShape(Terminal& t) {
-  char name[] = "Ss";
-  char reset[] = "Se";
-  char* ss = tigetstr(name);
-  if (ss && ss != reinterpret_cast<char*>(-1)) {
-    const char* on = tiparm(ss, 4);
-    if (on) t.cursorOn = on;
-    char* se = tigetstr(reset);
-    if (se && se != reinterpret_cast<char*>(-1)) t.cursorOff = se;
-    else t.cursorOff = "\033[0 q";
+  std::string ss = Cap("Ss");
+  if (!ss.empty()) {
+    t.cursorOn = Param(ss, 4);
+    t.cursorOff = Cap("Se");
+    if (t.cursorOff.empty()) t.cursorOff = "\033[0 q";
     return;
   }
   const char* term = std::getenv("TERM");
@@ -169,211 +223,258 @@ void ChooseCursorShape(Terminal& t) {
   }
 }
 
-void WriteRaw(const Terminal& t, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(t.outFd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+void NameKeys(Terminal& t) {
+  struct Named {
+    const char* cap;
+    int keyCode;
+  };
+  static const Named kNamed[] = {
+      {"kf1", KEY_F(1)}, {"kf2", KEY_F(2)}, {"kf3", KEY_F(3)}, {"kf4", KEY_F(4)},  {"kf5", KEY_F(5)},
+      {"kf6", KEY_F(6)}, {"kf7", KEY_F(7)}, {"kf8", KEY_F(8)}, {"kf9", KEY_F(9)},  {"kf10", KEY_F(10)},
+      {"kcuu1", KEY_UP}, {"kcud1", KEY_DOWN}, {"kcub1", KEY_LEFT}, {"kcuf1", KEY_RIGHT},
+      {"khome", KEY_HOME}, {"kend", KEY_END}, {"knp", KEY_NPAGE}, {"kpp", KEY_PPAGE},
+      {"kich1", KEY_IC}, {"kdch1", KEY_DC}, {"ka1", KEY_A1}, {"kc1", KEY_C1}, {"ka3", KEY_A3},
+      {"kc3", KEY_C3}, {"kfnd", KEY_FIND}, {"kslt", KEY_SELECT}, {"kent", KEY_ENTER},
+  };
+  for (const Named& n : kNamed) {
+    std::string bytes = Cap(n.cap);
+    std::string raw;
+    if (bytes.size() < 2 || bytes[0] != '\033') continue;
+    if (MapTerminalKey(true, static_cast<unsigned>(n.keyCode), raw) == TerminalKey::Key)
+      t.named.push_back({bytes, raw});
   }
 }
 
-bool TooSmall() { return LINES < kShownRows || COLS < kCols; }
-
-void ShowTooSmall() {
-  erase();
-  std::string msg = "TOMOSU needs a terminal of at least 80 x 24 (now " + std::to_string(COLS) +
-                    "x" + std::to_string(LINES) + ")";
-  mvaddnstr(0, 0, msg.c_str(), static_cast<int>(msg.size()));
+// Reads what the terminal sent, without waiting.
+bool ReadInput(Terminal& t) {
+  pollfd p{t.fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+  char buf[256];
+  ssize_t n = read(t.fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  if (t.input.empty()) t.inputSinceMs = NowMs();
+  t.input.append(buf, static_cast<size_t>(n));
+  return true;
 }
 
-// One code point of a glyph LookAt produced.
-wchar_t GlyphChar(const std::string& glyph) {
+// How wide the terminal draws a box glyph: print one and ask where the cursor went. A
+// terminal that does not answer within a moment is taken to draw it one cell wide.
+bool BoxGlyphIsWide(Terminal& t) {
+  WriteAll(t.fd, "\r\xE2\x94\x80\033[6n");
+  std::string reply;
+  const int64_t until = NowMs() + 300;
+  for (;;) {
+    int64_t left = until - NowMs();
+    if (left <= 0) break;
+    pollfd p{t.fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[64];
+    ssize_t n = read(t.fd, buf, sizeof buf);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+    size_t esc = reply.rfind("\033[");
+    size_t r = esc == std::string::npos ? esc : reply.find('R', esc);
+    if (r == std::string::npos) continue;
+    std::string report = reply.substr(esc + 2, r - esc - 2);
+    // Keys typed meanwhile are kept for the program.
+    t.input += reply.substr(0, esc) + reply.substr(r + 1);
+    size_t semi = report.find(';');
+    WriteAll(t.fd, "\r  \r");
+    return semi != std::string::npos && std::atoi(report.c_str() + semi + 1) >= 3;
+  }
+  t.input += reply;
+  WriteAll(t.fd, "\r  \r");
+  return false;
+}
+
+// ---- presenting ----
+
+struct Out {
+  Terminal& t;
+  std::string bytes;
+  Pen pen;
+  int row = -1, col = -1;  // where the terminal's cursor is (0-based), -1 unknown
+};
+
+void MoveTo(Out& o, int row, int col) {
+  if (o.row == row && o.col == col) return;
+  o.bytes += Param(o.t.cupFormat, row, col);
+  o.row = row;
+  o.col = col;
+}
+
+void SetPen(Out& o, const Shown& c) {
+  Pen want;
+  want.underline = c.underline;
+  want.bold = c.bold;
+  want.reverse = c.reverse;
+  if (o.t.colours) {
+    want.fg = c.fg;
+    want.bg = c.bg;
+  }
+  Pen& p = o.pen;
+  if (p.fg == want.fg && p.bg == want.bg && p.underline == want.underline && p.bold == want.bold &&
+      p.reverse == want.reverse)
+    return;
+  bool attrsOff = (p.underline && !want.underline) || (p.bold && !want.bold) || (p.reverse && !want.reverse);
+  if (attrsOff || p.fg < 0) {
+    o.bytes += o.t.sgr0;
+    p = Pen{};
+  }
+  if (want.underline && !p.underline) o.bytes += o.t.underline;
+  if (want.bold && !p.bold) o.bytes += o.t.bold;
+  if (want.reverse && !p.reverse) o.bytes += o.t.reverse;
+  if (o.t.colours) {
+    if (p.fg != want.fg) o.bytes += o.t.setFg[want.fg & 7];
+    if (p.bg != want.bg) o.bytes += o.t.setBg[want.bg & 7];
+  }
+  p = want;
+  if (!o.t.colours) p.fg = p.bg = 0;
+}
+
+bool HalfwidthKatakana(char32_t cp) { return cp >= 0xFF61 && cp <= 0xFF9F; }
+
+// What a cell of the model becomes on this terminal: its glyph fitting the cell(s) it has.
+Shown ShownOf(const Terminal& t, const CellLook& look, int& width) {
+  Shown c;
+  c.fg = static_cast<unsigned char>(look.fg & 7);
+  c.bg = static_cast<unsigned char>(look.bg & 7);
+  c.underline = look.underline;
   size_t i = 0;
-  char32_t cp = NextCodePoint(glyph, i);
-  return static_cast<wchar_t>(cp);
+  char32_t cp = look.glyph.empty() ? 0 : NextCodePoint(look.glyph, i);
+  width = 1;
+  if (cp == 0) {
+    c.covered = true;  // right half of a double-byte character
+    return c;
+  }
+  int w = wcwidth(static_cast<wchar_t>(cp));
+  if (look.wideGlyph) {
+    if (w == 2) width = 2;
+    else if (w == 1 && t.ambiguousWide) width = 2;  // the terminal draws it over both cells
+    else if (w != 1) { cp = U'\uFF1F'; width = 2; }
+  } else if (w != 1 || (t.ambiguousWide && cp >= 0x80 && !HalfwidthKatakana(cp))) {
+    // Nothing that is not a printable character of known width reaches the terminal.
+    cp = U'?';
+  }
+  if (!t.colours) {
+    // Without colours: a bar and a fill that is not one of the screen's plain backgrounds
+    // (a panel) must still stand out.
+    c.reverse = !t.plainBackground[c.bg];
+    c.bold = look.bar && (cp == U'[' || cp == U']');
+    c.fg = c.bg = 0;
+  } else if (c.fg == c.bg && cp != U' ') {
+    // Text in its background's own colour cannot be seen anyway: a blank.
+    cp = U' ';
+    if (width == 2 && !look.wideGlyph) width = 1;
+  }
+  c.glyph = cp;
+  return c;
 }
 
-void DrawModel(Terminal& t, const Screen& s) {
-  static const wchar_t kWideSubstitute = L'\xFF1F';  // fullwidth question mark
-  const bool wideSubstituteFits = wcwidth(kWideSubstitute) == 2;
+void NoteBackgrounds(Terminal& t) {
+  std::array<int, 8> count{};
+  for (const auto& row : t.graphics.cell)
+    for (const GraphicsCell& g : row) ++count[g.bg & 7];
+  // A colour behind a tenth of the screen is a panel or the screen itself; smaller areas
+  // are bars and swatches.
+  for (int c = 0; c < 8; ++c) t.plainBackground[c] = count[c] >= kRows * kCols / 10;
+}
+
+void DrawRow(Out& o, const Screen& s, int row) {
+  Terminal& t = o.t;
+  const int r = row - 1;
+  for (int col = 1; col <= kCols; ++col) {
+    CellLook look = ComposeCell(s, t.graphics, row, col);
+    int width = 1;
+    Shown c = ShownOf(t, look, width);
+    const int k = col - 1;
+    if (c.covered) {
+      // The right half of a double-byte character after a glyph one cell wide (a glyph
+      // two cells wide has covered it and is skipped below): a blank cell of its own.
+      c.glyph = U' ';
+      c.covered = false;
+    }
+    if (!t.redrawAll && t.shown[r][k] == c) {
+      if (width == 2 && k + 1 < kCols && t.shown[r][k + 1].covered) {
+        ++col;
+      }
+      continue;
+    }
+    if (row == t.rows && col + width - 1 >= t.cols && !t.lastCellSafe) continue;
+    MoveTo(o, r, k);
+    SetPen(o, c);
+    AppendUtf8(o.bytes, c.glyph);
+    t.shown[r][k] = c;
+    o.col += width;
+    if (width == 2 && k + 1 < kCols) {
+      Shown cover = c;
+      cover.covered = true;
+      cover.glyph = 0;
+      t.shown[r][k + 1] = cover;
+      ++col;
+    }
+    if (o.col >= t.cols) o.col = -1;  // at the margin the terminals differ: place anew
+  }
+}
+
+void DrawTooSmall(Terminal& t) {
+  std::string msg = "TOMOSU needs a terminal of at least 80 x 24 (now " + std::to_string(t.cols) + "x" +
+                    std::to_string(t.rows) + ")";
+  if (static_cast<int>(msg.size()) > t.cols) msg.resize(static_cast<size_t>(std::max(t.cols, 1)));
+  WriteAll(t.fd, t.sgr0 + t.clear + Param(t.cupFormat, 0, 0) + msg);
+}
+
+void Present(Terminal& t, Screen& s) {
+  const bool small = t.rows < kShownRows || t.cols < kCols;
+  if (small) {
+    if (!t.tooSmall || t.redrawAll) DrawTooSmall(t);
+    t.tooSmall = true;
+    t.redrawAll = true;  // the model is drawn whole once the terminal is large enough again
+    t.clearFirst = true;
+    return;
+  }
+  t.tooSmall = false;
+  Out o{t, {}, {}, -1, -1};
+  if (s.pixelsChanged || t.redrawAll) {
+    LookAtGraphics(s, t.frames, t.graphics);
+    NoteBackgrounds(t);
+    s.pixelsChanged = false;
+    s.dirtyRows = ~0u;
+  }
+  if (t.redrawAll) {
+    if (t.clearFirst) o.bytes += t.sgr0 + t.clear;
+    o.pen = Pen{};
+    s.dirtyRows = ~0u;
+  }
+  o.bytes += t.hide;
   // Row 25 holds no text, but the lower edge of every prompt box on row 24 runs through
   // it: a terminal with room for it shows it.
-  const int rows = LINES > kShownRows ? kRows : kShownRows;
-  for (int row = 1; row <= rows; ++row) {
-    bool covered = false;  // the cell is the right half of a glyph drawn two cells wide
-    for (int col = 1; col <= kCols; ++col) {
-      CellLook look = LookAt(s, row, col);
-      const int y = row - 1, x = col - 1;
-      attr_t attr;
-      short pair;
-      bool visible = CellStyle(t, look.fg, look.bg, attr, pair);
-      if (look.glyph.empty()) {
-        // Right half of a double-byte character: a wide glyph already covers it; after a
-        // narrow one it is a blank cell of its own.
-        if (!covered) PutCell(y, x, L' ', attr, pair);
-        covered = false;
-        continue;
-      }
-      covered = false;
-      wchar_t ch = GlyphChar(look.glyph);
-      int width = wcwidth(ch);
-      // Nothing that is not a printable character of known width reaches the terminal.
-      if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) width = -1;
-      if (!visible) {
-        ch = L' ';
-        width = 1;
-      }
-      if (look.wideGlyph && col < kCols) {
-        if (width == 2) {
-          PutCell(y, x, ch, attr, pair);
-          covered = true;
-        } else if (width == 1) {
-          PutCell(y, x, ch, attr, pair);
-        } else if (wideSubstituteFits) {
-          PutCell(y, x, kWideSubstitute, attr, pair);
-          covered = true;
-        } else {
-          PutCell(y, x, L'?', attr, pair);
-        }
-      } else {
-        PutCell(y, x, width == 1 ? ch : L'?', attr, pair);
-      }
-    }
-  }
-  int row = s.row < 1 ? 1 : s.row > kShownRows ? kShownRows : s.row;
-  int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
-  move(row - 1, col - 1);
+  const int rows = t.rows > kShownRows ? kRows : kShownRows;
+  for (int row = 1; row <= rows; ++row)
+    if (s.dirtyRows & (1u << (row - 1))) DrawRow(o, s, row);
+  s.dirtyRows = 0;
+  t.redrawAll = false;
+  t.clearFirst = true;
+  int row = std::clamp(s.row, 1, kShownRows), col = std::clamp(s.col, 1, kCols);
+  o.bytes += Param(t.cupFormat, row - 1, col - 1);
+  o.bytes += t.show;
+  WriteAll(t.fd, o.bytes);
 }
 
-void Repaint(Terminal& t, const Screen& s) {
-  if (t.redrawAll) {
-    erase();
-    clearok(curscr, TRUE);
-  }
-  if (TooSmall()) {
-    ShowTooSmall();
-    // The model is drawn whole once the terminal is large enough again.
-    t.redrawAll = true;
-  } else {
-    DrawModel(t, s);
-    t.redrawAll = false;
-  }
-  refresh();
+void Enter(Terminal& t, bool kept) {
+  SetRaw(t);
+  if (!kept) WriteAll(t.fd, t.enterCa);
+  WriteAll(t.fd, t.keypadOn + t.cursorOn);
 }
 
-void QuerySize(Terminal& t) {
-  winsize ws{};
-  if (ioctl(t.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
-  t.redrawAll = true;
+void Leave(Terminal& t, bool toShell) {
+  std::string bytes = t.sgr0 + t.keypadOff + t.cursorOff + t.show;
+  if (toShell) bytes += t.exitCa;
+  WriteAll(t.fd, bytes);
+  if (t.haveShell) tcsetattr(t.fd, TCSADRAIN, &t.shell);
 }
 
 }  // namespace
-
-TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
-  raw.clear();
-  auto extended = [&raw](int c) {
-    raw.push_back('\0');
-    raw.push_back(static_cast<char>(c));
-    return TerminalKey::Key;
-  };
-  if (isKeyCode) {
-    if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(10)))
-      return extended(59 + static_cast<int>(code - KEY_F(1)));
-    switch (code) {
-      case KEY_UP: return extended(72);
-      case KEY_LEFT: return extended(75);
-      case KEY_RIGHT: return extended(77);
-      case KEY_DOWN: return extended(80);
-      // HELP, CLR and the ROLL keys sit on End, Home and the page keys; the keypad's
-      // corner keys and the Find/Select keys of VT220-style terminals are the same keys.
-      case KEY_HOME: case KEY_A1: case KEY_FIND: return extended(71);
-      case KEY_END: case KEY_C1: case KEY_SELECT: return extended(79);
-      case KEY_NPAGE: case KEY_C3: return extended(81);
-      case KEY_PPAGE: case KEY_A3: return extended(73);
-      case KEY_IC: return extended(82);
-      case KEY_DC: return extended(83);
-      case KEY_BACKSPACE: raw = "\x08"; return TerminalKey::Key;
-      case KEY_ENTER: raw = "\r"; return TerminalKey::Key;
-      default: return TerminalKey::Drop;
-    }
-  }
-  if (code == '\r' || code == '\n') {
-    raw = "\r";
-    return TerminalKey::Key;
-  }
-  if (code == 0x7F || code == 0x08) {
-    raw = "\x08";
-    return TerminalKey::Key;
-  }
-  // A lone zero byte would read as the start of an extended key.
-  if (code == 0) return TerminalKey::Drop;
-  if (code < 0x80) {
-    raw.push_back(static_cast<char>(code));
-    return TerminalKey::Key;
-  }
-  if (code < 0xA0) return TerminalKey::Drop;  // C1 controls
-  if (!CodePointToSjis(static_cast<char32_t>(code), raw)) {
-    raw.clear();
-    return TerminalKey::Beep;
-  }
-  return TerminalKey::Key;
-}
-
-TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
-  raw.clear();
-  auto extended = [&raw](int c) {
-    raw.push_back('\0');
-    raw.push_back(static_cast<char>(c));
-    return TerminalKey::Key;
-  };
-  if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return TerminalKey::Drop;
-  const char final = seq.back();
-  // Keys held with Shift, Ctrl or Alt (a modifier after ';') are not keys of the table,
-  // as they are not where the terminal description names them.
-  if (seq.find(';') != std::string_view::npos) return TerminalKey::Drop;
-  int number = 0;
-  for (size_t i = 1; i < seq.size() && seq[i] >= '0' && seq[i] <= '9'; ++i)
-    number = number * 10 + (seq[i] - '0');
-  switch (final) {
-    case 'A': return extended(72);
-    case 'B': return extended(80);
-    case 'C': return extended(77);
-    case 'D': return extended(75);
-    case 'H': return extended(71);
-    case 'F': return extended(79);
-    case 'P': return extended(59);
-    case 'Q': return extended(60);
-    case 'R': return extended(61);
-    case 'S': return extended(62);
-    case 'M':
-      if (seq[0] == 'O') {
-        raw = "\r";  // Enter on the keypad
-        return TerminalKey::Key;
-      }
-      return TerminalKey::Drop;
-    case '~':
-      switch (number) {
-        case 1: case 7: return extended(71);
-        case 4: case 8: return extended(79);
-        case 2: return extended(82);
-        case 3: return extended(83);
-        case 5: return extended(73);
-        case 6: return extended(81);
-        case 11: case 12: case 13: case 14: case 15: return extended(59 + number - 11);
-        case 17: case 18: case 19: case 20: case 21: return extended(64 + number - 17);
-        default: return TerminalKey::Drop;
-      }
-    default: return TerminalKey::Drop;
-  }
-}
-
-std::string AltDigitKey(unsigned code) {
-  if (code < '0' || code > '9') return {};
-  int n = code == '0' ? 10 : static_cast<int>(code - '0');
-  return std::string{'\0', static_cast<char>(58 + n)};
-}
 
 Terminal* TerminalOpen(std::string& error) {
   if (!UseUtf8Locale()) {
@@ -382,146 +483,178 @@ Terminal* TerminalOpen(std::string& error) {
   }
   auto t = std::make_unique<Terminal>();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    t->in = stdin;
-    t->out = stdout;
-    t->inFd = STDIN_FILENO;
-    t->outFd = STDOUT_FILENO;
+    t->fd = STDOUT_FILENO;
   } else {
-    t->tty = std::fopen("/dev/tty", "r+e");
-    if (!t->tty) {
+    t->fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (t->fd < 0) {
       error = "TOMOSU needs a terminal: input and output are not one "
               "(for scripted runs use --keys FILE --headless)";
       return nullptr;
     }
-    t->in = t->out = t->tty;
-    t->inFd = t->outFd = fileno(t->tty);
+    t->ownFd = true;
   }
+  auto fail = [&t](std::string message, std::string& out) {
+    out = std::move(message);
+    if (t->ownFd) close(t->fd);
+    return nullptr;
+  };
   const char* term = std::getenv("TERM");
-  if (!term || !*term) {
-    error = "TOMOSU needs the terminal type in TERM";
-    if (t->tty) std::fclose(t->tty);
-    return nullptr;
-  }
-  t->screen = newterm(nullptr, t->out, t->in);
-  if (!t->screen) {
-    error = std::string("TOMOSU cannot use the terminal type TERM=") + term;
-    if (t->tty) std::fclose(t->tty);
-    return nullptr;
-  }
-  set_term(t->screen);
-  raw();
-  noecho();
-  nonl();  // Enter must arrive as 13
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
-  curs_set(1);
-  SetUpColours(*t);
+  if (!term || !*term) return fail("TOMOSU needs the terminal type in TERM", error);
+  int err = 0;
+  if (setupterm(term, t->fd, &err) != OK) return fail(std::string("TOMOSU cannot use the terminal type TERM=") + term, error);
+  t->cupFormat = Cap("cup");
+  if (t->cupFormat.empty()) return fail(std::string("TOMOSU cannot address the cursor of TERM=") + term, error);
+  if (tcgetattr(t->fd, &t->shell) != 0) return fail("TOMOSU cannot set the terminal's modes", error);
+  t->haveShell = true;
+  t->enterCa = Cap("smcup");
+  t->exitCa = Cap("rmcup");
+  t->keypadOn = Cap("smkx");
+  t->keypadOff = Cap("rmkx");
+  t->clear = Cap("clear");
+  t->sgr0 = Cap("sgr0");
+  t->bold = Cap("bold");
+  t->underline = Cap("smul");
+  t->reverse = Cap("rev");
+  t->hide = Cap("civis");
+  t->show = Cap("cnorm");
+  t->bell = Cap("bel");
+  if (t->bell.empty()) t->bell = "\a";
+  if (t->clear.empty()) t->clear = Param(t->cupFormat, 0, 0) + Cap("ed");
+  const std::string setaf = Cap("setaf"), setab = Cap("setab");
+  t->colours = tigetnum(const_cast<char*>("colors")) >= 8 && !setaf.empty() && !setab.empty();
+  if (t->colours)
+    for (int c = 0; c < 8; ++c) {
+      t->setFg[c] = Param(setaf, AnsiColour(c));
+      t->setBg[c] = Param(setab, AnsiColour(c));
+    }
+  t->lastCellSafe = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
   ChooseCursorShape(*t);
+  NameKeys(*t);
+
+  const bool kept = std::getenv(kKeptVariable) != nullptr;
+  unsetenv(kKeptVariable);
+  Enter(*t, kept);
+  const char* frames = std::getenv(kFramesVariable);
+  const bool forceUnicode = frames && std::strcmp(frames, "unicode") == 0;
+  if (kept) t->ambiguousWide = std::getenv(kWideVariable) != nullptr;  // measured before
+  else if (!forceUnicode) t->ambiguousWide = BoxGlyphIsWide(*t);
+  unsetenv(kWideVariable);
+  if (frames && std::strcmp(frames, "ascii") == 0) t->frames = FrameGlyphs::Ascii;
+  else if (!forceUnicode && t->ambiguousWide) t->frames = FrameGlyphs::Ascii;
   QuerySize(*t);
-  refresh();
-  WriteRaw(*t, t->cursorOn);
+  t->clearFirst = !kept;
+  ArmCrashRestore(*t);
   return t.release();
 }
 
 void TerminalClose(Terminal* t) {
   if (!t) return;
-  if (t->screen) {
-    set_term(t->screen);
-    if (!t->ended) endwin();
-    WriteRaw(*t, t->cursorOff);
-    delscreen(t->screen);
-    t->screen = nullptr;
-  }
-  if (t->tty) std::fclose(t->tty);
+  if (!t->suspended) Leave(*t, true);
+  gCrash.fd = -1;
+  if (t->ownFd) close(t->fd);
   delete t;
 }
 
-void TerminalPresent(Terminal* t, const Screen& s) {
-  if (!t || t->ended) return;
-  Repaint(*t, s);
+void TerminalPresent(Terminal* t, Screen& s) {
+  if (!t || t->suspended) return;
+  Present(*t, s);
 }
 
-int TerminalInputFd(const Terminal* t) { return t ? t->inFd : -1; }
+void TerminalRedrawAll(Terminal* t) {
+  if (!t) return;
+  t->redrawAll = true;
+  t->clearFirst = true;
+}
+
+bool TerminalTooSmall(const Terminal* t) { return t && t->tooSmall; }
+
+int TerminalInputFd(const Terminal* t) { return t ? t->fd : -1; }
+
+int TerminalWaitMs(const Terminal* t) {
+  if (!t || t->input.empty()) return -1;
+  int64_t left = t->inputSinceMs + kEscapeWaitMs - NowMs();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
 
 bool TerminalReadKey(Terminal* t, std::string& raw) {
-  if (!t || t->ended) return false;
-  // Keys the terminal library has already taken in are not visible to poll(2), so every
-  // key it holds is looked at before giving up.
+  if (!t || t->suspended) return false;
+  ReadInput(*t);
   for (;;) {
-    wint_t ch = 0;
-    int got = get_wch(&ch);
-    if (got == ERR) return false;
-    bool isKeyCode = got == KEY_CODE_YES;
-    if (isKeyCode && ch == KEY_RESIZE) {
-      t->redrawAll = true;
-      continue;
-    }
-    if (!isKeyCode && ch == 27) {
-      // What arrived together with the escape: an Alt+digit, or a sequence the terminal
-      // description does not know. An escape on its own comes after the escape delay.
-      wint_t next = 0;
-      int more = get_wch(&next);
-      if (more == OK) {
-        std::string alt = AltDigitKey(static_cast<unsigned>(next));
-        if (!alt.empty()) {
-          raw = alt;
-          return true;
-        }
-        if (next == '[' || next == 'O') {
-          std::string seq(1, static_cast<char>(next));
-          // CSI: parameters up to a final byte; SS3: one byte.
-          while (seq.size() < 16) {
-            wint_t b = 0;
-            if (get_wch(&b) != OK) break;
-            seq.push_back(b < 0x80 ? static_cast<char>(b) : '?');
-            if (seq[0] == 'O' || (b >= 0x40 && b <= 0x7E)) break;
-          }
-          if (MapEscapeSequence(seq, raw) == TerminalKey::Key) return true;
-          continue;
-        }
-        unget_wch(static_cast<wchar_t>(next));
-      } else if (more == KEY_CODE_YES) {
-        ungetch(static_cast<int>(next));
-      }
-      raw = "\x1b";
-      return true;
-    }
-    switch (MapTerminalKey(isKeyCode, static_cast<unsigned>(ch), raw)) {
-      case TerminalKey::Key: return true;
-      case TerminalKey::Beep: beep(); break;
-      case TerminalKey::Drop: break;
+    const bool timedOut = NowMs() - t->inputSinceMs >= kEscapeWaitMs;
+    switch (DecodeTerminalInput(t->input, t->named, timedOut, raw)) {
+      case Decoded::Key:
+        t->inputSinceMs = NowMs();
+        return true;
+      case Decoded::Beep:
+        WriteAll(t->fd, t->bell);
+        continue;
+      case Decoded::NeedMore:
+        // The rest of a key may be on its way; a later look takes it.
+        if (ReadInput(*t)) continue;
+        return false;
+      case Decoded::Nothing:
+        return false;
     }
   }
 }
 
-void TerminalResized(Terminal* t, const Screen& s) {
-  if (!t || t->ended) return;
+void TerminalResized(Terminal* t) {
+  if (!t || t->suspended) return;
   QuerySize(*t);
-  Repaint(*t, s);
 }
 
 void TerminalBeep(Terminal* t) {
-  if (!t || t->ended) return;
-  beep();
+  if (!t || t->suspended) return;
+  WriteAll(t->fd, t->bell);
 }
 
 void TerminalSuspend(Terminal* t) {
-  if (!t || t->ended) return;
-  def_prog_mode();
-  endwin();
-  WriteRaw(*t, t->cursorOff);
-  t->ended = true;
+  if (!t || t->suspended) return;
+  Leave(*t, true);
+  t->suspended = true;
 }
 
-void TerminalResume(Terminal* t, const Screen& s) {
-  if (!t || !t->ended) return;
-  reset_prog_mode();
-  t->ended = false;
-  // The other program may have changed anything on the terminal, its size included.
+void TerminalResume(Terminal* t) {
+  if (!t || !t->suspended) return;
+  t->suspended = false;
+  Enter(*t, false);
+  // Another program may have changed anything on the terminal, its size included.
   QuerySize(*t);
-  Repaint(*t, s);
-  WriteRaw(*t, t->cursorOn);
+  t->input.clear();
+}
+
+void TerminalWaitAnyKey(Terminal* t) {
+  if (!t) return;
+  termios raw = t->shell;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(t->fd, TCSAFLUSH, &raw);
+  char c;
+  while (read(t->fd, &c, 1) < 0 && errno == EINTR) {
+  }
+  // The rest of a key that sends several bytes (an arrow) goes too.
+  pollfd p{t->fd, POLLIN, 0};
+  char buf[64];
+  while (poll(&p, 1, 30) > 0 && read(t->fd, buf, sizeof buf) > 0) {
+  }
+  tcsetattr(t->fd, TCSADRAIN, &t->shell);
+}
+
+void TerminalHandOver(Terminal* t) {
+  if (!t || t->suspended) return;
+  // The modes go back to the shell's, so that the next program takes them as the shell's;
+  // the picture and the alternate screen stay.
+  WriteAll(t->fd, t->sgr0 + t->keypadOff + t->cursorOff);
+  tcsetattr(t->fd, TCSADRAIN, &t->shell);
+  setenv(kKeptVariable, "1", 1);
+  if (t->ambiguousWide) setenv(kWideVariable, "1", 1);
+}
+
+void TerminalTakeBack(Terminal* t) {
+  if (!t) return;
+  unsetenv(kKeptVariable);
+  unsetenv(kWideVariable);
+  Enter(*t, true);
+  t->redrawAll = true;
 }

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
 #include "catalogue/menu/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
+#include "platform/programs_info.h"
 
 int main(int argc, char** argv) {
+  if (AnswerInfoOption(argc, argv, "tomosu")) return 0;
   ConsoleOptions options;
   std::vector<std::string> rest;
   std::string error;
@@ -23,10 +26,17 @@ int main(int argc, char** argv) {
   auto t = std::make_unique<Tomosu>();
   // Before the screen starts, so that a second program in the same directory changes
   // nothing, not even the terminal.
+  if (!EnvironmentReadable(error)) {
+    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
+    return 2;
+  }
+  // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
+  t->catalogue.file.fd = InheritedLockFd("TOMOSU.FMR");
   if (!CatalogueLock(t->catalogue, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
+  t->ui.console.lockFd = t->catalogue.file.fd;
   if (!ConsoleOpen(t->ui.console, options, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;

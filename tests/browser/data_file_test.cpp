@@ -1,10 +1,15 @@
 #include "browser/data_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "browser/search_conditions.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
 
@@ -335,6 +340,94 @@ TEST_F(DeleteRestoreTest, DeletingTwiceKeepsTheFirstByteAndRestoresEveryRecord) 
   }
   std::string now = ReadBytes("CTBL1.DAT");
   EXPECT_EQ(now, original);
+}
+
+// ---- Under damage: a name that is not the card's own, a full disk in the middle of a
+// record, a huge side file, an index that cannot be written.
+
+TEST(DataFileSafety, ACardNeverWorksOnTheSystemsFilesOrOutsideItsDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory("cards");
+  std::filesystem::current_path("cards");
+  CopyTestData("cards/TOMOSU.FMR");
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  for (const char* name : {"TOMOSU.FMR", "tomosu.tbl", "IX1X1.INX", "CTBL1.DAT.DEL", "../X.DAT", "/X.DAT"}) {
+    SCOPED_TRACE(name);
+    Ui ui;
+    ResetUi(ui);
+    CardData data;
+    EXPECT_FALSE(OpenDataFile(ui, data, OneFieldCard(name, 134)));
+    EXPECT_TRUE(ErrorFlagSet(ui));
+    EXPECT_FALSE(FileIsOpen(data.file));
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+  EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL") || std::filesystem::exists("IX1X1.INX") || std::filesystem::exists("../X.DAT"));
+  std::filesystem::current_path("..");
+}
+
+// Registers one record of 134 bytes behind one already there, with room for only 200 bytes.
+[[noreturn]] void AppendOnAFullDisk() {
+  signal(SIGXFSZ, SIG_IGN);
+  Ui ui;
+  ResetUi(ui);
+  CardData data;
+  if (!OpenDataFile(ui, data, OneFieldCard("CTBL1.DAT", 134))) std::exit(100);
+  rlimit limit{200, 200};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  data.record.replace(0, 134, std::string(134, 'b'));
+  WriteRecord(ui, data, AppendPosition(data));  // the disk-full message ends the program
+  std::exit(101);
+}
+
+TEST(DataFileSafetyDeathTest, ARecordThatDoesNotFitIsCutOffAgain) {
+  TempDir dir;
+  WriteBytes("CTBL1.DAT", std::string(134, 'a'));
+  EXPECT_EXIT(AppendOnAFullDisk(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) < 100; },
+              "");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), std::string(134, 'a'));
+}
+
+[[noreturn]] void OpenWithAHugeSideFile() {
+  rlimit limit{512 << 20, 512 << 20};
+  setrlimit(RLIMIT_AS, &limit);
+  Ui ui;
+  ResetUi(ui);
+  CardData data;
+  const bool open = OpenDataFile(ui, data, OneFieldCard("CTBL1.DAT", 10));
+  std::exit(open && data.deletedBytes.size() == 1 && data.deletedBytes[0].byte == 140 ? 0 : 1);
+}
+
+TEST(DataFileSafetyDeathTest, AHugeSideFileIsReadOnlyAsFarAsItsRecordsGo) {
+  TempDir dir;
+  WriteBytes("CTBL1.DAT", std::string(30, 'a'));
+  WriteBytes("CTBL1.DAT.DEL", "TOMOSU-DEL 10\n2 140 97\n");
+  {
+    File f;
+    ASSERT_EQ(FileOpen(f, "CTBL1.DAT.DEL", OpenMode::ReadWrite), kOk);
+    ASSERT_EQ(FileTruncate(f, int64_t{3} << 30), kOk);  // 3 GiB, sparse
+  }
+  EXPECT_EXIT(OpenWithAHugeSideFile(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(IndexSafety, AnIndexThatCannotBeBuiltIsReportedAndNotUsed) {
+  TempDir dir;
+  CopyTestData("cards/TOMOSU.FMR");
+  CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+  std::filesystem::create_directory("IX2X1.INX");  // cannot be opened as a file: the build fails
+  auto t = std::make_unique<Tomosu>();
+  ResetUi(t->ui, "21{RET}{RET}");  // slot 2, field 1; RETURN closes the message
+  t->ui.env.currentCard = 2;
+  ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
+  ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, 2, t->current));
+  ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
+  SearchConditions(*t);
+  EXPECT_EQ(t->current.indexField[2], 0);
+  CardDef stored;
+  std::string name;
+  RecordToCard(ReadBytes("TOMOSU.FMR").substr(kCatalogueRecord, kCatalogueRecord), stored, name);
+  EXPECT_EQ(stored.indexField[2], 0);
+  EXPECT_EQ(t->ui.console.beeps, 1);
+  EXPECT_TRUE(ErrorFlagSet(t->ui));
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST(ExportDesign, WritesExactlyTheStoredRecordImage) {
 TEST(ExportDesign, NeverOverTheCatalogueOrTheTable) {
   for (const char* name : {"TOMOSU.FMR", "tomosu.tbl"}) {
     TempDir dir;
-    auto d = SampleDesigner(std::string("{F3}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}") + name + "{RETURN}{ESC}");
+    auto d = SampleDesigner(std::string("{F3}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}") + name + "{RETURN}{ESC}{ESC}");
     std::string catalogue = ReadBytes("TOMOSU.FMR"), table = ReadBytes("TOMOSU.TBL");
     DesignRun(*d, 1);
     EXPECT_EQ(d->ui.console.beeps, 1) << name;

@@ -122,7 +122,7 @@ TEST(EditFieldTableTest, OutOfRangeRowsMustBeCorrectedBeforeLeaving) {
   struct Case {
     const char* what;
     int type, length, repeat;
-  } cases[] = {{"type 5", 5, 8, 1}, {"length 85", 0, 85, 1}, {"repeat 25", 0, 8, 25}};
+  } cases[] = {{"type 5", 5, 8, 1}, {"length 85", 0, 85, 1}, {"repeat 25", 0, 8, 25}, {"length 0", 0, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;

@@ -200,9 +200,9 @@ TEST(EditRecord, HiddenAndUnplacedFieldsAreSkippedBothWays) {
     const char* keys;
     const char* record;  // fields 1-4
   } cases[] = {
-      // RETURN on field 1 lands on field 4; ↑ there goes back over the hidden field to
-      // field 3, which is not on the screen, so the cursor comes forward to field 4 again.
-      {"a{RET}b{↑}c{F10}{RET}", "a        cb "},
+      // RETURN on field 1 lands on field 4; ↑ there goes back over the hidden field and
+      // over field 3, which is not on the screen, to field 1.
+      {"a{RET}b{↑}c{F10}{RET}", "ca       b  "},
       // ↑ at the confirmation goes back over the hidden last field to field 4.
       {"a{RET}b{RET}{↑}c{F10}{RET}", "a        cb "},
   };
@@ -341,6 +341,31 @@ TEST(EditRecord, DamagedDefinitionNeverReachesPastTheRecordBuffer) {
   EditRecord(*t, page);
   ASSERT_EQ(t->data.record.size(), 4096u);
   EXPECT_EQ(t->data.record.substr(4080, 16), "abc" + std::string(13, ' '));
+  EXPECT_EQ(t->ui.lastKey, "RETURN");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditRecord, AStoredNumberIsEditedWithoutItsLeadingBlanks) {
+  // "   42" right-aligned in five bytes: edited as "42", there is room for more digits.
+  auto t = Entry(FiveFields(), "{RET}1{F10}{RET}");
+  t->data.record.replace(6, 5, "   42");
+  int page = 1;
+  EditRecord(*t, page);
+  EXPECT_EQ(Bytes(*t, 7, 5), "  142");
+  EXPECT_EQ(t->ui.console.beeps, 0);
+}
+
+TEST(EditRecord, GoingBackFromTheConfirmationSkipsALastFieldThatIsNotShown) {
+  CardDef card = CardOf({Field("一", kText, 3, 1, 4), Field("外", kText, 3, 1, 5)});
+  card.field[2].column = 0;
+  // ↑ at the confirmation reaches field 1; "b" is typed there, not taken as the answer.
+  auto t = Entry(card, "a{RET}{↑}b{RET}{RET}");
+  int page = 1;
+  EditRecord(*t, page);
+  EXPECT_EQ(Bytes(*t, 1, 3), "ba ");
   EXPECT_EQ(t->ui.lastKey, "RETURN");
 }
 

@@ -4,6 +4,7 @@
 
 #include "browser/match.h"
 #include "platform/screen.h"
+#include "platform/screen_look.h"
 #include "support/test_ui.h"
 #include "toolkit/draw.h"
 

@@ -6,6 +6,7 @@
 
 #include "catalogue/environment.h"
 #include "menu_support.h"
+#include "platform/screen_look.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 
@@ -167,21 +168,29 @@ TEST_F(MainMenuTest, DesignAndSettingsHandOverThroughTheTable) {
   }
 }
 
-TEST_F(MainMenuTest, HandOverGoesAheadWhenTheTableCannotBeWritten) {
-  std::filesystem::create_directory("TOMOSU.TBL");
-  run.Reset("{F1}{↓}");
-  run.Passes();
-  EXPECT_EQ(run.started.size(), 1u);
-  EXPECT_EQ(ui().errorFlag, "ERR");
-  EXPECT_EQ(ui().env.currentCard, 2);  // the menu went on
+TEST_F(MainMenuTest, AHandOverWhoseTableCannotBeWrittenIsReportedAndNotStarted) {
+  // The designer would otherwise find an older table and work on its card and work mode.
+  for (const char* key : {"{F1}", "{F2}"}) {
+    SCOPED_TRACE(key);
+    std::filesystem::create_directory("TOMOSU.TBL");
+    run.Reset(std::string(key) + "{RET}{↓}");
+    run.Passes();
+    EXPECT_TRUE(run.started.empty());
+    EXPECT_EQ(ui().errorFlag, "ERR");
+    EXPECT_EQ(ui().env.workMode, 0);
+    EXPECT_EQ(ui().console.beeps, 1);
+    EXPECT_EQ(ui().env.currentCard, 2);  // the message took RETURN, the menu went on
+  }
 }
 
 TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
   struct Case {
     const char* key;
     int workMode;
+    int beeps;  // projection and join beep at their first question
   };
-  for (Case c : {Case{"{F3}", 3}, Case{"{F4}", 4}, Case{"{F5}", 0}}) {
+  // ESC at the source card question of projection and join ends them.
+  for (Case c : {Case{"{F3}{ESC}", 3, 1}, Case{"{F4}{ESC}", 4, 1}, Case{"{F5}{ESC}", 0, 0}}) {
     SCOPED_TRACE(c.key);
     run.Reset(std::string("7") + c.key);
     PrintAt(ui(), 10, 10, "LEFTOVER");
@@ -189,8 +198,24 @@ TEST_F(MainMenuTest, LaterWorkReturnsToTheTitleScreen) {
     EXPECT_EQ(ui().env.workMode, c.workMode);
     EXPECT_EQ(Row(ui(), 10).find("LEFTOVER"), std::string::npos);
     EXPECT_NE(Row(ui(), 1).find("ＴＯＭＯＳＵ"), std::string::npos);
-    EXPECT_EQ(ui().console.beeps, 0);
+    EXPECT_EQ(ui().console.beeps, c.beeps);
   }
+}
+
+TEST_F(MainMenuTest, F5OpensTheListFormatMenuAndTheMenuEndsAnyPrintout) {
+  run.Reset("{F5}5");
+  run.t->output.printerUsed = true;
+  run.t->output.labelCounter1 = 2;
+  run.t->output.labelCounter2 = 1;
+  run.Passes();
+  EXPECT_FALSE(run.t->output.printerUsed);
+  EXPECT_EQ(run.t->output.labelCounter1, 0);
+  EXPECT_EQ(run.t->output.labelCounter2, 0);
+  EXPECT_EQ(ui().env.listMode, 5);
+  Ui written;
+  ReadEnvironment(written);
+  EXPECT_EQ(written.env.listMode, 5);
+  EXPECT_NE(Row(ui(), 1).find("ＴＯＭＯＳＵ"), std::string::npos);
 }
 
 TEST_F(MainMenuTest, KeysTheMenuDoesNotKnowBeep) {

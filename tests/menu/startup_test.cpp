@@ -1,6 +1,7 @@
 #include "catalogue/menu/startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -36,13 +37,49 @@ TEST_F(StartUpTest, StartArgument) {
       {{"在庫"}, SJ("在庫")},
       {{"ナz"}, "\x83\x69Z"},                 // the second byte of ナ is 'i' and stays
       {{"ｶﾅ"}, SJ("ｶﾅ")},
-      {{"\xF0\x9F\x98\x80x"}, "X"},           // what Shift-JIS cannot hold is dropped
+      // What Shift-JIS cannot hold names no card: dropped, "😀在😀庫" would open 在庫.
+      {{"\xF0\x9F\x98\x80x"}, ""},
+      {{"\xF0\x9F\x98\x80在\xF0\x9F\x98\x80庫"}, ""},
       {{"", "b"}, "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sjis);
     EXPECT_EQ(StartArgument(c.words), c.sjis);
   }
+}
+
+TEST_F(StartUpTest, CardNamesLostBeforeTheTableComeBackFromTheCatalogue) {
+  // A design saved just before a kill: in the catalogue, not yet in the table; and no table
+  // at all beside a good catalogue.
+  for (bool table : {true, false}) {
+    SCOPED_TRACE(table ? "slot 1 blank in the table" : "no table");
+    TempDir here;
+    CopyTestData("cards/TOMOSU.FMR");
+    if (table) {
+      CopyTestData("cards/TOMOSU.TBL");
+      Ui u;
+      ResetUi(u);
+      ReadEnvironment(u);
+      u.env.cardName[1].clear();
+      WriteTable(u.env);
+    }
+    Start();
+    EXPECT_EQ(U8(ui().env.cardName[1]), "蔵書");
+    EXPECT_EQ(U8(ui().env.cardName[2]), "在庫");
+    Ui back;
+    ResetUi(back);
+    ReadEnvironment(back);
+    EXPECT_EQ(U8(back.env.cardName[1]), "蔵書");  // written once, at start
+    EXPECT_EQ(U8(back.env.cardName[2]), "在庫");
+  }
+}
+
+TEST_F(StartUpTest, TemporariesOfKilledProgramsAreRemoved) {
+  CopyTestData("cards/TOMOSU.FMR");
+  const std::string own = "TOMOSU.TBL.tmp-" + std::to_string(getpid());
+  WriteBytes(own, "half a table");
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(own));
 }
 
 TEST_F(StartUpTest, ReadsTheSettingsAndOpensTheCatalogue) {
@@ -66,7 +103,8 @@ TEST_F(StartUpTest, NoFilesYet) {
   EXPECT_EQ(ui().env.listMode, 1);
   EXPECT_EQ(ui().env.colour[1], 1);
   EXPECT_EQ(ui().env.colour[17], 0);
-  EXPECT_EQ(run.t->output.labels.line[1], "");
+  // A printer width never set is 80: label lines are 79 blanks.
+  EXPECT_EQ(run.t->output.labels.line[1], std::string(79, ' '));
   // The catalogue is created empty; the table is not written.
   EXPECT_EQ(std::filesystem::file_size("TOMOSU.FMR"), 0u);
   EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL"));

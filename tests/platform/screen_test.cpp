@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "platform/screen_look.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -86,78 +87,6 @@ TEST(ScreenModel, RectanglesAreClippedToThePlane) {
   EXPECT_EQ(ScreenPixel(s, 105, 200), 6);
   EXPECT_EQ(ScreenPixel(s, 105, 199), 0);
   EXPECT_EQ(ScreenPixel(s, 105, 201), 0);
-}
-
-// A framed window as the window primitive draws it: a filled panel with a one-pixel
-// outline reaching from the left edge of column left-1 to 4 pixels into column right+1,
-// 4 pixels above row top to 7 pixels into row bottom+1.
-void Window(Screen& s, int top, int left, int bottom, int right, int line, int fill) {
-  int xr = std::min(8 * right + 4, 639);
-  ScreenFillRect(s, 8 * left - 16, 16 * top - 20, xr, 16 * bottom + 7, fill);
-  ScreenOutlineRect(s, 8 * left - 16, 16 * top - 20, xr, 16 * bottom + 7, line);
-}
-
-TEST(CellLook, AWindowOutlineShowsCornersAndLinesInTheFrameColour) {
-  Screen s;
-  Window(s, 3, 4, 12, 40, 3, 1);
-  struct Case {
-    int row, col;
-    const char* glyph;
-  };
-  const Case frame[] = {
-      {2, 3, "┌"}, {2, 20, "▁"}, {2, 41, "┐"},   // top edge runs low in row 2
-      {7, 3, "▏"}, {7, 41, "│"},                  // left edge at the cell's left, right mid-cell
-      {13, 3, "└"}, {13, 20, "─"}, {13, 41, "┘"},
-  };
-  for (const Case& c : frame) {
-    CellLook look = LookAt(s, c.row, c.col);
-    EXPECT_EQ(look.glyph, c.glyph) << c.row << "," << c.col;
-    EXPECT_EQ(look.fg, 3) << c.row << "," << c.col;
-  }
-  CellLook inside = LookAt(s, 7, 20);
-  EXPECT_EQ(inside.glyph, " ");
-  EXPECT_EQ(inside.bg, 1);
-  EXPECT_EQ(LookAt(s, 7, 45).bg, 0);
-}
-
-TEST(CellLook, ATitledFrameShowsTeesWhereTheTitleLineMeetsTheSides) {
-  Screen s;
-  // Title row 14, three rows below it, from column 44 over 30 columns.
-  ScreenOutlineRect(s, 8 * 44 - 12, 16 * 14 - 19, 8 * (44 + 30) - 7, 16 * 17 + 2, 6);
-  ScreenFillRect(s, 8 * 44 - 12, 16 * 14, 8 * (44 + 30) - 7, 16 * 14, 6);
-  EXPECT_EQ(LookAt(s, 13, 43).glyph, "┌");
-  EXPECT_EQ(LookAt(s, 13, 74).glyph, "┐");  // both sides leave the cell after a few pixels
-  EXPECT_EQ(LookAt(s, 15, 43).glyph, "├");
-  EXPECT_EQ(LookAt(s, 15, 74).glyph, "┤");
-  EXPECT_EQ(LookAt(s, 18, 43).glyph, "└");
-  EXPECT_EQ(LookAt(s, 18, 74).glyph, "┘");
-  EXPECT_EQ(LookAt(s, 16, 43).glyph, "│");
-  EXPECT_EQ(LookAt(s, 16, 74).glyph, "▏");
-}
-
-TEST(CellLook, FilledPanelsAndBarsShowAsColour) {
-  Screen s;
-  ScreenFill(s, 0);
-  // A one-row highlight bar over columns 6-21 of row 8, two pixels into the rows around it.
-  ScreenFillRect(s, 8 * 6 - 11, 16 * 8 - 18, 8 * 22 - 8, 16 * 8 + 1, 5);
-  PrintAt(s, 8, 6, Sjis("選択"), 7);
-  CellLook text = LookAt(s, 8, 6);
-  EXPECT_EQ(text.glyph, "選");
-  EXPECT_TRUE(text.wideGlyph);
-  EXPECT_EQ(text.fg, 7);
-  EXPECT_EQ(text.bg, 5);
-  EXPECT_EQ(LookAt(s, 8, 7).glyph, "");  // right half of the double-byte character
-  EXPECT_EQ(LookAt(s, 8, 15).bg, 5);
-  EXPECT_EQ(LookAt(s, 7, 10).glyph, "▁");
-  EXPECT_EQ(LookAt(s, 9, 10).glyph, "▔");
-  // The corner of a filled block is no frame corner.
-  EXPECT_EQ(LookAt(s, 7, 5).glyph, " ");
-  EXPECT_EQ(LookAt(s, 9, 5).glyph, " ");
-  // A panel filling whole cells is their background.
-  ScreenFillRect(s, 0, 16 * 19, 639, 16 * 20 - 1, 4);
-  CellLook panel = LookAt(s, 20, 33);
-  EXPECT_EQ(panel.glyph, " ");
-  EXPECT_EQ(panel.bg, 4);
 }
 
 TEST(CellLook, ControlBytesNeverReachTheTerminal) {

@@ -2,12 +2,16 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/environment.h"
+#include "errors/errors.h"
+#include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
+#include "transfer/join.h"
+#include "transfer/projection.h"
 
 namespace {
 
@@ -143,15 +147,15 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
   } else if (KeyIs(ui, "F2")) {
     StartDesignerProgram(t, 2, calls);
   } else if (KeyIs(ui, "F3")) {
-    // Projection is still to come; the menu takes the work mode and comes back.
     ui.env.workMode = 3;
+    Projection(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F4")) {
-    // Join is still to come.
     ui.env.workMode = 4;
+    Join(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
-    // The list-format menu is still to come.
+    ListFormatMenu(t, current);
     AfterWork(ui);
   } else {
     BeepUi(ui);
@@ -178,9 +182,14 @@ void AskToEnd(Tomosu& t) {
 void StartDesignerProgram(Tomosu& t, int workMode, const MenuCalls& calls) {
   Ui& ui = t.ui;
   ui.env.workMode = workMode;
-  // A table that cannot be written sets the error flag; the designer then reads the table
-  // that was there before, so the hand-over still goes ahead.
-  WriteEnvironment(ui);
+  // The table is the designer's only word on what to do: one that could not be written
+  // would send it to the card and work of an earlier request. The user is told instead.
+  const int rc = WriteEnvironment(ui);
+  if (rc != kOk) {
+    ui.env.workMode = 0;
+    ReportError(ui, rc);
+    return;
+  }
   calls.runInPlace(ui.console, "tomosovl", HandOverArguments(ui.console));
   // Back here only when TOMOSOVL could not be started: the menu goes on.
   ui.errorFlag = "ERR";

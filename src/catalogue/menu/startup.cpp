@@ -2,23 +2,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
+#include "output/labels.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
-
-namespace {
-
-constexpr int kLabelLines = 20;
-
-// The label print buffer holds blank lines one byte narrower than the printer; without a
-// printer width (no table yet) they stay empty.
-void ClearLabelBuffer(Tomosu& t) {
-  int width = t.ui.env.printerWidth;
-  for (int i = 1; i <= kLabelLines; ++i) {
-    t.output.labels.line[i] = width >= 1 ? std::string(static_cast<size_t>(width - 1), ' ') : "";
-  }
-}
-
-}  // namespace
 
 std::string StartArgument(const std::vector<std::string>& words) {
   std::string utf8;
@@ -27,7 +14,9 @@ std::string StartArgument(const std::vector<std::string>& words) {
     utf8 += words[i];
   }
   std::string sjis;
-  Utf8ToSjis(utf8, sjis);  // what Shift-JIS cannot hold cannot be a card name either
+  // What Shift-JIS cannot hold cannot be in a card name: such an argument names no card
+  // (dropping the character could make it name another one).
+  if (!Utf8ToSjis(utf8, sjis)) return "";
   std::string out = TrimLeft(sjis);
   // Only single-byte letters: the second byte of a double-byte character may look like one.
   for (size_t i = 0; i < out.size();) {
@@ -52,6 +41,9 @@ void StartUp(Tomosu& t, const MenuCalls& calls) {
   ClearLabelBuffer(t);
   if (ui.env.listMode == 0) ui.env.listMode = 1;
   CatalogueOpen(ui, t.catalogue);
+  // The directory is this session's (the lock is held): what killed programs left is gone.
+  RemoveDeadTemporaries("");
+  if (RecoverCardNames(ui, t.catalogue)) WriteEnvironment(ui);
 
   if (!t.startArgument.empty()) {
     for (int n = 1; n <= kMaxCards; ++n) {

@@ -1,0 +1,266 @@
+// The card table list (F4 on the command screen): a constraint first, then pages of 20
+// records that pass the record filter, each shown by its number and first bytes. A page
+// reads records one by one until it is full, so the loop that fills it allocates nothing
+// and leaves showing the screen to the presenter.
+#include "browser/card_table_list.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "browser/data_file.h"
+#include "browser/search_conditions.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kFirstRow = 3;
+constexpr int kRowsShown = 20;  // rows 3-22
+constexpr int kMaxText = 70;
+constexpr int kNumberWidth = 6;
+constexpr int kMinPromptDigits = 4;
+constexpr int kHelpTopic = 17;
+
+struct TableEntry {
+  int64_t record = 0;
+  std::array<char, kMaxText> text{};
+};
+
+struct Table {
+  std::array<TableEntry, kRowsShown> entry{};  // entry[0] stands on row 3
+  int filled = 0;       // entries in use, from row 3 down
+  int64_t k = 0;        // the last record slot the listing reached
+  int64_t slots = 0;    // record slots of the data file, a partial last record included
+  int width = 0;        // bytes of each record shown
+  int numberWidth = kNumberWidth;
+  bool frameDrawn = false;
+};
+
+int Digits64(int64_t n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+int64_t Position(const CardData& data, int64_t slot) { return (slot - 1) * data.recordLength + 1; }
+
+void DrawFrame(Ui& ui) {
+  DrawWindow(ui, 2, 2, 22, 79, 2, 0, 6, 0, Sjis("カード表検索"));
+  SetColour(ui, 6);
+  PrintAt(ui, 2, 6, "NO");
+  SetColour(ui, 3);
+}
+
+// One row of the table: the record number right-aligned, three blanks and the record's first
+// bytes. Every row of a list has the same length, so writing a row covers all of the one
+// that stood there before.
+void DrawEntry(Ui& ui, const Table& table, int index) {
+  const TableEntry& e = table.entry[static_cast<size_t>(index)];
+  char line[32 + kMaxText];
+  const int digits = Digits64(e.record);
+  const int pad = std::max(0, table.numberWidth - digits);
+  std::memset(line, ' ', static_cast<size_t>(pad));
+  std::to_chars(line + pad, line + pad + digits, e.record);
+  int n = pad + digits;
+  std::memset(line + n, ' ', 3);
+  n += 3;
+  std::memcpy(line + n, e.text.data(), static_cast<size_t>(table.width));
+  n += table.width;
+  PrintAt(ui, kFirstRow + index, 2, std::string_view(line, static_cast<size_t>(n)), true);
+}
+
+void DrawEntries(Ui& ui, const Table& table) {
+  SetColour(ui, 3);
+  for (int i = 0; i < table.filled; ++i) DrawEntry(ui, table, i);
+}
+
+// Reads record slot `slot` and tells whether it passes the filter; the record stays in the
+// record buffer.
+bool ReadAndFilter(Tomosu& t, int64_t slot) {
+  ShowRecordProgress(t.ui, {}, slot, false);
+  ReadRecord(t.ui, t.data, Position(t.data, slot));
+  return RecordFilter(t);
+}
+
+TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
+  TableEntry e;
+  e.record = slot;
+  std::memcpy(e.text.data(), t.data.record.data(), static_cast<size_t>(width));
+  return e;
+}
+
+bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
+
+// The records after the last one reached, until 20 have passed the filter, the file ends or
+// ESC is waiting.
+void FillRows(Tomosu& t, Table& table) {
+  for (;;) {
+    const int64_t slot = table.k + 1;
+    const int64_t position = Position(t.data, slot);
+    t.browser.position = position;
+    if (position > t.data.length) {
+      table.k = slot;
+      return;
+    }
+    // The slot ESC interrupted was not read: the next page starts with it.
+    if (EscWaiting(t.ui)) return;
+    table.k = slot;
+    if (!ReadAndFilter(t, slot)) continue;
+    table.entry[static_cast<size_t>(table.filled)] = EntryOf(t, slot, table.width);
+    DrawEntry(t.ui, table, table.filled);
+    if (++table.filled == kRowsShown) return;
+  }
+}
+
+// A page. The window is drawn for the first page only: on later pages it is already there,
+// and drawing it again would fill the graphics plane once per page.
+void FillPage(Tomosu& t, Table& table) {
+  Ui& ui = t.ui;
+  const bool again = table.frameDrawn;
+  if (!again) {
+    DrawFrame(ui);
+    table.frameDrawn = true;
+  }
+  SetColour(ui, 3);
+  table.filled = 0;
+  FillRows(t, table);
+  // Rows of the page before that no entry has covered are blanked, as a new window would.
+  if (again) {
+    for (int row = kFirstRow + table.filled; row < kFirstRow + kRowsShown; ++row) Blank(ui, row, 1, kCols);
+  }
+}
+
+// One entry back: the nearest record before row 3's that passes goes in at the top.
+void ScrollBack(Tomosu& t, Table& table) {
+  Ui& ui = t.ui;
+  if (table.filled == 0 || table.entry[0].record <= 1) {
+    Beep(ui.console);
+    return;
+  }
+  int64_t j = 0;
+  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscWaiting(ui); --slot) {
+    if (ReadAndFilter(t, slot)) {
+      j = slot;
+      break;
+    }
+  }
+  if (j == 0) {
+    Beep(ui.console);
+    return;
+  }
+  const int kept = std::min(table.filled, kRowsShown - 1);
+  std::move_backward(table.entry.begin(), table.entry.begin() + kept, table.entry.begin() + kept + 1);
+  table.entry[0] = EntryOf(t, j, table.width);
+  table.filled = kept + 1;
+  table.k = table.entry[static_cast<size_t>(table.filled - 1)].record;
+  DrawEntries(ui, table);
+}
+
+// One entry forward: the next record after the last one reached that passes goes in at the
+// bottom; with all rows filled the others move up one row. Only the text of the rows is
+// rewritten, so the window's frame stays as it is.
+void ScrollForward(Tomosu& t, Table& table) {
+  Ui& ui = t.ui;
+  int64_t j = table.k + 1;
+  for (;; ++j) {
+    if (j > table.slots || EscWaiting(ui)) {
+      table.k = j - 1;
+      Beep(ui.console);
+      return;
+    }
+    if (ReadAndFilter(t, j)) break;
+  }
+  if (table.filled == kRowsShown) {
+    std::move(table.entry.begin() + 1, table.entry.end(), table.entry.begin());
+    --table.filled;
+  }
+  table.entry[static_cast<size_t>(table.filled++)] = EntryOf(t, j, table.width);
+  table.k = j;
+  DrawEntries(ui, table);
+}
+
+// The record number asked for: digits after leading blanks, as a number prompt reads them,
+// but 64-bit, so that every record of a large card can be picked. -1 for a number below 0
+// or too large to hold: no record has it.
+int64_t ReadRecordNumber(const std::string& typed) {
+  size_t i = 0;
+  while (i < typed.size() && typed[i] == ' ') ++i;
+  bool negative = false;
+  if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) negative = typed[i++] == '-';
+  int64_t n = 0;
+  const auto result = std::from_chars(typed.data() + i, typed.data() + typed.size(), n);
+  if (result.ec == std::errc::result_out_of_range) return -1;
+  if (result.ec != std::errc()) return 0;
+  return negative && n != 0 ? -1 : n;
+}
+
+}  // namespace
+
+void ShowRecordProgress(Ui& ui, std::string_view word, int64_t n, bool lineEnd) {
+  char line[64];
+  const size_t w = std::min(word.size(), sizeof line - 24);
+  if (w > 0) std::memcpy(line, word.data(), w);
+  size_t size = w;
+  line[size++] = n < 0 ? '-' : ' ';
+  auto [end, ec] = std::to_chars(line + size, line + sizeof line - 1, n < 0 ? -n : n);
+  size = ec == std::errc() ? static_cast<size_t>(end - line) : size;
+  line[size++] = ' ';
+  PrintAt(ui, 24, 1, std::string_view(line, size), lineEnd);
+}
+
+void CardTableList(Tomosu& t) {
+  Ui& ui = t.ui;
+  for (;;) {
+    SetConstraint(t);
+    if (ui.lastKey.empty() || KeyAccepts(ui, false)) break;
+    if (KeyGoesBack(ui)) return;
+    Beep(ui.console);
+  }
+  Table table;
+  const int64_t length = t.data.recordLength;
+  table.width = static_cast<int>(std::min<int64_t>(length, kMaxText));
+  table.slots = length > 0 ? (t.data.length + length - 1) / length : 0;
+  table.numberWidth = std::max(kNumberWidth, Digits64(table.slots));
+  const int promptDigits = std::max(kMinPromptDigits, Digits64(table.slots));
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+  const std::string title = Sjis("RET,↑,↓  カード番号");
+  for (;;) {
+    FillPage(t, table);
+    if (table.filled == 0) return;
+    for (bool nextPage = false; !nextPage;) {
+      const std::string typed = TextPrompt(ui, 24, 2, "", promptDigits, Colour(ui, kCommentTitle), title);
+      if (ui.lastKey.empty() || KeyIs(ui, "RETURN")) {
+        const int64_t n = ReadRecordNumber(typed);
+        if (n == 0) {
+          nextPage = true;
+        } else if (n < 0 || n > table.slots) {
+          // A record the card does not have: the number is asked again.
+          Beep(ui.console);
+        } else {
+          t.browser.position = Position(t.data, n);
+          return;
+        }
+      } else if (KeyIs(ui, "↑")) {
+        ScrollBack(t, table);
+      } else if (KeyIs(ui, "↓")) {
+        ScrollForward(t, table);
+      } else if (KeyIs(ui, "HELP")) {
+        ShowHelp(ui, kHelpTopic);
+        DrawFrame(ui);
+        DrawEntries(ui, table);
+      } else {
+        t.browser.position = 1;
+        return;
+      }
+    }
+  }
+}

@@ -1,0 +1,200 @@
+// The related card lookup: a second data file, the child card's, read one record after the
+// other in either direction; each live record whose partner key equals the parent's key is
+// shown in the child window until the user goes on, turns back or returns to the parent.
+#include "browser/related_card.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "browser/card_browser_run.h"
+#include "browser/card_table_list.h"
+#include "browser/data_file.h"
+#include "entry/record_display.h"
+#include "errors/errors.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+
+namespace {
+
+constexpr int kHelpTopic = 11;
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A key field the lookup can compare: one of the card's fields, not hidden, with bytes of
+// its own. The designer checks the key field but takes the partner key field as typed, and a
+// catalogue may come from elsewhere: a field outside the card would compare nothing.
+bool UsableKeyField(const CardDef& card, int i) {
+  if (i < 1 || i > std::min(card.fieldCount, kMaxFields)) return false;
+  return card.field[i].type != kHidden && card.field[i].length > 0;
+}
+
+struct Lookup {
+  CardData child;            // the child's data file; its record buffer is the lookup's
+  ChildPlacement placement;
+  std::string_view key;      // the parent's key value, trimmed
+  int partner = 0;           // the child's partner key field
+  int64_t position = 1;
+  int direction = 0;         // 0 forward, 1 reverse
+  int page = 1;
+  int pages = 1;
+  std::string childName;
+  std::string forwardWord;
+  std::string reverseWord;
+};
+
+void DrawChild(Tomosu& t, Lookup& l) {
+  DrawChildCardScreen(t.ui, t.other, l.childName, l.page, l.placement);
+}
+
+bool Matches(const Tomosu& t, const Lookup& l) {
+  const CardData& c = l.child;
+  if (IsEmpty(c) || (IsDeleted(c) && t.browser.showDeleted == 0)) return false;
+  return TrimBlanks(FieldValue(t.other, c.record, l.partner, 1)) == l.key;
+}
+
+void Advance(Tomosu& t, Lookup& l) {
+  const int64_t length = l.child.recordLength;
+  if (l.direction == 1) {
+    if (l.position - length > 0) {
+      l.position -= length;
+    } else {
+      Beep(t.ui.console);
+      l.direction = 0;
+    }
+  } else {
+    l.position += length;
+  }
+  ShowRecordProgress(t.ui, l.direction == 0 ? l.forwardWord : l.reverseWord, RecordNumber(l.child, l.position),
+                     true);
+}
+
+// The help page covers the right half of the screen: the parent's card comes back under
+// the child window before it is drawn again.
+void RedrawAfterHelp(Tomosu& t, Lookup& l) {
+  const int card = t.ui.env.currentCard;
+  const std::string& name = card >= 1 && card <= kMaxCardsInTable ? t.ui.env.cardName[card] : l.childName;
+  DrawCardScreen(t.ui, t.current, name, t.browser.page);
+  ShowRecord(t.ui, t.current, t.data.record, t.browser.page);
+  DrawChild(t, l);
+}
+
+// A matching child record shown, and its keys. False when the user goes back to the parent.
+bool ShowMatch(Tomosu& t, Lookup& l) {
+  Ui& ui = t.ui;
+  const std::string title = Sjis("RET:検索続行 ESC.親に戻る");
+  for (;;) {
+    ShowChildRecord(ui, t.other, l.child.record, l.page, l.placement);
+    SingleKeyPrompt(ui, 24, 47, title);
+    const bool several = l.pages > 1;
+    if (ui.lastKey.empty() || KeyAccepts(ui, false)) {
+      if (l.page < l.pages) {
+        ++l.page;
+        DrawChild(t, l);
+        continue;
+      }
+      if (l.page != 1) {
+        l.page = 1;
+        DrawChild(t, l);
+      }
+      l.direction = 0;
+      return true;
+    }
+    if (KeyIs(ui, "DOWN") || KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
+      const bool back = !KeyIs(ui, "DOWN");
+      if (several && l.page > 1) {
+        l.page = KeyIs(ui, "↑") ? l.page - 1 : 1;
+        DrawChild(t, l);
+      }
+      l.direction = back ? 1 : 0;
+      return true;
+    }
+    if (KeyIs(ui, "ESC")) return false;
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kHelpTopic);
+      RedrawAfterHelp(t, l);
+    } else {
+      Beep(ui.console);
+    }
+  }
+}
+
+// Steps 4-8 of the lookup: until the end of the child file, ESC, or back to the parent.
+void Scan(Tomosu& t, Lookup& l) {
+  for (;;) {
+    if (PollKey(t.ui.console) == rawkey::kEsc) return;
+    if (l.position > l.child.length) {
+      Beep(t.ui.console);
+      return;
+    }
+    ReadRecord(t.ui, l.child, l.position);
+    if (Matches(t, l) && !ShowMatch(t, l)) return;
+    Advance(t, l);
+  }
+}
+
+// Everything that must hold before the child's data file is opened; a message otherwise.
+bool PrepareChild(Tomosu& t, Lookup& l) {
+  Ui& ui = t.ui;
+  const int n = t.current.childCard;
+  if (n < 1 || n > kMaxCardsInTable || Trim(ui.env.cardName[n]).empty() ||
+      n > CatalogueRecordCount(ui, t.catalogue)) {
+    SingleKeyPrompt(ui, 24, 2, Sjis("子カードが見つかりません"));
+    return false;
+  }
+  const std::string broken = Sjis("子ファイルは破棄されています。");
+  ClearErrorFlag(ui);
+  CatalogueReadOther(ui, t.catalogue, n, t.other);
+  // A child definition whose fields lie outside its records is as unreadable as one that
+  // cannot be read at all.
+  if (ErrorFlagSet(ui) || Trim(t.other.dataFile).empty() || !CardIsUsable(t.other)) {
+    SingleKeyPrompt(ui, 24, 2, broken);
+    return false;
+  }
+  // The key fields are set in the designer (キー項目番号, 相手キー項目): the message names
+  // the one to mend there.
+  if (!UsableKeyField(t.current, t.current.keyField)) {
+    SingleKeyPrompt(ui, 24, 2, Sjis("キー項目番号が正しくありません"));
+    return false;
+  }
+  if (!UsableKeyField(t.other, t.current.partnerKeyField)) {
+    SingleKeyPrompt(ui, 24, 2, Sjis("相手キー項目が正しくありません"));
+    return false;
+  }
+  l.childName = ui.env.cardName[n];
+  l.partner = t.current.partnerKeyField;
+  ClearErrorFlag(ui);
+  if (!OpenDataFile(ui, l.child, t.other)) {
+    SingleKeyPrompt(ui, 24, 2, broken);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RelatedCardLookup(Tomosu& t) {
+  Lookup l;
+  // The child's records are read into the previous-record buffer, so that is where the
+  // last one read stays.
+  std::swap(l.child.record, t.data.previous);
+  std::fill(l.child.record.begin(), l.child.record.end(), ' ');
+  if (PrepareChild(t, l)) {
+    l.key = TrimBlanks(FieldValue(t.current, t.data.record, t.current.keyField, 1));
+    l.pages = std::max(1, t.other.pageCount);
+    l.forwardWord = Sjis("正方向");
+    l.reverseWord = Sjis("逆方向");
+    DrawChild(t, l);
+    Scan(t, l);
+  }
+  CloseDataFile(l.child);
+  std::swap(l.child.record, t.data.previous);
+  ClearScreen(t.ui, Colour(t.ui, kScreenBackground));
+}

@@ -1,0 +1,160 @@
+#include "entry/csv_import.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "browser/data_file.h"
+#include "browser/index_file.h"
+#include "entry/csv_import_lines.h"
+#include "entry/record_display.h"
+#include "errors/errors.h"
+#include "output/csv_export.h"
+#include "output/long_job.h"
+#include "output/new_data_file.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kImportHelp = 10;
+constexpr size_t kWriteChunk = 1 << 20;
+
+bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
+
+// Records appended to the data file a megabyte at a time. A write that fails takes the
+// file back to its last whole record before the error is handled.
+struct Appending {
+  std::string pending;
+  int64_t at = 0;  // 0-based offset of pending in the data file
+};
+
+bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
+  if (a.pending.empty()) return true;
+  int rc = FileWriteAt(data.file, a.at, a.pending.data(), a.pending.size());
+  if (rc != kOk) {
+    FileTruncate(data.file, a.at);
+    a.pending.clear();
+    HandleError(ui, rc);
+    return false;
+  }
+  a.at += static_cast<int64_t>(a.pending.size());
+  data.length = std::max(data.length, a.at);
+  a.pending.clear();
+  return true;
+}
+
+void SayReplaced(Ui& ui, int64_t replaced) {
+  if (replaced == 0) return;
+  TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle),
+             Sjis("Shift-JISにない文字") + NumberText(replaced) + Sjis("字を〓にしました"));
+}
+
+}  // namespace
+
+CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
+  Ui& ui = t.ui;
+  CardData& data = t.data;
+  CsvImport result;
+  ClearErrorFlag(ui);
+  CsvLines in;
+  int rc = OpenCsvLines(in, name);
+  if (rc != kOk) {
+    HandleError(ui, rc);
+    return result;
+  }
+  result.opened = true;
+  const size_t length = static_cast<size_t>(data.recordLength);
+  NewDataFile fresh;
+  Appending append;
+  append.at = AppendPosition(data) - 1;
+  if (replace && !BeginNewDataFile(ui, fresh, data)) return result;
+  const std::string word = Sjis("入力中");
+  JobProgress progress;
+  std::string column;
+  std::string& record = data.record;
+  int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
+  int64_t notShown = 0;
+  bool stopped = false;
+  while (!(stopped = EscWaiting(ui, progress))) {
+    const bool draw = ProgressDue(progress);
+    if (draw) ShowJobCount(ui, progress, word, next / static_cast<int64_t>(length) + 1);
+    if (!NextCsvLine(in, rc)) break;
+    // A blank line gives no record: it would only be an empty one, which no scan shows.
+    if (in.line.empty()) continue;
+    std::memset(record.data(), ' ', length);
+    CsvLineToRecord(t.current, in.line, record, column);
+    ++result.records;
+    if (draw) ShowRecord(ui, t.current, record, 1);
+    notShown = draw ? 0 : next + 1;
+    const std::string_view bytes(record.data(), length);
+    if (replace) {
+      if (!AddRecord(ui, fresh, bytes)) return result;
+    } else {
+      append.pending.append(bytes);
+      if (append.pending.size() >= kWriteChunk && !FlushAppend(ui, data, append)) {
+        result.changed = true;
+        return result;
+      }
+    }
+    next += static_cast<int64_t>(length);
+  }
+  result.replaced = in.replaced;
+  FileClose(in.file);
+  if (rc != kOk) {
+    // A file that cannot be read to its end leaves the card as it was when replacing.
+    if (replace) AbandonNewDataFile(fresh);
+    else result.changed = FlushAppend(ui, data, append) && result.records > 0;
+    HandleError(ui, rc);
+    return result;
+  }
+  if (replace) {
+    if (stopped) {
+      AbandonNewDataFile(fresh);
+      return result;
+    }
+    if (!CommitNewDataFile(ui, fresh, data, t.current)) return result;
+    result.changed = true;
+  } else {
+    if (!FlushAppend(ui, data, append)) return result;
+    result.changed = result.records > 0;
+  }
+  result.complete = !stopped;
+  if (notShown != 0) ShowRecord(ui, t.current, record, 1);
+  ShowJobCount(ui, progress, word, result.records);
+  return result;
+}
+
+void ImportCsv(Tomosu& t) {
+  Ui& ui = t.ui;
+  const int titleColour = Colour(ui, kCommentTitle);
+  std::string typed = TextPrompt(ui, 24, 33, "N", 0, titleColour, Sjis("現在のカードに上書きしますか？ YES= Y (ESC)"));
+  if (!Accepted(ui)) return;
+  const bool replace = ui.lastKey.empty() && (typed == "Y" || typed == "y");
+  if (!replace) {
+    TextPrompt(ui, 24, 33, "", 0, titleColour, Sjis("現在のカードに追加します"));
+    if (!Accepted(ui)) return;
+  }
+  const int card = ui.env.currentCard;
+  for (;;) {
+    std::string name = TextPrompt(ui, 24, 10, CsvFileName(card), 52, titleColour, Sjis("読込ファイル"));
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kImportHelp);
+      DrawCardScreen(ui, t.current, ui.env.cardName[card], 1);
+      continue;
+    }
+    if (!Accepted(ui)) return;
+    CsvImport done = ReadCsv(t, Trim(name), replace);
+    if (!done.opened) {
+      TextPrompt(ui, 24, 40, "", 0, titleColour, Sjis("ファイルが有りません"));
+      continue;
+    }
+    if (done.changed) RebuildSetIndexes(ui, card, t.current, t.data);
+    // The file was there, but its records could not all be stored (the error flag tells).
+    if (ErrorFlagSet(ui)) BeepUi(ui);
+    SayReplaced(ui, done.replaced);
+    return;
+  }
+}

@@ -1,0 +1,24 @@
+// CSV import: the lines of a CSV file (as the export writes them) become records of the
+// current card, after its records or in place of them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "catalogue/tomosu_state.h"
+
+struct CsvImport {
+  bool opened = false;    // the file could be read (else the error flag is set)
+  bool complete = false;  // every line was read and stored
+  bool changed = false;   // the card's records are not what they were
+  int64_t records = 0;    // records stored
+  int64_t replaced = 0;   // characters without a Shift-JIS form, stored as "〓"
+};
+
+// F3 on the command screen: overwrite or append, the file name, the import, and the card's
+// indexes rebuilt to match.
+void ImportCsv(Tomosu& t);
+// Reads the file into the open data file of the current card, one record per line, each
+// drawn on the card screen. Appending, the records follow the existing ones; replacing,
+// they go into a new data file that takes the old one's place only once the whole file
+// is in, so the old records stay when anything goes wrong. ESC stops between lines.
+CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace = false);

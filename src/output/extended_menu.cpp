@@ -1,0 +1,165 @@
+#include "output/extended_menu.h"
+
+#include "browser/data_file.h"
+#include "browser/index_file.h"
+#include "entry/record_display.h"
+#include "errors/errors.h"
+#include "output/list_output.h"
+#include "output/long_job.h"
+#include "output/new_data_file.h"
+#include "output/record_scan.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kExtendedMenuHelp = 24;
+
+const std::string& CardName(const Tomosu& t) { return t.ui.env.cardName[t.ui.env.currentCard]; }
+
+void DrawCard(Tomosu& t) { DrawCardScreen(t.ui, t.current, CardName(t), 1); }
+
+void EndJobLine(Ui& ui) {
+  Locate(ui, 23, 1);
+  SetColour(ui, 2);
+}
+
+// A 0/1 setting asked with one key; 2 or more asks again.
+int AskSetting(Ui& ui, int value, const char* title) {
+  const std::string text = Sjis(title);
+  for (;;) {
+    int n = NumberPrompt(ui, 23, 45, value, 0, Colour(ui, kCommentTitle), text);
+    if (n < 2) return n < 0 ? value : n;
+  }
+}
+
+void AskErase(Tomosu& t) {
+  Ui& ui = t.ui;
+  BeepUi(ui);
+  std::string typed = TextPrompt(ui, 23, 45, "N", 0, Colour(ui, kCommentTitle), Sjis("本当に消去しますか？（Y）"));
+  if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) EraseAllRecords(t);
+}
+
+}  // namespace
+
+void BulkOutput(Tomosu& t) {
+  Ui& ui = t.ui;
+  CardData& data = t.data;
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+  DrawCard(t);
+  const std::string word = Sjis("出力中");
+  JobProgress progress;
+  ListOutput out;
+  RecordScan scan;
+  std::string_view record;
+  int64_t notShown = 0;
+  while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(progress);
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    // Deleted records never go out, whether or not they are shown while browsing.
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    // The record output reads the record buffer.
+    TakeRecord(data, record);
+    if (draw) ShowRecord(ui, t.current, data.record, 1);
+    notShown = draw ? 0 : scan.position;
+    RecordOutput(t, out);
+  }
+  EndListOutput(t, out);
+  EndRecordJob(t, notShown, record);
+  EndJobLine(ui);
+}
+
+bool PurgeDeletedRecords(Tomosu& t) {
+  Ui& ui = t.ui;
+  CardData& data = t.data;
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+  DrawCard(t);
+  ClearErrorFlag(ui);
+  NewDataFile fresh;
+  if (!BeginNewDataFile(ui, fresh, data)) return false;
+  const std::string word = Sjis("出力中");
+  JobProgress progress;
+  RecordScan scan;
+  std::string_view record;
+  int64_t kept = 0, notShown = 0;
+  bool stopped = false;
+  while (!(stopped = EscWaiting(ui, progress)) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(progress);
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    if (draw) {
+      TakeRecord(data, record);
+      ShowRecord(ui, t.current, data.record, 1);
+    }
+    notShown = draw ? 0 : scan.position;
+    // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are.
+    if (!AddRecord(ui, fresh, record)) return false;
+    ++kept;
+  }
+  // Stopped early, or a record that could not be read: the new file lacks records, and the
+  // card stays as it was.
+  if (stopped || ErrorFlagSet(ui)) {
+    AbandonNewDataFile(fresh);
+    EndJobLine(ui);
+    return false;
+  }
+  EndRecordJob(t, notShown, {});
+  EndJobLine(ui);
+  if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
+  ShowJobCount(ui, progress, word, kept);
+  RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);
+  return true;
+}
+
+void EraseAllRecords(Tomosu& t) {
+  Ui& ui = t.ui;
+  CardData& data = t.data;
+  ClearErrorFlag(ui);
+  if (!Succeeded(ui, FileTruncate(data.file, 0))) return;
+  data.length = 0;
+  DropDeletedBytes(data);
+  RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);
+}
+
+void ExtendedMenu(Tomosu& t) {
+  Ui& ui = t.ui;
+  for (;;) {
+    DrawWindow(ui, 16, 10, 22, 40, 1, 0, 6, 0, Sjis("拡張メニュー"));
+    SetColour(ui, 7);
+    PrintAt(ui, 18, 10, Sjis("1.全データ一括出力"));
+    PrintAt(ui, 19, 10, Sjis("2.削除カード物理消去"));
+    PrintAt(ui, 20, 10, Sjis("3.全データ消去"));
+    PrintAt(ui, 21, 10, Sjis("4.両端の枠線非表示"));
+    PrintAt(ui, 22, 10, Sjis("5.削除カード表示       (選択):"));
+    const int n = NumberField(ui, 22, 40, 0, 1, 2, 0);
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kExtendedMenuHelp);
+      DrawCard(t);
+      continue;
+    }
+    if (!ui.lastKey.empty() && !KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) break;
+    switch (n) {
+      case 1: BulkOutput(t); break;
+      case 2: PurgeDeletedRecords(t); break;
+      case 3: AskErase(t); break;
+      case 4: {
+        const int before = ui.env.frameLines;
+        ui.env.frameLines = AskSetting(ui, before, "両端の枠線（表示:0 非表示:1）");
+        // Kept in the environment table at once, so that the setting outlives the run
+        // however the program ends.
+        if (ui.env.frameLines != before) {
+          ClearErrorFlag(ui);
+          WriteEnvironment(ui);
+        }
+        break;
+      }
+      case 5: t.browser.showDeleted = AskSetting(ui, t.browser.showDeleted, "削除カード（非表示:0 表示:1）"); break;
+      default: break;
+    }
+    break;
+  }
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+}

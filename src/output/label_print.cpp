@@ -1,0 +1,183 @@
+// Label printing: PlaceLabel puts a record on the next label of the row in the line
+// buffers, PrintLabelRow prints a full row, FinishLabels ends a printout.
+#include <algorithm>
+#include <cstdint>
+
+#include "browser/data_file.h"
+#include "errors/errors.h"
+#include "output/labels.h"
+#include "platform/sjis.h"
+#include "toolkit/edit_line.h"
+
+namespace {
+
+constexpr int kLabelLines = 20;
+constexpr int kMaxPrinterWidth = 999;
+
+// The format of the current card and format number, read from TOMOSU.SFM only when the
+// format in memory is not already that record.
+const LabelFormat& PrintFormat(Tomosu& t) {
+  LabelFormatState& s = t.output.labelFormat;
+  int record = LabelRecordNumber(t.ui.env.currentCard, s.number);
+  if (record == 0 || s.loadedRecord != record) LoadLabelFormat(t.ui, s, t.ui.env.currentCard, s.number);
+  return s.format;
+}
+
+size_t LineWidth(const Environment& env) { return static_cast<size_t>(LabelPrinterWidth(env) - 1); }
+
+// One label's columns on the line buffers: [from, from + room) of every line.
+struct LabelPlace {
+  LabelBuffer& buffer;
+  size_t width;  // line buffer width
+  size_t from = 0;
+  size_t room = 0;
+  int line = 1;  // the current line
+
+  std::string* Line() {
+    if (line < 1 || line > kLabelLines) return nullptr;  // beyond the 20 buffers: dropped
+    std::string& l = buffer.line[static_cast<size_t>(line)];
+    if (l.size() != width) l.resize(width, ' ');
+    return &l;
+  }
+  std::string Present() {
+    std::string* l = Line();
+    return l ? TrimRight(std::string_view(*l).substr(from, room)) : std::string();
+  }
+  // The label's part of the current line becomes the text, cut at the label width.
+  void Set(const std::string& text) {
+    std::string* l = Line();
+    if (!l || room == 0) return;
+    std::string part = CutToBytes(text, room);
+    part.resize(room, ' ');
+    l->replace(from, room, part);
+  }
+};
+
+std::string Blanks(int n) { return std::string(static_cast<size_t>(std::max(n, 0)), ' '); }
+
+void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int labelWidth, int wrapPosition) {
+  text = MaskText(ExtractBrackets(text, item.brackets), item.mask);
+  const std::string indent = Blanks(item.indent);
+  if (item.split > 1) {
+    const int start = wrapPosition > 1 && wrapPosition < labelWidth ? wrapPosition : std::max(1, labelWidth * 2 / 3);
+    for (int k = 1; k <= item.split; ++k) {
+      // A value that fits is taken whole, leading blanks and all (numbers are stored
+      // right-aligned). The break is looked for in the text as it stands, so a longer
+      // text loses its leading blanks first: the break then falls where it is measured.
+      std::string shown = TrimRight(text);
+      size_t cut;
+      if (static_cast<int>(shown.size()) <= labelWidth) {
+        cut = shown.size();
+      } else {
+        text = TrimLeft(text);
+        cut = static_cast<size_t>(std::max(FindBreak(text, start, labelWidth), 0));
+      }
+      at.Set(at.Present() + indent + text.substr(0, cut));
+      text = TrimLeft(std::string_view(text).substr(cut));
+      if (item.blankLine == 1 && text.empty()) break;
+      ++at.line;
+    }
+  }
+  if (!Trim(item.unit).empty()) text += " " + item.unit;
+  at.Set(at.Present() + indent + text);
+}
+
+// Hands one line to the printer; false when it did not go (the error handler has spoken).
+bool PrinterLine(Tomosu& t, std::string_view bytes) {
+  return Succeeded(t.ui, PrinterWriteLine(t.output.printer, bytes));
+}
+
+void EndPage(Tomosu& t) {
+  HandleError(t.ui, PrinterFormFeed(t.output.printer));
+  t.output.printerUsed = false;
+}
+
+}  // namespace
+
+int LabelPrinterWidth(const Environment& env) { return std::clamp(env.printerWidth, 80, kMaxPrinterWidth); }
+
+void ClearLabelBuffer(Tomosu& t) {
+  const size_t width = LineWidth(t.ui.env);
+  for (int i = 1; i <= kLabelLines; ++i) t.output.labels.line[static_cast<size_t>(i)].assign(width, ' ');
+}
+
+std::string ExtractBrackets(std::string_view text, int mode) {
+  // Only a bracket before the last byte counts.
+  auto find = [](std::string_view s, char c) {
+    size_t p = s.find(c);
+    return p != std::string_view::npos && p + 1 < s.size() ? p : std::string_view::npos;
+  };
+  constexpr auto npos = std::string_view::npos;
+  size_t p = find(text, '(');
+  if (mode == 1) {
+    if (p != npos) text = text.substr(0, p);
+  } else if (mode == 2) {
+    if (p != npos) {
+      text = text.substr(p + 1);
+      if (size_t q = find(text, '('); q != npos) text = text.substr(0, q);
+      if (size_t r = find(text, ')'); r != npos) text = text.substr(0, r);
+    }
+  } else if (mode == 3) {
+    if (p != npos) {
+      text = text.substr(p + 1);
+      if (size_t q = find(text, '('); q != npos) text = text.substr(q + 1);
+    }
+    if (size_t r = find(text, ')'); r != npos) text = text.substr(0, r);
+  }
+  return std::string(text);
+}
+
+std::string MaskText(std::string_view text, int mask) {
+  if (mask <= 0) return std::string(text);
+  // Cut at a whole character, then padded: the text is exactly mask bytes either way.
+  std::string out = CutToBytes(text, static_cast<size_t>(mask));
+  out.resize(static_cast<size_t>(mask), ' ');
+  return out;
+}
+
+void PlaceLabel(Tomosu& t) {
+  const LabelFormat& f = PrintFormat(t);
+  const int width = f.layout[kLabelWidth];
+  const int64_t column = int64_t{t.output.labelCounter1} * (width + f.layout[kHorizontalGap]) +
+                         f.layout[kLeftBlank] + 1;
+  ++t.output.labelCounter1;
+  LabelPlace at{t.output.labels, LineWidth(t.ui.env)};
+  at.from = static_cast<size_t>(std::clamp<int64_t>(column - 1, 0, static_cast<int64_t>(at.width)));
+  at.room = std::min(static_cast<size_t>(std::max(width, 0)), at.width - at.from);
+  const CardDef& card = t.current;
+  WalkLabelItems(f, card, at.line, [&](const LabelItem& item, int r) {
+    std::string value = r > 0 ? std::string(FieldValue(card, t.data.record, item.field, r)) : std::string();
+    PlaceValue(at, std::move(value), item, width, t.ui.env.wrapPosition);
+  });
+}
+
+void PrintLabelRow(Tomosu& t) {
+  const LabelFormat& f = PrintFormat(t);
+  OutputState& out = t.output;
+  const size_t width = LineWidth(t.ui.env);
+  // The printer takes lines as long as they come: no line width to set for wide paper.
+  bool going = true;
+  if (out.labelCounter2 == 1) {
+    for (int i = 0; going && i < f.layout[kTopBlank]; ++i) going = PrinterLine(t, "");
+    if (going && !Trim(f.header).empty()) going = PrinterLine(t, f.header) && PrinterLine(t, "");
+  }
+  const int height = std::min(f.layout[kLabelHeight], kLabelLines);
+  for (int i = 1; going && i <= height; ++i) {
+    std::string& line = out.labels.line[static_cast<size_t>(i)];
+    if (line.size() != width) line.resize(width, ' ');
+    going = PrinterLine(t, line);
+  }
+  for (int i = 0; going && i < f.layout[kVerticalGap]; ++i) going = PrinterLine(t, "");
+  ClearLabelBuffer(t);
+  if (out.labelCounter2 >= f.layout[kLabelsDown]) {
+    out.labelCounter2 = 0;
+    EndPage(t);
+  }
+}
+
+void FinishLabels(Tomosu& t) {
+  ++t.output.labelCounter2;
+  t.output.labelCounter1 = 0;
+  PrintLabelRow(t);
+  if (t.output.printerUsed) EndPage(t);
+}

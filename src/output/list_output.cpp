@@ -1,0 +1,217 @@
+#include "output/list_output.h"
+
+#include "browser/data_file.h"
+#include "entry/record_display.h"
+#include "errors/errors.h"
+#include "output/labels.h"
+#include "platform/printer.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+constexpr int kListFormatHelp = 16;
+constexpr int kPackedWidth = 80;
+constexpr size_t kWriteChunk = 1 << 20;
+
+bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
+
+// One finished line: to the printer (modes 1-3) or the list file (4-6).
+void PutLine(Tomosu& t, ListOutput& out, int mode, std::string_view line) {
+  if (ToPrinter(mode)) {
+    HandleError(t.ui, PrinterWriteLine(t.output.printer, line));
+    return;
+  }
+  out.pending.append(line);
+  out.pending += "\r\n";
+}
+
+void FlushListFile(Tomosu& t, ListOutput& out) {
+  if (out.pending.empty() || !FileIsOpen(out.file)) {
+    out.pending.clear();
+    return;
+  }
+  HandleError(t.ui, FileAppend(out.file, out.pending));
+  out.pending.clear();
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view v) {
+  size_t n = v.size();
+  while (n > 0 && v[n - 1] == ' ') --n;
+  return v.substr(0, n);
+}
+
+void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int number, std::string_view value) {
+  std::string& line = out.line;
+  switch (mode) {
+    case 1:
+    case 4:
+      // The colon stands in column 14 in both forms.
+      line.assign(name);
+      if (number == 0) {
+        line.resize(std::max<size_t>(line.size(), 13), ' ');
+      } else {
+        line.resize(std::max<size_t>(line.size(), 11), ' ');
+        line += RightAligned(number, 2);
+      }
+      line += ':';
+      line.append(WithoutTrailingBlanks(value));
+      PutLine(t, out, mode, line);
+      break;
+    case 2:
+    case 5:
+      PutLine(t, out, mode, value);
+      break;
+    case 3:
+    case 6:
+      if (out.packed.size() + 1 + value.size() > kPackedWidth) {
+        PutLine(t, out, mode, out.packed);
+        out.packed.assign(value);
+      } else {
+        out.packed += ' ';
+        out.packed.append(value);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PlaceOnLabel(Tomosu& t) {
+  OutputState& o = t.output;
+  o.printerUsed = true;
+  PlaceLabel(t);
+  // PlaceLabel has read the card's format: a row is full at its labels across.
+  if (o.labelCounter1 == o.labelFormat.format.layout[kLabelsAcross]) {
+    ++o.labelCounter2;
+    o.labelCounter1 = 0;
+    PrintLabelRow(t);
+  }
+}
+
+}  // namespace
+
+std::string ListFileName(int card) { return "CTBL" + std::to_string(card) + ".TXT"; }
+
+void RecordOutput(Tomosu& t, ListOutput& out) {
+  Ui& ui = t.ui;
+  const int mode = ui.env.listMode;
+  if (mode == 7) {
+    PlaceOnLabel(t);
+    return;
+  }
+  if (mode < 1 || mode > 6) return;
+  if (ToPrinter(mode)) {
+    t.output.printerUsed = true;
+  } else if (!FileIsOpen(out.file)) {
+    ClearErrorFlag(ui);
+    // A list file that cannot be opened (a folder of that name, no access) takes nothing.
+    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) return;
+  }
+  const CardDef& card = t.current;
+  const std::string& record = t.data.record;
+  out.packed.clear();
+  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
+    const FieldDef& f = card.field[i];
+    if (f.type == kHidden || f.column == 0) continue;
+    const std::string_view name = WithoutTrailingBlanks(std::string_view(f.name).substr(0, 10));
+    const bool numbered = f.repeat > 1 || static_cast<int>(name.size()) + f.length > 78;
+    if (!numbered) {
+      PutValue(t, out, mode, name, 0, FieldValue(card, record, i, 1));
+      continue;
+    }
+    for (int j = 1; j <= Repeats(f); ++j) PutValue(t, out, mode, name, j, FieldValue(card, record, i, j));
+  }
+  // A record's last packed line is its own: packing never joins two records.
+  if (!out.packed.empty()) PutLine(t, out, mode, out.packed);
+  out.packed.clear();
+  if (out.pending.size() >= kWriteChunk) FlushListFile(t, out);
+}
+
+void EndListOutput(Tomosu& t, ListOutput& out) {
+  FlushListFile(t, out);
+  FileClose(out.file);
+}
+
+void RecordOutput(Tomosu& t) {
+  ListOutput out;
+  RecordOutput(t, out);
+  EndListOutput(t, out);
+}
+
+void FinishPrintout(Tomosu& t) {
+  OutputState& o = t.output;
+  if (o.printerUsed) {
+    if (t.ui.env.listMode == 7) {
+      FinishLabels(t);
+    } else {
+      HandleError(t.ui, PrinterFormFeed(o.printer));
+      o.printerUsed = false;
+    }
+  }
+  // Whatever the printer still holds goes out now; a command that failed says so here.
+  HandleError(t.ui, PrinterClose(o.printer));
+}
+
+void ListFormatMenu(Tomosu& t, int card) {
+  Ui& ui = t.ui;
+  DrawWindow(ui, 4, 4, 14, 40, 2, 0, 6, 0, Sjis("一覧書式設定"));
+  SetColour(ui, 7);
+  PrintAt(ui, 14, 30, Sjis("書式選択:"));
+  static const char* const kModes[] = {
+      "1:項目タイトル有り印刷",         "2:項目タイトル無し印刷", "3:桁詰め印刷",
+      "4:項目タイトル有りファイル出力", "5:項目タイトル無しファイル出力",
+      "6:桁詰めファイル出力",           "7:ラベル印刷(書式設定可能)"};
+  for (int k = 0; k < 7; ++k) PrintAt(ui, 6 + k, 6, Sjis(kModes[k]));
+  bool help = false;
+  for (bool reading = true; reading;) {
+    int n = NumberField(ui, 14, 39, ui.env.listMode, 0, 6, 0);
+    if (KeyIs(ui, "ESC") || KeyIs(ui, "↑")) break;
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kListFormatHelp);
+      help = true;
+      break;
+    }
+    if (!ui.lastKey.empty() && !KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) continue;
+    // A digit key gives its number, another character key 0 (the menu closes unchanged),
+    // RETURN and ↓ the current mode (7 opens the label format editor again).
+    reading = false;
+    if (n == 0) break;
+    if (n >= 1 && n <= 6) {
+      ui.env.listMode = n;
+    } else if (n == 7) {
+      ui.env.listMode = 7;
+      ClearErrorFlag(ui);
+      if (!CatalogueRead(ui, t.catalogue, card, t.current)) {
+        TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle), Sjis("このカードは未登録です"));
+      } else {
+        LabelFormatEditor(t, card);
+      }
+    } else {
+      BeepUi(ui);
+      reading = true;
+    }
+  }
+  ClearErrorFlag(ui);
+  WriteEnvironment(ui);
+  DrawWindow(ui, 4, 4, 14, 40, 0, 0, 0, 0, "");
+  if (help) ui.lastKey = Sjis("HELP");
+}
+
+void ListFormatOnRecord(Tomosu& t, int page) {
+  Ui& ui = t.ui;
+  const std::string& name = ui.env.cardName[ui.env.currentCard];
+  for (;;) {
+    ListFormatMenu(t, ui.env.currentCard);
+    if (!KeyIs(ui, "HELP")) break;
+    DrawCardScreen(ui, t.current, name, page);
+    ShowRecord(ui, t.current, t.data.record, page);
+  }
+  ClearErrorFlag(ui);
+  WriteEnvironment(ui);
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+  DrawCardScreen(ui, t.current, name, page);
+}

@@ -1,0 +1,35 @@
+// List formats: how one record is put out in the list mode (1-7) that holds for the whole
+// system, the list-format menu that sets it, and the end of a printout.
+#pragma once
+#include <string>
+
+#include "catalogue/tomosu_state.h"
+#include "platform/files.h"
+
+// "CTBL" + card number + ".TXT": the list file, only ever appended to.
+std::string ListFileName(int card);
+
+// Where the lines of record outputs go while many records are put out (bulk output): the
+// list file stays open and takes its lines a megabyte at a time.
+struct ListOutput {
+  File file;
+  std::string pending;  // list file lines not yet written
+  std::string line;     // the line being built
+  std::string packed;   // the packed line of modes 3 and 6
+};
+
+// Puts out the record in the record buffer of the current card in the list mode.
+void RecordOutput(Tomosu& t);
+void RecordOutput(Tomosu& t, ListOutput& out);
+// Writes what is pending and closes the list file.
+void EndListOutput(Tomosu& t, ListOutput& out);
+
+// Ends an open printout when the card browser ends: the pending label row in mode 7,
+// otherwise a closing form feed.
+void FinishPrintout(Tomosu& t);
+
+// The list-format menu for a card; ui.lastKey is "HELP" when the user asked for help.
+void ListFormatMenu(Tomosu& t, int card);
+// F5 on a shown record: the menu until it is left with a key other than HELP, then the
+// card screen of the page again (the caller shows the record).
+void ListFormatOnRecord(Tomosu& t, int page);

@@ -1,0 +1,53 @@
+#include "output/long_job.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "browser/data_file.h"
+#include "catalogue/tomosu_state.h"
+#include "entry/record_display.h"
+#include "output/record_scan.h"
+#include "platform/console.h"
+#include "toolkit/draw.h"
+#include "toolkit/keys.h"
+
+namespace {
+
+constexpr int64_t kDrawEveryNs = 30'000'000;
+
+int64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+bool EscWaitingNow(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
+
+bool ProgressDueNow(JobProgress& p) {
+  const int64_t now = NowNs();
+  if (p.lastDrawNs != 0 && now - p.lastDrawNs < kDrawEveryNs) return false;
+  p.lastDrawNs = now;
+  return true;
+}
+
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks) {
+  p.line.assign(word);
+  p.line += ' ';
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+  if (ec == std::errc()) p.line.append(digits, end);
+  p.line.append(static_cast<size_t>(1 + std::max(blanks, 0)), ' ');
+  PrintAt(ui, 24, 1, p.line);
+}
+
+void EndRecordJob(Tomosu& t, int64_t notShown, std::string_view last) {
+  if (notShown != 0) {
+    ReadRecord(t.ui, t.data, notShown);
+    ShowRecord(t.ui, t.current, t.data.record, 1);
+  }
+  if (!last.empty()) TakeRecord(t.data, last);
+}

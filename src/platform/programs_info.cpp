@@ -1,0 +1,71 @@
+#include "platform/programs_info.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kVersion = "2.21";
+
+constexpr const char* kTomosuUsage =
+    "Usage: tomosu [OPTION]... [CARD-NAME]\n"
+    "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
+    "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
+    "\n"
+    "Options:\n"
+    "  --keys FILE      read the keys from FILE instead of the keyboard\n"
+    "  --keys-from N    start with key N+1 of the key file\n"
+    "  --headless       draw nothing; print the last screen as text at the end (needs --keys)\n"
+    "  --help           print this help and end\n"
+    "  --version        print the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
+    "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
+    "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
+    "\n"
+    "Exit status:\n"
+    "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
+    "  1  ended after a fatal error message\n"
+    "  2  could not start (bad option, no terminal, catalogue not usable, directory in use)\n"
+    "  3  the key file ran out\n";
+
+constexpr const char* kTomosovlUsage =
+    "Usage: tomosovl [OPTION]...\n"
+    "TOMOSOVL, the card designer and the environment settings of TOMOSU. It is started by\n"
+    "tomosu (main menu f1 and f2) and starts tomosu again when it is done.\n"
+    "\n"
+    "Options:\n"
+    "  --keys FILE      read the keys from FILE instead of the keyboard\n"
+    "  --keys-from N    start with key N+1 of the key file\n"
+    "  --headless       draw nothing; print the last screen as text at the end (needs --keys)\n"
+    "  --help           print this help and end\n"
+    "  --version        print the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
+    "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
+    "\n"
+    "Exit status: as tomosu (0 normal end, 1 fatal error, 2 could not start, 3 keys ran out).\n";
+
+}  // namespace
+
+bool AnswerInfoOption(int argc, char** argv, const char* program) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--keys" || a == "--keys-from") {
+      ++i;  // a value, not an option
+      continue;
+    }
+    if (a == "--help") {
+      std::fputs(std::strcmp(program, "tomosovl") == 0 ? kTomosovlUsage : kTomosuUsage, stdout);
+      return true;
+    }
+    if (a == "--version") {
+      std::printf("%s (TOMOSU for Linux) %s\n", program, kVersion);
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,336 @@
+#include "platform/screen_look.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/sjis.h"
+
+namespace {
+
+// A thin line of the graphics plane: one pixel across, at least three long.
+struct Segment {
+  int at;          // y of a horizontal segment, x of a vertical one
+  int from, to;    // x (horizontal) or y (vertical) range, inclusive
+  unsigned char colour;
+  bool used = false;  // taken as part of a highlight bar
+};
+
+inline unsigned char Px(const Screen& s, int x, int y) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0xFF;  // outside: no colour
+  return s.pixels[static_cast<size_t>(y) * kWidth + x];
+}
+
+inline const unsigned char* RowPtr(const Screen& s, int y) { return &s.pixels[static_cast<size_t>(y) * kWidth]; }
+
+void HorizontalSegments(const Screen& s, std::vector<Segment>& out) {
+  for (int y = 0; y < kHeight; ++y) {
+    const unsigned char* p = RowPtr(s, y);
+    // A row equal to both its neighbours holds no line one pixel high: most rows.
+    if (y > 0 && y + 1 < kHeight && std::memcmp(p, RowPtr(s, y - 1), kWidth) == 0 &&
+        std::memcmp(p, RowPtr(s, y + 1), kWidth) == 0)
+      continue;
+    for (int x = 0; x < kWidth;) {
+      const unsigned char c = p[x];
+      int end = x;
+      int thin = 0;
+      while (end < kWidth && p[end] == c) {
+        thin += Px(s, end, y - 1) != c && Px(s, end, y + 1) != c;
+        ++end;
+      }
+      const int len = end - x;
+      // Where vertical lines cross or leave it, a line is not thin: half of it is enough.
+      if (thin >= 3 && 2 * thin >= len) out.push_back({y, x, end - 1, c});
+      x = end;
+    }
+  }
+}
+
+void VerticalSegments(const Screen& s, std::vector<Segment>& out) {
+  struct Open {
+    int start = -1;
+    unsigned char colour = 0;
+    int lastThin = -1;   // last row where the run was one pixel wide
+    int gapStart = -1;   // first row of a crossing (the run's colour, but wider)
+    bool thinNow = false;
+  };
+  std::array<Open, kWidth> open{};
+  auto close = [&](int x) {
+    Open& o = open[x];
+    int end = o.lastThin;
+    // A line that meets another (a corner) takes the meeting pixel too.
+    if (Px(s, x, end + 1) == o.colour) ++end;
+    if (end - o.start + 1 >= 3) out.push_back({x, o.start, end, o.colour});
+    o.start = -1;
+  };
+  for (int y = 0; y <= kHeight; ++y) {
+    // Rows equal to the one above continue every run as it is: most rows.
+    if (y > 0 && y < kHeight && std::memcmp(RowPtr(s, y), RowPtr(s, y - 1), kWidth) == 0) continue;
+    for (int x = 0; x < kWidth; ++x) {
+      Open& o = open[x];
+      if (o.start >= 0 && o.thinNow) o.lastThin = y - 1;
+      if (y == kHeight) {
+        if (o.start >= 0) close(x);
+        continue;
+      }
+      const unsigned char c = RowPtr(s, y)[x];
+      const bool thin = Px(s, x - 1, y) != c && Px(s, x + 1, y) != c;
+      if (o.start >= 0) {
+        // A crossing of one pixel keeps the line going; anything wider ends it.
+        const bool shortGap = o.gapStart < 0 || y - o.gapStart <= 1;
+        if (c == o.colour && thin && shortGap) {
+          o.gapStart = -1;
+          o.thinNow = true;
+          continue;
+        }
+        if (c == o.colour && !thin && o.gapStart < 0) {
+          o.gapStart = y;
+          o.thinNow = false;
+          continue;
+        }
+        close(x);
+      }
+      if (thin) {
+        o.start = Px(s, x, y - 1) == c ? y - 1 : y;  // a corner pixel above belongs to it
+        o.colour = c;
+        o.gapStart = -1;
+        o.thinNow = true;
+      }
+    }
+  }
+}
+
+// Lines drawn along the edge between two text rows (the first two or last two pixel rows
+// of a cell) belong to the row above or below; all others run through their own row.
+bool OnRowEdge(int y) {
+  const int off = y % 16;
+  return off <= 1 || off >= 14;
+}
+int SnapRow(int y) {
+  const int off = y % 16, base = y / 16;
+  int r = off <= 1 ? base - 1 : off >= 14 ? base + 1 : base;
+  return std::clamp(r, 0, kRows - 1);
+}
+// The edge (between text rows e-1 and e, 0-based) a line on a row edge lies on.
+int EdgeOf(int y) { return y % 16 <= 1 ? y / 16 : y / 16 + 1; }
+
+char32_t BoxGlyph(bool up, bool down, bool left, bool right, bool hDouble, bool vDouble) {
+  hDouble = hDouble && (left || right);
+  vDouble = vDouble && (up || down);
+  if (!up && !down && !left && !right) return 0;
+  if (!up && !down) return hDouble ? U'═' : (left && right) ? U'─' : left ? U'╴' : U'╶';
+  if (!left && !right) return vDouble ? U'║' : (up && down) ? U'│' : up ? U'╵' : U'╷';
+  // Corners, tees and crosses: index up 8, down 4, left 2, right 1.
+  const int i = (up ? 8 : 0) | (down ? 4 : 0) | (left ? 2 : 0) | (right ? 1 : 0);
+  static const char32_t kLight[16] = {0, 0, 0, 0, 0, U'┌', U'┐', U'┬', 0, U'└', U'┘', U'┴', 0, U'├', U'┤', U'┼'};
+  static const char32_t kHDouble[16] = {0, 0, 0, 0, 0, U'╒', U'╕', U'╤', 0, U'╘', U'╛', U'╧', 0, U'╞', U'╡', U'╪'};
+  static const char32_t kVDouble[16] = {0, 0, 0, 0, 0, U'╓', U'╖', U'╥', 0, U'╙', U'╜', U'╨', 0, U'╟', U'╢', U'╫'};
+  static const char32_t kDouble[16] = {0, 0, 0, 0, 0, U'╔', U'╗', U'╦', 0, U'╚', U'╝', U'╩', 0, U'╠', U'╣', U'╬'};
+  if (hDouble && vDouble) return kDouble[i];
+  if (hDouble) return kHDouble[i];
+  if (vDouble) return kVDouble[i];
+  return kLight[i];
+}
+
+char32_t AsciiGlyph(bool up, bool down, bool left, bool right, bool hDouble) {
+  if ((up || down) && (left || right)) return U'+';
+  if (left || right) return hDouble ? U'=' : U'-';
+  if (up || down) return U'|';
+  return 0;
+}
+
+// Per cell while the lines are gathered.
+struct Arms {
+  bool up = false, down = false, left = false, right = false;
+  int hAt = -1;  // pixel row of the first horizontal line seen
+  bool hDouble = false, vDouble = false;
+  unsigned char colour = 7;
+  bool any = false;
+};
+
+// The background of a cell: the colour most of it shows. Sixteen pixels are enough; they
+// sit where no frame of the window primitives runs, so a line never decides it.
+unsigned char CellBackground(const Screen& s, int r, int k) {
+  static const int kXs[4] = {1, 2, 3, 6};
+  static const int kYs[4] = {4, 6, 9, 11};
+  unsigned char seen[16];
+  int count[16] = {0};
+  int kinds = 0;
+  for (int y : kYs) {
+    const unsigned char* p = RowPtr(s, r * 16 + y) + k * 8;
+    for (int x : kXs) {
+      int j = 0;
+      while (j < kinds && seen[j] != p[x]) ++j;
+      if (j == kinds) seen[kinds++] = p[x];
+      ++count[j];
+    }
+  }
+  int best = 0;
+  for (int j = 1; j < kinds; ++j)
+    if (count[j] > count[best]) best = j;
+  return seen[best];
+}
+
+// A box-shaped highlight bar: an outline whose top and bottom both lie on row edges, so
+// that it encloses whole text rows. It is shown as brackets on those rows.
+void TakeBoxBars(std::vector<Segment>& h, std::vector<Segment>& v, GraphicsLook& out) {
+  for (Segment& top : h) {
+    if (top.used || !OnRowEdge(top.at)) continue;
+    for (Segment& bottom : h) {
+      if (&bottom == &top || bottom.used || bottom.at <= top.at + 2 || !OnRowEdge(bottom.at) ||
+          bottom.colour != top.colour || std::abs(bottom.from - top.from) > 1 || std::abs(bottom.to - top.to) > 1)
+        continue;
+      Segment* sides[2] = {nullptr, nullptr};
+      for (Segment& side : v) {
+        if (side.used || side.colour != top.colour || side.from > top.at + 1 || side.to < bottom.at - 1) continue;
+        if (std::abs(side.at - top.from) <= 1) sides[0] = &side;
+        if (std::abs(side.at - top.to) <= 1) sides[1] = &side;
+      }
+      if (!sides[0] || !sides[1]) continue;
+      top.used = bottom.used = sides[0]->used = sides[1]->used = true;
+      const int first = EdgeOf(top.at), last = std::min(EdgeOf(bottom.at) - 1, kRows - 1);
+      const int left = top.from / 8, right = std::min(top.to / 8, kCols - 1);
+      for (int r = first; r <= last; ++r) {
+        out.cell[r][left].line = U'[';
+        out.cell[r][right].line = U']';
+        for (int k : {left, right}) {
+          out.cell[r][k].lineColour = top.colour;
+          out.cell[r][k].bar = true;
+        }
+        for (int k = left + 1; k < right; ++k) out.cell[r][k].bar = true;
+      }
+      break;
+    }
+  }
+}
+
+// An underline bar: a line on a row edge that no other line meets. It underlines the
+// cells of the row above it (below it for the top edge of a cell) that it mostly covers.
+void TakeUnderlines(std::vector<Segment>& h, const std::vector<Segment>& v, GraphicsLook& out) {
+  for (Segment& line : h) {
+    if (line.used || !OnRowEdge(line.at)) continue;
+    bool met = false;
+    for (const Segment& side : v)
+      met = met || (side.colour == line.colour && side.at >= line.from - 1 && side.at <= line.to + 1 &&
+                    side.from <= line.at + 1 && side.to >= line.at - 1);
+    if (met) continue;
+    line.used = true;
+    const int r = SnapRow(line.at);
+    const int first = line.from % 8 <= 3 ? line.from / 8 : line.from / 8 + 1;
+    const int last = std::min(line.to % 8 >= 4 ? line.to / 8 : line.to / 8 - 1, kCols - 1);
+    for (int k = first; k <= last; ++k) {
+      out.cell[r][k].underline = true;
+      out.cell[r][k].underlineColour = line.colour;
+      out.cell[r][k].bar = true;
+    }
+  }
+}
+
+}  // namespace
+
+void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
+  for (int r = 0; r < kRows; ++r)
+    for (int k = 0; k < kCols; ++k) out.cell[r][k] = GraphicsCell{0, 7, CellBackground(s, r, k)};
+
+  std::vector<Segment> h, v;
+  h.reserve(128);
+  v.reserve(128);
+  HorizontalSegments(s, h);
+  VerticalSegments(s, v);
+  // A strip of the background left between two lines close together is no line itself.
+  std::erase_if(h, [&out](const Segment& l) { return l.colour == out.cell[l.at / 16][(l.from + l.to) / 16].bg; });
+  std::erase_if(v, [&out](const Segment& l) { return l.colour == out.cell[(l.from + l.to) / 32][l.at / 8].bg; });
+  TakeBoxBars(h, v, out);
+  TakeUnderlines(h, v, out);
+
+  std::array<std::array<Arms, kCols>, kRows> arms{};
+  for (const Segment& line : h) {
+    if (line.used) continue;
+    const int r = SnapRow(line.at);
+    const int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    if (first == last) continue;  // a stub inside one cell joins nothing
+    for (int k = first; k <= last; ++k) {
+      Arms& a = arms[r][k];
+      if (a.hAt >= 0 && std::abs(a.hAt - line.at) >= 2) a.hDouble = true;
+      if (a.hAt < 0) a.hAt = line.at;
+      a.left = a.left || k > first;
+      a.right = a.right || k < last;
+      if (!a.any) a.colour = line.colour;
+      a.any = true;
+    }
+  }
+  for (const Segment& line : v) {
+    if (line.used) continue;
+    const int k = line.at / 8;
+    const int first = SnapRow(line.from), last = SnapRow(line.to);
+    if (first == last) continue;
+    for (int r = first; r <= last; ++r) {
+      Arms& a = arms[r][k];
+      // Two sides in one column (a frame just inside a window) share one line: the
+      // nested frame then stands on the window's edge.
+      a.up = a.up || r > first;
+      a.down = a.down || r < last;
+      if (!a.any) a.colour = line.colour;
+      a.any = true;
+    }
+  }
+  for (int r = 0; r < kRows; ++r) {
+    for (int k = 0; k < kCols; ++k) {
+      const Arms& a = arms[r][k];
+      GraphicsCell& g = out.cell[r][k];
+      if (!a.any || g.line != 0) continue;  // a bracket of a bar stays
+      g.line = glyphs == FrameGlyphs::Ascii ? AsciiGlyph(a.up, a.down, a.left, a.right, a.hDouble)
+                                            : BoxGlyph(a.up, a.down, a.left, a.right, a.hDouble, a.vDouble);
+      g.lineColour = a.colour;
+    }
+  }
+}
+
+CellLook ComposeCell(const Screen& s, const GraphicsLook& g, int row, int col) {
+  const Cell& cell = s.text[row - 1][col - 1];
+  const GraphicsCell& gc = g.cell[row - 1][col - 1];
+  CellLook look;
+  look.bg = gc.bg;
+  look.underline = gc.underline;
+  look.bar = gc.bar;
+  if (cell.part == CellPart::Trail) {
+    look.fg = cell.colour;
+    return look;  // glyph "": the lead cell shows the character
+  }
+  if (cell.part == CellPart::Single && cell.byte == ' ') {
+    // A blank cell shows the line through it, or the underline in the bar's colour.
+    if (gc.line != 0) {
+      look.fg = gc.lineColour;
+      AppendUtf8(look.glyph, gc.line);
+    } else {
+      look.fg = gc.underline ? gc.underlineColour : cell.colour;
+      look.glyph = " ";
+    }
+    return look;
+  }
+  look.fg = cell.colour;
+  char32_t cp = 0;
+  if (cell.part == CellPart::Lead && col < kCols) {
+    cp = SjisToCodePoint(cell.byte, s.text[row - 1][col].byte);
+    look.wideGlyph = true;
+  } else {
+    cp = SjisByteToCodePoint(cell.byte);
+  }
+  // Control codes and bytes the code page does not map never reach the terminal as they
+  // are: a data file must not be able to send escape sequences.
+  if (cp < 0x20 || cp == 0x7F || cp == 0 || (cp >= 0x80 && cp < 0xA0)) cp = U'\u00BF';
+  AppendUtf8(look.glyph, cp);
+  return look;
+}
+
+CellLook LookAt(const Screen& s, int row, int col, FrameGlyphs glyphs) {
+  GraphicsLook g;
+  LookAtGraphics(s, glyphs, g);
+  return ComposeCell(s, g, row, col);
+}
+
+std::string LookRow(const Screen& s, const GraphicsLook& g, int row) {
+  std::string out;
+  for (int col = 1; col <= kCols; ++col) out += ComposeCell(s, g, row, col).glyph;
+  return out;
+}

@@ -1,0 +1,204 @@
+// How the bytes a terminal sends become raw keys of the key table.
+#include "platform/terminal_keys.h"
+
+#include <curses.h>
+
+#include "platform/sjis.h"
+
+TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
+  raw.clear();
+  auto extended = [&raw](int c) {
+    raw.push_back('\0');
+    raw.push_back(static_cast<char>(c));
+    return TerminalKey::Key;
+  };
+  if (isKeyCode) {
+    if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(10)))
+      return extended(59 + static_cast<int>(code - KEY_F(1)));
+    switch (code) {
+      case KEY_UP: return extended(72);
+      case KEY_LEFT: return extended(75);
+      case KEY_RIGHT: return extended(77);
+      case KEY_DOWN: return extended(80);
+      // HELP, CLR and the ROLL keys sit on End, Home and the page keys; the keypad's
+      // corner keys and the Find/Select keys of VT220-style terminals are the same keys.
+      case KEY_HOME: case KEY_A1: case KEY_FIND: return extended(71);
+      case KEY_END: case KEY_C1: case KEY_SELECT: return extended(79);
+      case KEY_NPAGE: case KEY_C3: return extended(81);
+      case KEY_PPAGE: case KEY_A3: return extended(73);
+      case KEY_IC: return extended(82);
+      case KEY_DC: return extended(83);
+      case KEY_BACKSPACE: raw = "\x08"; return TerminalKey::Key;
+      case KEY_ENTER: raw = "\r"; return TerminalKey::Key;
+      default: return TerminalKey::Drop;
+    }
+  }
+  if (code == '\r' || code == '\n') {
+    raw = "\r";
+    return TerminalKey::Key;
+  }
+  if (code == 0x7F || code == 0x08) {
+    raw = "\x08";
+    return TerminalKey::Key;
+  }
+  // A lone zero byte would read as the start of an extended key.
+  if (code == 0) return TerminalKey::Drop;
+  if (code < 0x80) {
+    raw.push_back(static_cast<char>(code));
+    return TerminalKey::Key;
+  }
+  if (code < 0xA0) return TerminalKey::Drop;  // C1 controls
+  if (!CodePointToSjis(static_cast<char32_t>(code), raw)) {
+    raw.clear();
+    return TerminalKey::Beep;
+  }
+  return TerminalKey::Key;
+}
+
+TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
+  raw.clear();
+  auto extended = [&raw](int c) {
+    raw.push_back('\0');
+    raw.push_back(static_cast<char>(c));
+    return TerminalKey::Key;
+  };
+  if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return TerminalKey::Drop;
+  const char final = seq.back();
+  // Keys held with Shift, Ctrl or Alt (a modifier after ';') are not keys of the table,
+  // as they are not where the terminal description names them.
+  if (seq.find(';') != std::string_view::npos) return TerminalKey::Drop;
+  int number = 0;
+  for (size_t i = 1; i < seq.size() && seq[i] >= '0' && seq[i] <= '9'; ++i)
+    number = number * 10 + (seq[i] - '0');
+  switch (final) {
+    case 'A': return extended(72);
+    case 'B': return extended(80);
+    case 'C': return extended(77);
+    case 'D': return extended(75);
+    case 'H': return extended(71);
+    case 'F': return extended(79);
+    case 'P': return extended(59);
+    case 'Q': return extended(60);
+    case 'R': return extended(61);
+    case 'S': return extended(62);
+    case 'M':
+      if (seq[0] == 'O') {
+        raw = "\r";  // Enter on the keypad
+        return TerminalKey::Key;
+      }
+      return TerminalKey::Drop;
+    case '~':
+      switch (number) {
+        case 1: case 7: return extended(71);
+        case 4: case 8: return extended(79);
+        case 2: return extended(82);
+        case 3: return extended(83);
+        case 5: return extended(73);
+        case 6: return extended(81);
+        case 11: case 12: case 13: case 14: case 15: return extended(59 + number - 11);
+        case 17: case 18: case 19: case 20: case 21: return extended(64 + number - 17);
+        default: return TerminalKey::Drop;
+      }
+    default: return TerminalKey::Drop;
+  }
+}
+
+std::string AltDigitKey(unsigned code) {
+  if (code < '0' || code > '9') return {};
+  int n = code == '0' ? 10 : static_cast<int>(code - '0');
+  return std::string{'\0', static_cast<char>(58 + n)};
+}
+
+namespace {
+
+// Length of the UTF-8 character a lead byte starts; 0 for a byte that starts none.
+int Utf8Length(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+Decoded FromMapped(TerminalKey k) {
+  return k == TerminalKey::Key ? Decoded::Key : k == TerminalKey::Beep ? Decoded::Beep : Decoded::Nothing;
+}
+
+}  // namespace
+
+Decoded DecodeTerminalInput(std::string& in, const std::vector<NamedSequence>& named, bool timedOut,
+                            std::string& raw) {
+  raw.clear();
+  while (!in.empty()) {
+    const unsigned char b = static_cast<unsigned char>(in[0]);
+    if (b == 0x1B) {
+      // A key the terminal description names, whole or still arriving.
+      bool prefix = false;
+      for (const NamedSequence& n : named) {
+        if (in.compare(0, n.bytes.size(), n.bytes) == 0) {
+          raw = n.raw;
+          in.erase(0, n.bytes.size());
+          return Decoded::Key;
+        }
+        prefix = prefix || (in.size() < n.bytes.size() && n.bytes.compare(0, in.size(), in) == 0);
+      }
+      if (in.size() == 1) {
+        if (!timedOut) return Decoded::NeedMore;
+        in.erase(0, 1);
+        raw = "\x1b";
+        return Decoded::Key;
+      }
+      const unsigned char next = static_cast<unsigned char>(in[1]);
+      std::string alt = AltDigitKey(next);
+      if (!alt.empty()) {
+        in.erase(0, 2);
+        raw = alt;
+        return Decoded::Key;
+      }
+      if (next == '[' || next == 'O') {
+        // CSI: parameters up to a final byte; SS3: one byte.
+        size_t end = 2;
+        if (next == '[')
+          while (end < in.size() && end < 32 && static_cast<unsigned char>(in[end]) >= 0x20 &&
+                 static_cast<unsigned char>(in[end]) < 0x40)
+            ++end;
+        if (end >= in.size()) {
+          if (!timedOut) return Decoded::NeedMore;
+          in.erase(0, in.size());  // a sequence cut short: nothing of it is a key
+          continue;
+        }
+        std::string seq = in.substr(1, end);
+        in.erase(0, end + 1);
+        if (MapEscapeSequence(seq, raw) == TerminalKey::Key) return Decoded::Key;
+        continue;  // a sequence of no key of the table (or a report) is dropped whole
+      }
+      if (prefix && !timedOut) return Decoded::NeedMore;
+      // Escape and then another key: the escape is a key of its own.
+      in.erase(0, 1);
+      raw = "\x1b";
+      return Decoded::Key;
+    }
+    const int len = Utf8Length(b);
+    if (len == 0) {
+      in.erase(0, 1);  // a byte that starts no character
+      continue;
+    }
+    int have = 1;
+    while (have < len && have < static_cast<int>(in.size()) &&
+           (static_cast<unsigned char>(in[have]) & 0xC0) == 0x80)
+      ++have;
+    if (have < len) {
+      if (have == static_cast<int>(in.size()) && !timedOut) return Decoded::NeedMore;
+      // Cut short: only its own bytes go.
+      in.erase(0, static_cast<size_t>(have));
+      continue;
+    }
+    size_t i = 0;
+    const char32_t cp = NextCodePoint(std::string_view(in).substr(0, static_cast<size_t>(len)), i);
+    in.erase(0, static_cast<size_t>(len));
+    if (cp == 0xFFFD) continue;  // overlong or surrogate forms
+    Decoded d = FromMapped(MapTerminalKey(false, static_cast<unsigned>(cp), raw));
+    if (d != Decoded::Nothing) return d;
+  }
+  return Decoded::Nothing;
+}

@@ -1,0 +1,296 @@
+#include "transfer/join.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "browser/search_conditions.h"
+#include "entry/record_display.h"
+#include "errors/errors.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+#include "transfer/field_mapping.h"
+
+namespace {
+
+constexpr int kHelpJoin = 15;
+// Target records are read, replaced and written back in pieces of about this size.
+constexpr size_t kTargetPiece = 256 * 1024;
+
+uint64_t HashKey(std::string_view key) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
+  const int64_t length = data.recordLength;
+  const int64_t slots = length > 0 ? data.length / length : 0;
+  StartKeyTable(keys, card.field[field].length, slots);
+  Pace pace;
+  for (int64_t k = 1; k <= slots; ++k) {
+    if (PollKey(ui.console) == rawkey::kEsc) break;
+    if (PaceDue(pace)) PrintAt(ui, 24, 2, NumberText(k));
+    ReadRecord(ui, data, (k - 1) * length + 1);
+    // A deleted record is keyed by its own text, as it was before the deletion.
+    TakeBackFirstByte(data, k);
+    AddKey(keys, JoinKey(card, data.record, field));
+  }
+  if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
+}
+
+// Replaces the target records whose key is in the table; returns how many, and marks the
+// source slots used. ESC stops between records.
+int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int targetKey, const FieldMapping& mapping,
+                     std::vector<uint8_t>& matched, const ChildPlacement& placement) {
+  Ui& ui = t.ui;
+  CardData& source = t.data;
+  SlotReader reader;
+  if (!OpenSlotReader(ui, reader, source)) return 0;
+  const size_t length = static_cast<size_t>(target.recordLength);
+  const int64_t slots = target.length / target.recordLength;
+  const int64_t perPiece = static_cast<int64_t>(std::max<size_t>(1, kTargetPiece / length));
+  std::string piece(static_cast<size_t>(perPiece) * length, ' ');
+  std::vector<int64_t> revived;  // deleted target records made live
+  Pace pace;
+  int64_t replaced = 0;
+  bool stopped = false, shownLast = true;
+  for (int64_t first = 1; first <= slots && !stopped;) {
+    const int64_t count = std::min(perPiece, slots - first + 1);
+    size_t got = 0;
+    const size_t bytes = static_cast<size_t>(count) * length;
+    if (!Succeeded(ui, FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got)))
+      break;
+    if (got < bytes) std::memset(piece.data() + got, ' ', bytes - got);
+    int64_t done = 0;
+    bool changed = false;
+    for (; done < count; ++done) {
+      if (PollKey(ui.console) == rawkey::kEsc) {
+        stopped = true;
+        break;
+      }
+      const int64_t record = first + done;
+      const bool show = PaceDue(pace);
+      if (show) ShowCount(ui, record, slots);
+      char* at = piece.data() + static_cast<size_t>(done) * length;
+      const int64_t slot = FindFirstSlot(table, JoinKey(t.other, std::string_view(at, length), targetKey));
+      if (slot == 0) continue;
+      if (static_cast<unsigned char>(at[0]) == 255) revived.push_back(record);
+      ReadSlot(ui, source, reader, slot);
+      TakeBackFirstByte(source, slot);
+      BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+      std::memcpy(at, target.previous.data(), length);
+      matched[static_cast<size_t>(slot)] = 1;
+      changed = true;
+      ++replaced;
+      shownLast = show;
+      if (show) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+    }
+    if (changed && !Succeeded(ui, FileWriteAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(),
+                                              static_cast<size_t>(done) * length)))
+      break;
+    first += done;
+    if (!stopped) ShowCount(ui, first - 1, slots);
+  }
+  if (!shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  // What was kept to restore those records belongs to records that are no longer there.
+  if (!revived.empty() && !target.deletedBytes.empty()) {
+    auto& kept = target.deletedBytes;
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const DeletedByte& d) {
+                                return std::binary_search(revived.begin(), revived.end(), d.record);
+                              }),
+               kept.end());
+    SaveDeletedBytes(target);
+  }
+  return replaced;
+}
+
+// The source records that matched nothing, appended unless deleted or blank once built;
+// ESC stops between records.
+int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping, const std::vector<uint8_t>& matched,
+                        const ChildPlacement& placement) {
+  Ui& ui = t.ui;
+  CardData& source = t.data;
+  const int64_t slots = source.length / source.recordLength;
+  const size_t length = static_cast<size_t>(t.other.recordLength);
+  const std::string_view built(target.previous.data(), length);
+  RecordAppender out;
+  StartAppending(out, target);
+  Pace pace;
+  int64_t appended = 0;
+  bool shownLast = true;
+  for (int64_t i = 1; i <= slots; ++i) {
+    // ESC stops here too: the records appended so far stay.
+    if (PollKey(ui.console) == rawkey::kEsc) break;
+    if (matched[static_cast<size_t>(i)] != 0) continue;
+    ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
+    if (IsDeleted(source)) continue;
+    BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+    if (built.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (!AppendRecord(ui, target, out, built)) break;
+    ++appended;
+    shownLast = PaceDue(pace);
+    if (shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  }
+  FinishAppending(ui, target, out);
+  if (!shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  return appended;
+}
+
+}  // namespace
+
+std::string_view JoinKey(const CardDef& card, std::string_view record, int field) {
+  std::string_view v = FieldValue(card, record, field, 1);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+void BuildJoinKeys(JoinKeys& table) {
+  const int64_t n = table.keys.Count();
+  uint64_t size = 16;
+  while (size < static_cast<uint64_t>(n) * 2) size <<= 1;
+  table.first.assign(size, 0);
+  table.mask = size - 1;
+  for (int64_t k = 1; k <= n; ++k) {
+    const std::string_view key = table.keys.Key(k);
+    if (key.empty()) continue;
+    // Only the first slot of a key goes in: that is the one a key matches.
+    for (uint64_t h = HashKey(key) & table.mask;; h = (h + 1) & table.mask) {
+      int64_t& e = table.first[h];
+      if (e == 0) {
+        e = k;
+        break;
+      }
+      if (table.keys.Key(e) == key) break;
+    }
+  }
+}
+
+int64_t FindFirstSlot(const JoinKeys& table, std::string_view key) {
+  if (key.empty() || table.first.empty()) return 0;
+  for (uint64_t h = HashKey(key) & table.mask;; h = (h + 1) & table.mask) {
+    const int64_t e = table.first[h];
+    if (e == 0) return 0;
+    if (table.keys.Key(e) == key) return e;
+  }
+}
+
+JoinCounts TransferByKey(Tomosu& t, int n, int sourceKey, int targetKey, bool unmatchedToo) {
+  Ui& ui = t.ui;
+  JoinCounts counts;
+  const FieldMapping mapping = BuildFieldMapping(t.current, t.other);
+  CardData target;
+  if (!OpenDataFile(ui, target, t.other)) {
+    BeepUi(ui);
+    return counts;
+  }
+  JoinKeys table;
+  ReadJoinKeys(ui, t.data, t.current, sourceKey, table.keys);
+  BuildJoinKeys(table);
+  ChildPlacement placement;
+  DrawChildCardScreen(ui, t.other, CardName(ui, n), 1, placement);
+  const int64_t sourceSlots = t.data.length / t.data.recordLength;
+  std::vector<uint8_t> matched(static_cast<size_t>(sourceSlots) + 1, 0);
+  counts.replaced = MatchTargets(t, target, table, targetKey, mapping, matched, placement);
+  if (unmatchedToo) counts.appended = AppendUnmatched(t, target, mapping, matched, placement);
+  CloseDataFile(target);
+  RebuildTargetIndexes(t, n);
+  return counts;
+}
+
+void Join(Tomosu& t, DrawMenuFrame frame) {
+  Ui& ui = t.ui;
+  const int title = Colour(ui, kCommentTitle);
+  enum Step { kSource, kTarget, kSourceKey, kTargetKey, kUnmatched, kTransfer, kEnd };
+  Step step = kSource;
+  int source = 0, target = 0, sourceKey = 0, targetKey = 0;
+  bool unmatchedToo = false;
+  const auto noSuchField = [&] {
+    BeepUi(ui);
+    TextPrompt(ui, 24, 2, "", 0, title, Sjis("その項目はありません"));
+  };
+  while (step != kEnd && step != kTransfer) {
+    switch (step) {
+      case kSource:
+        step = AskSourceCard(t, Sjis("結合元カード番号"), kHelpJoin, frame) ? kTarget : kEnd;
+        source = ui.env.currentCard;
+        break;
+      case kTarget: {
+        const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("結合先カード番号"));
+        if (Accepting(ui)) {
+          if (LoadTargetCard(t, n)) {
+            target = n;
+            step = kSourceKey;
+          } else {
+            BeepUi(ui);
+            NumberPrompt(ui, 24, 2, 0, 0, title, Sjis("カードがありません"));
+          }
+        } else if (KeyGoesBack(ui)) {
+          DrawMenuScreen(ui, frame);
+          step = kSource;
+        } else if (KeyIs(ui, "HELP")) {
+          ShowHelp(ui, kHelpJoin);
+          DrawMenuScreen(ui, frame);
+        } else {
+          BeepUi(ui);
+        }
+        break;
+      }
+      case kSourceKey:
+      case kTargetKey: {
+        const bool ofSource = step == kSourceKey;
+        ScreenClearText(ui.console.screen);
+        if (ofSource) FieldList(ui, t.current, CardName(ui, source));
+        else OtherFieldList(ui, t.other, CardName(ui, target));
+        const int f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis(ofSource ? "結合元キー番号" : "結合先キー番号"));
+        if (Accepting(ui)) {
+          const CardDef& card = ofSource ? t.current : t.other;
+          if (KeyFieldUsable(card, f) && (ofSource || card.field[f].type != kHidden)) {
+            if (ofSource) sourceKey = f;
+            else targetKey = f;
+            step = ofSource ? kTargetKey : kUnmatched;
+          } else {
+            noSuchField();
+          }
+        } else if (KeyGoesBack(ui)) {
+          if (ofSource) DrawMenuScreen(ui, frame);
+          step = ofSource ? kTarget : kSourceKey;
+        } else if (KeyIs(ui, "HELP")) {
+          ShowHelp(ui, kHelpJoin);
+          frame(ui);
+        } else {
+          BeepUi(ui);
+        }
+        break;
+      }
+      case kUnmatched: {
+        const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("キーの一致しないカードも転送しますか？"));
+        if (Accepting(ui)) {
+          unmatchedToo = AnsweredYes(ui, answer);
+          step = kTransfer;
+        } else if (KeyGoesBack(ui)) {
+          step = kTargetKey;
+        } else if (KeyIs(ui, "HELP")) {
+          ShowHelp(ui, kHelpJoin);
+          frame(ui);
+        } else {
+          BeepUi(ui);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (step == kTransfer) {
+    // From here the target is the current card: the main menu highlights it afterwards.
+    ui.env.currentCard = target;
+    TransferByKey(t, target, sourceKey, targetKey, unmatchedToo);
+  }
+  CloseDataFile(t.data);
+}

@@ -1,0 +1,36 @@
+// Join (結合): every target record whose key equals the key of a source record is replaced
+// by a record built from the first source record of that key; on request the source records
+// that matched nothing are appended. Started by F4 in the main menu; afterwards the target is
+// the current card.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/tomosu_state.h"
+#include "transfer/sort.h"
+#include "transfer/transfer_common.h"
+
+void Join(Tomosu& t, DrawMenuFrame frame);
+
+// The key table of the join: the key value of every source slot read, and a hash table
+// that finds the first slot of a key, so that matching costs the same for any number of
+// records.
+struct JoinKeys {
+  KeyTable keys;
+  std::vector<int64_t> first;  // open addressing: a slot number, 0 = free
+  uint64_t mask = 0;
+};
+// A key value: the key field's first value without leading and trailing blanks.
+std::string_view JoinKey(const CardDef& card, std::string_view record, int field);
+void BuildJoinKeys(JoinKeys& table);
+// The first slot whose key equals `key`, or 0; an empty key matches nothing.
+int64_t FindFirstSlot(const JoinKeys& table, std::string_view key);
+
+// The transfer itself from the open source t.data into target card n (t.other), after the
+// dialogue. Returns the number of target records replaced and of records appended.
+struct JoinCounts {
+  int64_t replaced = 0;
+  int64_t appended = 0;
+};
+JoinCounts TransferByKey(Tomosu& t, int n, int sourceKey, int targetKey, bool unmatchedToo);

@@ -1,0 +1,18 @@
+// Projection (射影): the records of a source card copied into a target card field by field
+// by name, optionally after erasing the target, within a constraint and in the order of a
+// key field. Started by F3 in the main menu; afterwards the target is the current card.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/tomosu_state.h"
+#include "transfer/field_mapping.h"
+#include "transfer/transfer_common.h"
+
+void Projection(Tomosu& t, DrawMenuFrame frame);
+
+// The copy itself, from the open source t.data into target card n (t.other): the slots in
+// the given order (empty: file order), each record that passes RecordFilter appended to the
+// target. Only the slots that were there when the copy began are read, so a card copied into
+// itself never reads what it appended. Returns the number of records written.
+int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::vector<int64_t>& order, bool sorted);

@@ -1,0 +1,160 @@
+#include "transfer/transfer_common.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "browser/index_file.h"
+#include "errors/errors.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/help.h"
+#include "toolkit/keys.h"
+#include "toolkit/prompts.h"
+
+namespace {
+
+// Appended records leave in pieces of this size: one system call per some thousand records.
+constexpr size_t kAppendPiece = 256 * 1024;
+
+// A card that can be chosen: a slot with a name and a record in the catalogue.
+bool CardDefined(Tomosu& t, int n) {
+  if (n < 1 || n > kMaxCards || Trim(t.ui.env.cardName[n]).empty()) return false;
+  ClearErrorFlag(t.ui);
+  return n <= CatalogueRecordCount(t.ui, t.catalogue);
+}
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void DrawMenuScreen(Ui& ui, DrawMenuFrame frame) {
+  frame(ui);
+  DrawCardList(ui);
+}
+
+bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
+
+bool AnsweredYes(const Ui& ui, const std::string& answer) {
+  return ui.lastKey.empty() && (answer == "Y" || answer == "y");
+}
+
+std::string CardName(const Ui& ui, int n) { return n >= 1 && n <= kMaxCards ? ui.env.cardName[n] : ""; }
+
+bool AskSourceCard(Tomosu& t, const std::string& title, int helpTopic, DrawMenuFrame frame) {
+  Ui& ui = t.ui;
+  BeepUi(ui);
+  for (;;) {
+    const int n = NumberPrompt(ui, 24, 2, 0, 2, Colour(ui, kCommentTitle), title);
+    if (Accepting(ui)) {
+      if (CardDefined(t, n) && CatalogueRead(ui, t.catalogue, n, t.current) && OpenDataFile(ui, t.data, t.current)) {
+        ui.env.currentCard = n;
+        return true;
+      }
+      BeepUi(ui);
+    } else if (KeyIs(ui, "ESC")) {
+      ui.env.currentCard = 1;
+      return false;
+    } else if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, helpTopic);
+      DrawMenuScreen(ui, frame);
+    } else {
+      BeepUi(ui);
+    }
+  }
+}
+
+bool LoadTargetCard(Tomosu& t, int n) {
+  if (!CardDefined(t, n) || !CatalogueReadOther(t.ui, t.catalogue, n, t.other) || !CardIsUsable(t.other)) return false;
+  CardData probe;
+  if (!OpenDataFile(t.ui, probe, t.other)) return false;
+  CloseDataFile(probe);
+  return true;
+}
+
+bool KeyFieldUsable(const CardDef& card, int f) {
+  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
+         card.field[f].length > 0;
+}
+
+bool OpenSlotReader(Ui& ui, SlotReader& reader, const CardData& data) {
+  reader.last = -1;
+  return Succeeded(ui, FileOpen(reader.direct, data.name, OpenMode::Read));
+}
+
+void ReadSlot(Ui& ui, CardData& data, SlotReader& reader, int64_t slot) {
+  const int64_t length = data.recordLength;
+  const int64_t position = (slot - 1) * length + 1;
+  // Slots a little ahead of the last one come through the window; a jump reads just the
+  // record, where refilling the window would copy far more than is used of it.
+  const int64_t windowRecords = static_cast<int64_t>(data.file.windowSize) / length;
+  const int64_t ahead = slot - reader.last;
+  const bool inRun = reader.last < 0 || (ahead > 0 && ahead <= std::max<int64_t>(1, windowRecords / 16));
+  reader.last = slot;
+  if (inRun) {
+    ReadRecord(ui, data, position);
+    return;
+  }
+  size_t got = 0;
+  const int rc = FileReadAt(reader.direct, position - 1, data.record.data(), static_cast<size_t>(length), got);
+  if (rc != kOk) got = 0;
+  // What the file cannot give reads as blanks, as ReadRecord has it.
+  if (got < static_cast<size_t>(length)) std::memset(data.record.data() + got, ' ', static_cast<size_t>(length) - got);
+  HandleError(ui, rc);
+}
+
+void TakeBackFirstByte(CardData& data, int64_t slot) {
+  if (IsDeleted(data)) data.record[0] = KeptFirstByte(data, slot);
+}
+
+void StartAppending(RecordAppender& out, const CardData& data) {
+  out.pending.clear();
+  out.pending.reserve(kAppendPiece + kMaxRecordLength);
+  out.position = AppendPosition(data);
+}
+
+bool FinishAppending(Ui& ui, CardData& data, RecordAppender& out) {
+  if (out.pending.empty()) return true;
+  const int rc = FileWriteAt(data.file, out.position - 1, out.pending.data(), out.pending.size());
+  if (!Succeeded(ui, rc)) {
+    out.pending.clear();
+    return false;
+  }
+  out.position += static_cast<int64_t>(out.pending.size());
+  data.length = std::max(data.length, out.position - 1);
+  out.pending.clear();
+  return true;
+}
+
+bool AppendRecord(Ui& ui, CardData& data, RecordAppender& out, std::string_view record) {
+  out.pending.append(record);
+  return out.pending.size() < kAppendPiece || FinishAppending(ui, data, out);
+}
+
+bool PaceDue(Pace& pace) {
+  // The clock is read on every 64th call only: long work calls this once per record.
+  if ((pace.calls++ & 63) != 0) return false;
+  const int64_t now = NowNs();
+  if (now - pace.lastNs < 33000000) return false;
+  pace.lastNs = now;
+  return true;
+}
+
+void ShowCount(Ui& ui, int64_t k, int64_t n) { PrintAt(ui, 24, 2, NumberText(k) + "/" + NumberText(n)); }
+
+bool SameDataFile(const CardDef& a, const CardDef& b) { return SameFile(a.dataFile, b.dataFile); }
+
+void RebuildTargetIndexes(Tomosu& t, int n) {
+  std::string image, name;
+  if (!CatalogueReadImage(t.ui, t.catalogue, n, image)) return;
+  CardDef def;
+  RecordToCard(image, def, name);
+  if (def.indexField[1] == 0 && def.indexField[2] == 0 && def.indexField[3] == 0) return;
+  CardData data;
+  if (!OpenDataFile(t.ui, data, def)) return;
+  RebuildSetIndexes(t.ui, n, def, data);
+  CloseDataFile(data);
+}

@@ -1,0 +1,247 @@
+// CSV import: F3 on the command screen, overwrite or append, what the reader makes of each
+// kind of line, and that the card's records survive whatever goes wrong.
+#include "entry/csv_import.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "browser/index_file.h"
+#include "output/card_dir.h"
+#include "output/csv_export.h"
+
+namespace {
+
+struct CsvImportTest : CardDir {
+  // Card 1's records as a CSV round trip gives them back: the hidden field (75-82) blank.
+  static std::string WithoutHidden(std::string record) {
+    record.replace(74, 8, 8, ' ');
+    return record;
+  }
+  std::string Records(std::initializer_list<int> numbers) const {
+    std::string out;
+    for (int n : numbers) out += WithoutHidden(RecordOf(kBooksFile, kBooksLength, n));
+    return out;
+  }
+  // Card 2 (品番 text 8, 数量 number 5, the co-process area 50) after importing `csv`.
+  std::vector<std::string> ImportIntoStock(const std::string& csv, bool replace = true) {
+    WriteBytes("IN.CSV", csv);
+    Open(kStock);
+    CsvImport done = ReadCsv(*t, "IN.CSV", replace);
+    EXPECT_TRUE(done.opened);
+    std::vector<std::string> records;
+    const std::string file = ReadBytes(kStockFile);
+    for (size_t at = 0; at < file.size(); at += kStockLength) records.push_back(file.substr(at, kStockLength));
+    return records;
+  }
+};
+
+std::string Stock(const std::string& code, const std::string& number, const std::string& command) {
+  std::string r = code;
+  r.resize(8, ' ');
+  r += std::string(5 - number.size(), ' ') + number;
+  r += command;
+  r.resize(kStockLength, ' ');
+  return r;
+}
+
+TEST_F(CsvImportTest, TheSampleExportComesBackWholeWithY) {
+  // The title with a comma and doubled quotes comes back as one value; the deleted and the
+  // empty record are gone, and with them what was kept for restoring the deleted one.
+  const std::string want = Records({1, 4, 5});
+  WriteBytes("CTBL1.DAT.DEL", "TOMOSU-DEL 82\n2 140 86\n");
+  CopyTestData("expected/CTBL1.CSV");
+  Browse(kBooks, "{F3}y{RET}{ESC}");
+  EXPECT_EQ(ReadBytes(kBooksFile), want);
+  EXPECT_FALSE(Exists("CTBL1.DAT.DEL"));
+  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  // And an export of the imported card is the sample again.
+  std::filesystem::remove("CTBL1.CSV");
+  Browse(kBooks, "{F2}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes("CTBL1.CSV"), Expected("CTBL1.CSV"));
+}
+
+TEST_F(CsvImportTest, AppendingKeepsEveryRecordBefore) {
+  const std::string before = ReadBytes(kBooksFile);
+  CopyTestData("expected/CTBL1.CSV");
+  Browse(kBooks, "{F3}{RET}{RET}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4, 5}));
+  // A letter at the first prompt is not Y: it appends too.
+  Browse(kBooks, "{F3}n{RET}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes(kBooksFile).size(), before.size() + 6u * kBooksLength);
+}
+
+TEST_F(CsvImportTest, OldRecordsStayUnlessTheNewOnesAreIn) {
+  const std::string before = ReadBytes(kBooksFile);
+  std::filesystem::create_directory("DIR.CSV");
+  WriteBytes("EMPTY.CSV", "");
+  const char* cases[] = {
+      "{F3}{ESC}{ESC}",                 // ESC at the first prompt
+      "{F3}{RET}{ESC}{ESC}",            // ESC at "append"
+      "{F3}y{ESC}{ESC}",                // Y, then ESC at the file name
+      "{F3}y{RET}x{ESC}{ESC}",          // Y, no CTBL1.CSV: "ファイルが有りません", then ESC
+      "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}DIR.CSV{RET}x{ESC}{ESC}",  // a folder
+      "{F3}{RET}{RET}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}EMPTY.CSV{RET}{ESC}",  // nothing to add
+  };
+  for (const char* keys : cases) {
+    SCOPED_TRACE(keys);
+    Browse(kBooks, keys);
+    EXPECT_EQ(ReadBytes(kBooksFile), before);
+    EXPECT_FALSE(Exists("HOMURA.TMP"));
+  }
+  // The missing file is said so and asked again.
+  EXPECT_EXIT(Browse(kBooks, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "ファイルが有りません");
+}
+
+TEST_F(CsvImportTest, EscDuringTheImport) {
+  const std::string before = ReadBytes(kBooksFile);
+  CopyTestData("expected/CTBL1.CSV");
+  // Replacing: the card stays as it was. Appending: the lines read so far are in.
+  Open(kBooks, "", {"", "", rawkey::kEsc});
+  CsvImport done = ReadCsv(*t, "CTBL1.CSV", true);
+  EXPECT_FALSE(done.complete);
+  EXPECT_EQ(ReadBytes(kBooksFile), before);
+  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  Open(kBooks, "", {"", "", rawkey::kEsc});
+  done = ReadCsv(*t, "CTBL1.CSV", false);
+  EXPECT_EQ(done.records, 2);
+  EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4}));
+}
+
+TEST_F(CsvImportTest, FilesThatCannotBeReadOrWritten) {
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("SECRET.CSV", "\"A\",1\r\n");
+  chmod("SECRET.CSV", 0);
+  WriteBytes("OK.CSV", "\"A\",1\r\n");
+  AsUnprivileged([&] {
+    // No read permission: not opened, nothing changed.
+    Open(kStock);
+    EXPECT_FALSE(ReadCsv(*t, "SECRET.CSV", true).opened);
+    EXPECT_EQ(t->ui.errorFlag, "ERR");
+    // The folder of the data file takes no new file: replacing changes nothing.
+    chmod("ZAIKO", 0555);
+    Open(kStock);
+    CsvImport done = ReadCsv(*t, "OK.CSV", true);
+    EXPECT_FALSE(done.changed);
+    EXPECT_EQ(t->ui.errorFlag, "ERR");
+    chmod("ZAIKO", 0755);
+    EXPECT_EQ(ReadBytes(kStockFile), before);
+    EXPECT_FALSE(Exists("ZAIKO/HOMURA.TMP"));
+  });
+}
+
+TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
+  const std::string before = ReadBytes(kBooksFile);
+  CopyTestData("expected/CTBL1.CSV");
+  // Replacing: the new file cannot be written; the old one stays, nothing is left beside it.
+  EXPECT_EXIT(
+      {
+        Open(kBooks);
+        LimitFileSize(100);
+        ReadCsv(*t, "CTBL1.CSV", true);
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes(kBooksFile), before);
+  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  // Appending: the data file goes back to its last whole record.
+  EXPECT_EXIT(
+      {
+        Open(kBooks);
+        LimitFileSize(before.size() + 40);
+        ReadCsv(*t, "CTBL1.CSV", false);
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes(kBooksFile), before);
+}
+
+TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"fewer columns", "\"A\"\r\n", {Stock("A", "", "")}},
+      {"more columns: the co-process area takes the one after the fields",
+       "\"A\",1,\"echo x\",\"more\",9\r\n",
+       {Stock("A", "1", "echo x")}},
+      {"unquoted comma splits", "A,B,C\r\n", {Stock("A", "B", "C")}},
+      {"quoted comma stays", "\"A,B\",2,\"x,y\"\r\n", {Stock("A,B", "2", "x,y")}},
+      {"doubled quotes", "\"a\"\"b\",3,\"say \"\"hi\"\"\"\r\n", {Stock("a\"b", "3", "say \"hi\"")}},
+      {"unterminated quote: the rest of the line", "\"A,1,x\r\n\"B\",2\r\n", {Stock("A,1,x", "", ""), Stock("B", "2", "")}},
+      {"numbers right-aligned however they come", "\"A\",   12\r\n\"B\", 7 \r\n\"C\",\"34\"\r\n",
+       {Stock("A", "12", ""), Stock("B", "7", ""), Stock("C", "34", "")}},
+      {"a one-digit last column", "\"A\",5", {Stock("A", "5", "")}},
+      {"cut at a whole character", SJ("\"aあいうえ\",123456\r\n"), {Stock(SJ("aあいう"), "12345", "")}},
+      {"bytes that are not Shift-JIS are stored as read", "\"\x81\x20\xff\x80\",1\r\n", {Stock("\x81\x20\xff\x80", "1", "")}},
+      {"CR only", "\"A\",1\r\"B\",2\r", {Stock("A", "1", ""), Stock("B", "2", "")}},
+      {"LF only", "\"A\",1\n\"B\",2\n", {Stock("A", "1", ""), Stock("B", "2", "")}},
+      {"blank lines give no record", "\r\n\"A\",1\r\n   \r\n\r\n\"B\",2", {Stock("A", "1", ""), Stock("B", "2", "")}},
+      {"a line beyond 64 KB: its first 64 KB", "\"" + std::string(70000, 'x') + "\",5\r\n\"B\",2\r\n",
+       {Stock("xxxxxxxx", "", ""), Stock("B", "2", "")}},
+      {"an empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ImportIntoStock(c.csv), c.records);
+  }
+}
+
+TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::string code;
+    int64_t replaced;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF\"Ａ１\",1\r\n", SJ("Ａ１"), 0},
+      {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
+      {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
+      {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("IN.CSV", c.csv);
+    Open(kStock);
+    CsvImport done = ReadCsv(*t, "IN.CSV", true);
+    EXPECT_EQ(done.replaced, c.replaced);
+    const std::string file = ReadBytes(kStockFile);
+    ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
+    EXPECT_EQ(Trim(file.substr(file.size() - kStockLength, 8)), c.code);
+  }
+  // The import says how many characters became 〓.
+  WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "2 字を〓にしました");
+}
+
+TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
+  // A card whose first field is a number: the export's line starts with blanks, which the
+  // reader's line trim drops; stored right-aligned, the record is what it was.
+  CardDef card;
+  card.dataFile = "NUM.DAT";
+  card.fieldCount = 2;
+  card.field[1] = FieldDef{"N", kNumber, 1, 1, 6, 1, 2, 4};
+  card.field[2] = FieldDef{"T", kText, 1, 7, 4, 1, 2, 5};
+  card.recordLength = 10;
+  const std::string records = "     7ab  " "  1234cd  ";
+  WriteBytes("NUM.DAT", records);
+  ResetUi(t->ui);
+  t->current = card;
+  ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
+  ASSERT_TRUE(WriteCsv(*t, "NUM.CSV"));
+  EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
+  ReadCsv(*t, "NUM.CSV", true);
+  EXPECT_EQ(ReadBytes("NUM.DAT"), records);
+}
+
+TEST_F(CsvImportTest, IndexSearchFindsTheImportedRecords) {
+  // Card 2 is searched through its index on 品番: after the import the index matches.
+  WriteBytes("CTBL2.CSV", "\"Z-999\",1,\"\"\r\n\"A-001\",2,\"\"\r\n");
+  Browse(kStock, "{F3}y{RET}Z-999{RET}{ESC}{ESC}");
+  EXPECT_EQ(Trim(FieldValue(t->current, t->data.previous, 1, 1)), "Z-999");
+  CardData data;
+  ASSERT_TRUE(OpenDataFile(t->ui, data, t->current));
+  const std::string built = ReadBytes("IX2X1.INX");
+  BuildIndex(t->ui, kStock, t->current, data, 1);
+  EXPECT_EQ(ReadBytes("IX2X1.INX"), built);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The sample cards in a fresh directory, and a main program's state that works on them:
+// through the card browser with scripted keys, or on an opened card directly.
+//   card 1 蔵書: record length 82; records live, deleted, empty, live (quotes and a comma in
+//   its title), live (half-width katakana); a hidden field ﾒﾓ (75-82, "A1" in record 1).
+//   card 2 在庫: ZAIKO/STOCK-2026.DAT, co-process, an index on 品番 (search mode 1).
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/card_browser.h"
+#include "browser/data_file.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
+#include "catalogue/tomosu_state.h"
+#include "platform/sjis.h"
+#include "support/test_ui.h"
+#include "toolkit/keys.h"
+
+constexpr int kBooks = 1;
+constexpr int kStock = 2;
+constexpr int kBooksLength = 82;
+constexpr int kStockLength = 63;
+inline const char* const kBooksFile = "CTBL1.DAT";
+inline const char* const kStockFile = "ZAIKO/STOCK-2026.DAT";
+
+struct CardDir : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<Tomosu> t = std::make_unique<Tomosu>();
+
+  void SetUp() override {
+    // Printed bytes land in TOMOSU.PRN here, and exports are Shift-JIS, whatever the
+    // environment of the test run says.
+    unsetenv("TOMOSU_PRINTER");
+    unsetenv("TOMOSU_CSV_ENCODING");
+    CopyTestData("cards/TOMOSU.FMR");
+    CopyTestData("cards/TOMOSU.TBL");
+    CopyTestData("cards/CTBL1.DAT");
+    CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+  }
+
+  void TearDown() override {
+    unsetenv("TOMOSU_PRINTER");
+    unsetenv("TOMOSU_CSV_ENCODING");
+  }
+
+  void Start(const std::string& keys, const std::vector<std::string>& waiting) {
+    ResetUi(t->ui, keys);
+    for (const std::string& k : waiting) t->ui.console.keys.waiting.push_back(k);
+    ReadEnvironment(t->ui);
+    t->catalogue = Catalogue{};
+    ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
+  }
+
+  // One run of the card browser on a card; the state outlives it, as in the program.
+  void Browse(int card, const std::string& keys, const std::vector<std::string>& waiting = {}) {
+    Start(keys, waiting);
+    t->ui.env.currentCard = card;
+    CardBrowser(*t);
+    EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left over: " << keys;
+  }
+
+  // The card opened as the card browser opens it, for calling an operation directly.
+  void Open(int card, const std::string& keys = "", const std::vector<std::string>& waiting = {}) {
+    Start(keys, waiting);
+    t->ui.env.currentCard = card;
+    ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, card, t->current));
+    ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
+  }
+
+  // The screen as it stood at the last key the run waited for.
+  std::string AwaitedScreen() const {
+    std::string out;
+    for (const std::string& row : t->ui.console.awaited) out += row + "\n";
+    return out;
+  }
+};
+
+// Inside a death test: writes past this many bytes of any file fail, as on a full disk.
+inline void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Whether a file of that name is in the directory (HOMURA.TMP must never remain).
+inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+inline std::string Expected(const std::string& name) {
+  return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name);
+}
+
+inline std::string RecordOf(const std::string& file, int length, int n) {
+  return ReadBytes(file).substr(static_cast<size_t>(n - 1) * length, length);
+}

@@ -1,0 +1,115 @@
+// CSV export: F2 on the command screen, byte for byte against the sample exports.
+#include "output/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "output/card_dir.h"
+
+namespace {
+
+using CsvExportTest = CardDir;
+
+TEST_F(CsvExportTest, WritesTheSampleExportsByteForByte) {
+  // Card 1: the deleted and the empty record give no line, the hidden field no column, the
+  // quotes inside a title are doubled. Card 2: the number keeps its leading blanks, the
+  // co-process area is the last column, quoted.
+  Browse(kBooks, "{F2}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes("CTBL1.CSV"), Expected("CTBL1.CSV"));
+  Browse(kStock, "{F2}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes("CTBL2.CSV"), Expected("CTBL2.CSV"));
+  // The record buffer holds the last record read.
+  EXPECT_EQ(U8(Trim(FieldValue(t->current, t->data.record, 1, 1))), "B-002");
+}
+
+TEST_F(CsvExportTest, FileNamePromptAndReplacing) {
+  WriteBytes("CTBL1.CSV", "old contents that are longer than the export of the card ...............");
+  Browse(kBooks, "{F2}{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes("CTBL1.CSV").substr(0, 3), "old");  // ESC writes nothing
+  Browse(kBooks, "{F2}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}OUT.CSV{RET}{ESC}");
+  EXPECT_EQ(ReadBytes("OUT.CSV"), Expected("CTBL1.CSV"));
+  Browse(kBooks, "{F2}{RET}{ESC}");
+  EXPECT_EQ(ReadBytes("CTBL1.CSV"), Expected("CTBL1.CSV"));  // replaced whole
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(CsvExportTest, NeverWritesOverTheSystemsOwnFiles) {
+  // The catalogue, the table, the card's data file (in any letter case), another card's
+  // data file and an index stay as they were.
+  WriteBytes("IX1X1.INX", "index");
+  struct Case {
+    const char* typed;
+    const char* file;
+  } cases[] = {{"TOMOSU.FMR", "TOMOSU.FMR"}, {"tomosu.tbl", "TOMOSU.TBL"}, {"ctbl1.dat", "CTBL1.DAT"},
+               {"ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT"}, {"IX1X1.INX", "IX1X1.INX"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string before = ReadBytes(c.file);
+    Open(kBooks);
+    EXPECT_FALSE(WriteCsv(*t, c.typed));
+    EXPECT_EQ(t->ui.errorFlag, "ERR");
+    EXPECT_EQ(ReadBytes(c.file), before);
+  }
+}
+
+TEST_F(CsvExportTest, TargetsThatCannotBeWritten) {
+  std::filesystem::create_directory("DIR.CSV");
+  for (const char* name : {"DIR.CSV", "NO/SUCH/DIR/X.CSV"}) {
+    SCOPED_TRACE(name);
+    Open(kBooks);
+    EXPECT_FALSE(WriteCsv(*t, name));
+    EXPECT_EQ(t->ui.errorFlag, "ERR");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("DIR.CSV"));
+}
+
+TEST_F(CsvExportTest, EscStopsBetweenRecordsWithWholeLines) {
+  // The first look finds nothing, the second ESC: record 1 is written, then the export
+  // stops; the file ends with that whole line.
+  Open(kBooks, "", {"", rawkey::kEsc});
+  EXPECT_TRUE(WriteCsv(*t, "PART.CSV"));
+  const std::string all = Expected("CTBL1.CSV");
+  EXPECT_EQ(ReadBytes("PART.CSV"), all.substr(0, all.find("\r\n") + 2));
+}
+
+TEST_F(CsvExportTest, Utf8WhenTheSettingAsksForIt) {
+  setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
+  Open(kBooks);
+  EXPECT_TRUE(WriteCsv(*t, "U.CSV"));
+  EXPECT_EQ(ReadBytes("U.CSV"), SjisToUtf8(Expected("CTBL1.CSV")));
+  EXPECT_NE(ReadBytes("U.CSV").find("\"吾輩は猫である\""), std::string::npos);
+}
+
+TEST_F(CsvExportTest, LineOfEachKindOfValue) {
+  // A number holding a comma or a quote (only an import can put it there) is quoted so that
+  // it reads back as one column; an empty text is "", an empty number nothing.
+  CardDef card;
+  card.recordLength = 20 + 50;
+  card.fieldCount = 4;
+  card.coProcess = 1;
+  int position = 1;
+  for (auto [i, type, length] : {std::tuple{1, kText, 5}, {2, kNumber, 5}, {3, kHidden, 5}, {4, kNumber, 5}}) {
+    card.field[i].type = type;
+    card.field[i].length = length;
+    card.field[i].position = position;
+    position += length;
+  }
+  struct Case {
+    const char* record;
+    const char* line;
+  } cases[] = {
+      {"a\"b  1,000hiddn   12  cmd \"x\"", "\"a\"\"b\",\"1,000\",   12,\"cmd \"\"x\"\"\"\r\n"},
+      {"", "\"\",,,\"\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string record = c.record;
+    record.resize(70, ' ');
+    std::string out;
+    AppendCsvLine(card, record, false, out);
+    EXPECT_EQ(out, c.line);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Files that are not what they should be: FIFOs and folders under the system's names, huge
+// small files, a write that stops part-way, temporary files of killed programs, names that
+// leave the directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/test_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs body in a child process that an alarm ends after two seconds, so that a call that
+// blocks fails the test instead of hanging it. The child's exit status comes back (-1 when
+// it was killed).
+template <typename Body>
+int InChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(2);
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FilesSafety, OpensNothingButRegularFilesAndNeverBlocks) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("TOMOSU.HLP", 0644), 0);
+  fs::create_directory("TOMOSU.TBL");
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    int code;
+  } cases[] = {
+      {"TOMOSU.HLP", OpenMode::Read, kAccessError},
+      {"tomosu.hlp", OpenMode::ReadWrite, kAccessError},
+      {"TOMOSU.HLP", OpenMode::Append, kDeviceUnavailable},  // no reader at the other end
+      {"TOMOSU.TBL", OpenMode::Read, kAccessError},
+      {"TOMOSU.TBL", OpenMode::ReadWrite, kAccessError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InChild([&] {
+                File f;
+                return FileOpen(f, c.name, c.mode);
+              }),
+              c.code)
+        << c.name;
+  }
+  std::string text;
+  EXPECT_EQ(InChild([&] { return FileReadWhole("TOMOSU.HLP", text); }), kAccessError);
+  // A regular file still opens, and its reads block as reads of a file do.
+  WriteBytes("CTBL1.DAT", "abc");
+  File f;
+  ASSERT_EQ(FileOpen(f, "CTBL1.DAT", OpenMode::ReadWrite), kOk);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), "abc");
+}
+
+TEST(FilesSafety, ReadWholeStopsAtItsLimit) {
+  TempDir dir;
+  {
+    File f;
+    ASSERT_EQ(FileOpen(f, "TOMOSU.TBL", OpenMode::ReadWrite), kOk);
+    ASSERT_EQ(FileWriteAt(f, 0, " 0 \r\n", 5), kOk);
+    ASSERT_EQ(FileTruncate(f, int64_t{3} << 30), kOk);  // 3 GiB, sparse
+  }
+  // With the address space of the child kept small, reading the file whole cannot succeed.
+  EXPECT_EQ(InChild([] {
+              rlimit limit{512 << 20, 512 << 20};
+              setrlimit(RLIMIT_AS, &limit);
+              std::string text;
+              int rc = FileReadWhole("TOMOSU.TBL", text, 64 * 1024);
+              return rc == kOk && text.size() == 64 * 1024 && text.compare(0, 5, " 0 \r\n") == 0 ? 0 : 1;
+            }),
+            0);
+  std::string small;
+  WriteBytes("X", "0123456789");
+  ASSERT_EQ(FileReadWhole("X", small, 4), kOk);
+  EXPECT_EQ(small, "0123");
+  ASSERT_EQ(FileReadWhole("X", small), kOk);
+  EXPECT_EQ(small, "0123456789");
+}
+
+TEST(FilesSafety, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
+  TempDir dir;
+  WriteBytes("CTBL1.TXT", std::string(50, 'a'));
+  // A file-size limit of 100 bytes: 50 of the 134 bytes fit, then the write fails.
+  int code = InChild([] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    File f;
+    if (FileOpen(f, "CTBL1.TXT", OpenMode::Append) != kOk) return 1;
+    return FileAppend(f, std::string(134, 'b'));
+  });
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(ReadBytes("CTBL1.TXT"), std::string(50, 'a'));
+}
+
+TEST(FilesSafety, TemporariesOfDeadProcessesAreRemoved) {
+  TempDir dir;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  int status = 0;
+  waitpid(dead, &status, 0);
+  const std::string d = std::to_string(dead);
+  WriteBytes("TOMOSU.TBL.tmp-" + d, "x");
+  WriteBytes("CTBL1.DAT.DEL.tmp-" + std::to_string(getpid()), "x");  // an earlier run's
+  WriteBytes("TOMOSU.TBL.tmp-1", "x");                              // init lives on
+  WriteBytes("NOTES.tmp-abc", "x");
+  WriteBytes(".tmp-" + d, "x");
+  fs::create_directory("SUB.tmp-" + d);
+  RemoveDeadTemporaries("");
+  EXPECT_FALSE(fs::exists("TOMOSU.TBL.tmp-" + d));
+  EXPECT_FALSE(fs::exists("CTBL1.DAT.DEL.tmp-" + std::to_string(getpid())));
+  EXPECT_TRUE(fs::exists("TOMOSU.TBL.tmp-1"));
+  EXPECT_TRUE(fs::exists("NOTES.tmp-abc"));
+  EXPECT_TRUE(fs::exists(".tmp-" + d));
+  EXPECT_TRUE(fs::is_directory("SUB.tmp-" + d));
+
+  fs::create_directory("ZAIKO");
+  WriteBytes("ZAIKO/STOCK.DAT.DEL.tmp-" + d, "x");
+  RemoveDeadTemporaries("ZAIKO");
+  EXPECT_FALSE(fs::exists("ZAIKO/STOCK.DAT.DEL.tmp-" + d));
+}
+
+TEST(FilesSafety, ReplaceWholeNeverWritesThroughWhatStandsUnderItsTemporaryName) {
+  TempDir dir;
+  // The temporary name carries the process number: a FIFO left under it by an earlier
+  // process of that number must neither block the write nor stay.
+  EXPECT_EQ(InChild([] {
+              const std::string temp = "TOMOSU.TBL.tmp-" + std::to_string(getpid());
+              if (mkfifo(temp.c_str(), 0644) != 0) return 100;
+              int rc = FileReplaceWhole("TOMOSU.TBL", "table");
+              return rc != kOk ? rc : fs::exists(temp) ? 101 : 0;
+            }),
+            0);
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), "table");
+}
+
+TEST(FilesSafety, NamesThatStayInsideTheDirectory) {
+  struct Case {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"CTBL1.DAT", true},        {"ZAIKO/STOCK-2026.DAT", true}, {"ZAIKO\\STOCK.DAT", true},
+      {"./X.DAT", true},          {"A..B.DAT", true},             {"..X", true},
+      {"/etc/passwd", false},     {"\\X.DAT", false},             {"../X.DAT", false},
+      {"..", false},              {"ZAIKO/../../X", false},       {"ZAIKO\\..\\X", false},
+      {"ZAIKO/..", false},
+      // 0x5C as the trail byte of a double-byte character (表 is 0x95 0x5C) is no separator.
+      {"\x95\x5C..", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameStaysInside(c.name), c.inside) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The join from the main menu: the dialogue, the matching by key, the transfer of records
+// that matched nothing, and the results against the first-match rule done the slow way.
+#include "transfer/join.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "browser/data_file.h"
+#include "browser/index_file.h"
+#include "catalogue/menu/main_menu.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "transfer/field_mapping.h"
+#include "transfer_support.h"
+
+namespace {
+
+constexpr int kUpdates = 1;
+constexpr int kBooks = 2;
+
+struct JoinTest : ::testing::Test, TransferFixture {
+  // 更新: コード (6), 題名 (12), 価格 (number, 6), メモ (not in 蔵書), 秘 (hidden, 2), and
+  // a field without bytes.
+  CardDef updates = MakeCard("UPD.DAT", {{"コード", 0, 6}, {"題名", 0, 12}, {"価格", 1, 6}, {"メモ", 0, 4},
+                                         {"秘", 9, 2}, {"空", 0, 0}});
+  // 蔵書: 題名 (12), コード (8), 価格 (number, 4), 場所 (not in 更新), 秘 (hidden, 2).
+  CardDef books = MakeCard("BOOKS.DAT", {{"題名", 0, 12}, {"コード", 0, 8}, {"価格", 1, 4}, {"場所", 0, 6}, {"秘", 9, 2}});
+
+  void SetUp() override {
+    std::string deleted = MakeRecord(updates, {"D4", "Del D", "400"});
+    deleted[0] = '\xff';
+    AddCard(kUpdates, updates, "更新",
+            {MakeRecord(updates, {"A1", "New A", "100"}), MakeRecord(updates, {"B2", "New B", "200"}),
+             MakeRecord(updates, {"A1", "Dup A", "300"}), deleted, MakeRecord(updates, {"", "No key", "5"}),
+             MakeRecord(updates, {"", "", "", "memo"}), MakeRecord(updates, {" C3 ", "New C", "9"})});
+    // The first byte of the deleted update, kept beside its data file.
+    WriteBytes("UPD.DAT.DEL", "TOMOSU-DEL 30\n4 68 52\n");
+    std::string gone = MakeRecord(books, {"Old B", "B2", "2", "top"});
+    gone[0] = '\xff';
+    AddCard(kBooks, books, "蔵書",
+            {MakeRecord(books, {"Old A", "A1", "1", "shelf"}), MakeRecord(books, {"Old A2", " A1", "1", "desk"}),
+             MakeRecord(books, {"No code", "", "1", "box"}), gone, MakeRecord(books, {"Old D", "D4", "4", "bag"}),
+             MakeRecord(books, {"Old Q", "Q7", "7", "floor"})});
+  }
+
+  void JoinFromMenu(const std::string& keys, const std::vector<std::string>& waiting = {}) {
+    Start("{F4}" + keys, waiting);
+    MenuCalls calls;
+    calls.browse = [](Tomosu&) {};
+    MainMenuPass(*t, calls);
+    EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left: " << keys;
+  }
+  // Each book as 題名|コード|価格|場所, deleted ones marked with a leading "x".
+  std::vector<std::string> Books() {
+    std::vector<std::string> out;
+    const std::string data = ReadBytes("BOOKS.DAT");
+    const size_t length = static_cast<size_t>(books.recordLength);
+    for (size_t at = 0; at + length <= data.size(); at += length) {
+      std::string r = data.substr(at, length);
+      std::string mark = r[0] == '\xff' ? "x" : "";
+      if (r[0] == '\xff') r[0] = ' ';
+      std::string s = mark;
+      for (int i = 1; i <= 4; ++i) s += (i > 1 ? "|" : "") + U8(Trim(FieldValue(books, r, i, 1)));
+      out.push_back(s);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(JoinTest, ReplacesMatchingRecordsFromTheFirstSourceOfTheirKey) {
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  EXPECT_EQ(Books(), (std::vector<std::string>{
+                         "New A|A1|1|",  // 価格 "   100" cut to its first 4 bytes
+                         "New A|A1|1|",  // the same key: the same (first) source record
+                         "No code||1|box",  // an empty key is never replaced
+                         "New B|B2|2|",  // a deleted target record becomes live
+                         "Del D|D4|4|",  // a deleted source record matches by its own text
+                         "Old Q|Q7|7|floor",
+                     }));
+  EXPECT_EQ(t->ui.env.currentCard, kBooks);
+  EXPECT_EQ(t->ui.env.workMode, 4);
+}
+
+TEST_F(JoinTest, UnmatchedSourceRecordsAreAppendedOnRequest) {
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+  const std::vector<std::string> all = Books();
+  // The second A1, the record without a key and C3; not the deleted one (matched anyway),
+  // not the one whose copied fields are all blank.
+  ASSERT_EQ(all.size(), 9u) << testing::PrintToString(all);
+  EXPECT_EQ(all[6], "Dup A|A1|3|");
+  EXPECT_EQ(all[7], "No key|||");
+  EXPECT_EQ(all[8], "New C|C3||");
+}
+
+TEST_F(JoinTest, EscDuringTheMatchingAppendsEverySourceNotMatchedSoFar) {
+  // The looks: the key table's seven, then ESC at the second target record.
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}Y", {"", "", "", "", "", "", "", "", "\x1b"});
+  const std::vector<std::string> all = Books();
+  ASSERT_EQ(all.size(), 6u + 4);
+  EXPECT_EQ(all[1], "Old A2|A1|1|desk");  // not reached
+  EXPECT_EQ(all[6], "New B|B2|2|");       // matched nothing before the ESC
+}
+
+TEST_F(JoinTest, BadNumbersSayWhyAndAskAgain) {
+  AddCard(5, MakeCard("SUB", {{"題名", 0, 4}}), "壊れた", {});
+  std::filesystem::remove("SUB");
+  std::filesystem::create_directory("SUB");  // its data file cannot be opened
+  // Target: 0, 46, an undefined card, the directory (each "カードがありません" and a key).
+  // Source key: 0, 41, a field of length 0, a free row, then 1. Target key: the hidden
+  // field, then 2 (each "その項目はありません" and a key).
+  JoinFromMenu("1{RET}0{RET}x46{RET}x9{RET}x5{RET}x2{RET}"
+               "0{RET}x41{RET}x6{RET}x7{RET}x1{RET}5{RET}x2{RET}{RET}");
+  EXPECT_EQ(t->ui.console.beeps, 1 + 4 + 4 + 1);
+  EXPECT_EQ(Books()[0], "New A|A1|1|");
+}
+
+TEST_F(JoinTest, EscWhileUnmatchedRecordsAreAppendedKeepsThoseAppended) {
+  // The looks: seven for the key table, six for the matching, then ESC at the fourth source
+  // slot of the appending (slot 3, the second A1, is appended before it).
+  std::vector<std::string> looks(13 + 3, "");
+  looks.push_back("\x1b");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y", looks);
+  const std::vector<std::string> all = Books();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[6], "Dup A|A1|3|");
+}
+
+TEST_F(JoinTest, EscWhileTheKeysAreReadMatchesOnlyTheSlotsRead) {
+  // ESC at the third look: updates 1 and 2 are in the key table, the rest are not.
+  Start("", {"", "", "\x1b"});
+  ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, kUpdates, t->current));
+  ASSERT_TRUE(CatalogueReadOther(t->ui, t->catalogue, kBooks, t->other));
+  ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
+  const JoinCounts counts = TransferByKey(*t, kBooks, 1, 2, false);
+  EXPECT_EQ(counts.replaced, 3);  // both A1 and B2, not D4
+  EXPECT_EQ(Books()[4], "Old D|D4|4|bag");
+  // Row 24: the count of the matching, over the target's slots.
+  EXPECT_EQ(Row(t->ui, 24), "  6 / 6") << ScreenDump(t->ui);
+}
+
+TEST_F(JoinTest, ATargetFileWithAPartialRecordKeepsItsWholeRecords) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  WriteBytes("BOOKS.DAT", before + "xyz");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+  const std::string after = ReadBytes("BOOKS.DAT");
+  // The partial record is no record: the appended ones take its place at the end.
+  EXPECT_EQ(after.size(), before.size() + 3 * static_cast<size_t>(books.recordLength));
+  EXPECT_EQ(Books()[5], "Old Q|Q7|7|floor");
+}
+
+TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{ESC}{ESC}{ESC}{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  EXPECT_EQ(t->ui.env.currentCard, 1);
+}
+
+TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
+  books.indexField[1] = 1;
+  AddCard(kBooks, books, "蔵書", {MakeRecord(books, {"Old A", "A1"})});
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  EXPECT_EQ(ReadBytes(IndexFileName(kBooks, 1)).substr(0, 12), "New A       ");
+}
+
+// The join against the first-match rule done the slow way, on random cards with numeric
+// keys of two lengths (equal once their blanks are removed), repeated and empty keys.
+TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
+  TransferFixture f;
+  const CardDef source = MakeCard("S.DAT", {{"番号", 1, 5}, {"値", 0, 4}});
+  const CardDef target = MakeCard("T.DAT", {{"値", 0, 4}, {"番号", 1, 3}});
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> s, tg;
+    const int ns = static_cast<int>(rng() % 200), nt = static_cast<int>(rng() % 200);
+    const auto key = [&] { return rng() % 8 == 0 ? std::string() : std::to_string(rng() % 50); };
+    for (int i = 0; i < ns; ++i) s.push_back(MakeRecord(source, {key(), "s" + std::to_string(i)}));
+    for (int i = 0; i < nt; ++i) tg.push_back(MakeRecord(target, {"t" + std::to_string(i), key()}));
+    f.AddCard(1, source, "S", s);
+    f.AddCard(2, target, "T", tg);
+    // The rule: each target record takes the first source record of its key.
+    const FieldMapping m = BuildFieldMapping(source, target);
+    std::string expected;
+    std::vector<bool> used(s.size());
+    for (const std::string& r : tg) {
+      std::string out = r;
+      const std::string k = Trim(FieldValue(target, r, 2, 1));
+      for (size_t i = 0; i < s.size() && !k.empty(); ++i) {
+        if (Trim(FieldValue(source, s[i], 1, 1)) == k) {
+          BuildTargetRecord(m, source, s[i], target, out, 0);
+          out.resize(static_cast<size_t>(target.recordLength));
+          used[i] = true;
+          break;
+        }
+      }
+      expected += out;
+    }
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (used[i]) continue;
+      std::string out;
+      BuildTargetRecord(m, source, s[i], target, out, 0);
+      expected += out.substr(0, static_cast<size_t>(target.recordLength));
+    }
+    f.Start("");
+    ASSERT_TRUE(CatalogueRead(f.t->ui, f.t->catalogue, 1, f.t->current));
+    ASSERT_TRUE(CatalogueReadOther(f.t->ui, f.t->catalogue, 2, f.t->other));
+    ASSERT_TRUE(OpenDataFile(f.t->ui, f.t->data, f.t->current));
+    TransferByKey(*f.t, 2, 1, 2, true);
+    CloseDataFile(f.t->data);
+    ASSERT_EQ(ReadBytes("T.DAT"), expected) << "round " << round;
+  }
+}
