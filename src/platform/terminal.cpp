@@ -43,6 +43,30 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kKeptVariable = "TOMOSU_TERMINAL_KEPT";
 constexpr const char* kFramesVariable = "TOMOSU_FRAMES";
 constexpr const char* kWideVariable = "TOMOSU_AMBIGUOUS_WIDE";
+// Keys the program had read but not yet taken when it handed over, in hexadecimal: typed
+// ahead, they belong to the next program.
+constexpr const char* kTypedVariable = "TOMOSU_TYPED_AHEAD";
+
+std::string ToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+std::string FromHex(const char* hex) {
+  auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  std::string out;
+  for (; hex[0] && hex[1] && out.size() < 4096; hex += 2) {
+    int hi = value(hex[0]), lo = value(hex[1]);
+    if (hi < 0 || lo < 0) return {};
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
 
 int64_t NowMs() {
   timespec ts;
@@ -200,7 +224,8 @@ void SetRaw(Terminal& t) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(t.fd, TCSAFLUSH, &raw);
+  // Keys typed ahead (during a hand-over, before the program was up) are kept.
+  tcsetattr(t.fd, TCSADRAIN, &raw);
 }
 
 void QuerySize(Terminal& t) {
@@ -590,6 +615,11 @@ Terminal* TerminalOpen(std::string& error) {
   if (kept) t->ambiguousWide = std::getenv(kWideVariable) != nullptr;  // measured before
   else if (!forceUnicode) t->ambiguousWide = BoxGlyphIsWide(*t);
   unsetenv(kWideVariable);
+  if (const char* typed = std::getenv(kTypedVariable); kept && typed) {
+    t->input = FromHex(typed) + t->input;
+    t->inputSinceMs = NowMs();
+  }
+  unsetenv(kTypedVariable);
   if (frames && std::strcmp(frames, "ascii") == 0) t->frames = FrameGlyphs::Ascii;
   else if (!forceUnicode && t->ambiguousWide) t->frames = FrameGlyphs::Ascii;
   QuerySize(*t);
@@ -701,12 +731,14 @@ void TerminalHandOver(Terminal* t) {
   tcsetattr(t->fd, TCSADRAIN, &t->shell);
   setenv(kKeptVariable, "1", 1);
   if (t->ambiguousWide) setenv(kWideVariable, "1", 1);
+  if (!t->input.empty()) setenv(kTypedVariable, ToHex(t->input).c_str(), 1);
 }
 
 void TerminalTakeBack(Terminal* t) {
   if (!t) return;
   unsetenv(kKeptVariable);
   unsetenv(kWideVariable);
+  unsetenv(kTypedVariable);
   Enter(*t, true);
   t->redrawAll = true;
 }

@@ -365,3 +365,20 @@ TEST(Session, WithoutColoursTheBarIsReverseVideoAndThePanelIsNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed ahead of a hand-over belong to the next program: F2 and 2 typed at once open
+// the environment settings and choose its setting 2.
+TEST(Session, KeysTypedAheadOfTheHandOverReachTheNextProgram) {
+  DemoDir demo;
+  PtyRun run(25, 80);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.ReadUntil("never comes", 200);
+  run.Send("\033OQ2");
+  EXPECT_TRUE(run.ReadUntil("スクロールバー形状")) << run.out;
+  run.Send("\x03");
+  run.Wait();
+}
+
+}  // namespace
