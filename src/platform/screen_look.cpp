@@ -148,6 +148,7 @@ struct Arms {
   int vAt = -1;  // pixel column of the first vertical line seen
   bool hDouble = false, vDouble = false;
   unsigned char colour = 7;
+  int colourLength = 0;  // the colour is that of the longest line through the cell
   bool any = false;
 };
 
@@ -305,7 +306,10 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       if (a.hAt < 0) a.hAt = line.at;
       a.left = a.left || k > first;
       a.right = a.right || k < last;
-      if (!a.any) a.colour = line.colour;
+      if (line.to - line.from > a.colourLength) {
+        a.colour = line.colour;
+        a.colourLength = line.to - line.from;
+      }
       a.any = true;
     }
   }
@@ -324,7 +328,11 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       if (a.vAt < 0) a.vAt = line.at;
       a.up = a.up || r > first;
       a.down = a.down || r < last;
-      if (!a.any) a.colour = line.colour;
+      // A vertical pixel counts as two: the cells are twice as high as they are wide.
+      if (2 * (line.to - line.from) > a.colourLength) {
+        a.colour = line.colour;
+        a.colourLength = 2 * (line.to - line.from);
+      }
       a.any = true;
     }
   }
