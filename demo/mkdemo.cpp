@@ -1,8 +1,9 @@
 // mkdemo DIRECTORY
 //
 // Makes a directory of sample cards to try TOMOSU on: a book collection, an address book,
-// a stock list whose records carry co-process commands, and a reading log that looks up
-// its books in the book collection. Everything is written by the system's own writers
+// a stock list whose records carry co-process commands, a reading log that looks up its
+// books in the book collection, and two cards to project and join the books into.
+// Everything is written by the system's own writers
 // (catalogue, environment table, data files), so the directory is exactly what TOMOSU and
 // TOMOSOVL would have made. A directory that already holds a catalogue is left alone.
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "browser/data_file.h"
@@ -244,6 +246,46 @@ std::vector<CardSpec> SampleCards() {
   return cards;
 }
 
+// Cards to try projection and join on, in slots of their own: an empty card to project the
+// book collection into (a shorter title, one author value, a place of its own), and a card
+// of updates to join into it by title, with a book it does not hold yet.
+std::vector<std::pair<int, CardSpec>> TransferCards() {
+  std::vector<std::pair<int, CardSpec>> cards(2);
+  cards[0].first = 6;
+  CardSpec& copy = cards[0].second;
+  copy.name = "蔵書の写し";
+  copy.fields = {{"書名", kText, 30, 0}, {"著者", kText, 24, 0}, {"出版年", kNumber, 4, 0},
+                 {"分類", kText, 10, 0}, {"場所", kText, 10, 0}};
+
+  cards[1].first = 7;
+  CardSpec& updates = cards[1].second;
+  updates.name = "蔵書の更新";
+  updates.fields = {{"書名", kText, 30, 0}, {"著者", kText, 24, 0}, {"出版年", kNumber, 4, 0},
+                    {"分類", kText, 10, 0}, {"場所", kText, 10, 0}};
+  updates.records = {
+      {"坊っちゃん", "夏目漱石", "1906", "小説", "書斎"},
+      {"羅生門", "芥川龍之介", "1915", "短編", "居間の棚"},
+      {"こころ", "夏目漱石", "1914", "小説", "書斎"},
+  };
+  return cards;
+}
+
+// One card: its definition (also left in `card`) in the catalogue and its records in its
+// data file.
+bool WriteSampleCard(Ui& ui, Catalogue& catalogue, int n, const CardSpec& spec, CardDef& card) {
+  if (!BuildCard(n, spec, card)) {
+    std::fprintf(stderr, "mkdemo: card %d does not fit on one page\n", n);
+    return false;
+  }
+  ui.env.cardName[n] = Sjis(spec.name);
+  ClearErrorFlag(ui);
+  if (!CatalogueWrite(ui, catalogue, n, card) || !WriteRecords(ui, card, spec)) {
+    std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
+    return false;
+  }
+  return true;
+}
+
 // Address labels for 住所録 (card 2), three across: postcode, the address wrapped over
 // two lines, the name with 様. Written as the label format editor saves a format.
 bool WriteLabelFormat(Ui& ui) {
@@ -288,19 +330,17 @@ int main(int argc, char** argv) {
   }
   std::vector<CardSpec> cards = SampleCards();
   for (size_t k = 0; k < cards.size(); ++k) {
-    int n = static_cast<int>(k) + 1;
+    const int n = static_cast<int>(k) + 1;
     CardDef card;
-    if (!BuildCard(n, cards[k], card)) {
-      std::fprintf(stderr, "mkdemo: card %d does not fit on one page\n", n);
+    if (!WriteSampleCard(*ui, catalogue, n, cards[k], card)) return 1;
+    if (n == 2 && !WriteImportFile(n, card, kNewAddresses)) {
+      std::fprintf(stderr, "mkdemo: cannot write the CSV file of card %d\n", n);
       return 1;
     }
-    ui->env.cardName[n] = Sjis(cards[k].name);
-    ClearErrorFlag(*ui);
-    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k]) ||
-        (n == 2 && !WriteImportFile(n, card, kNewAddresses))) {
-      std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
-      return 1;
-    }
+  }
+  for (const auto& [n, spec] : TransferCards()) {
+    CardDef card;
+    if (!WriteSampleCard(*ui, catalogue, n, spec, card)) return 1;
   }
   CatalogueClose(catalogue);
   if (!WriteLabelFormat(*ui)) {
@@ -313,6 +353,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkdemo: cannot write TOMOSU.TBL\n");
     return 1;
   }
-  std::printf("mkdemo: %zu sample cards in %s\n", cards.size(), argv[1]);
+  std::printf("mkdemo: %zu sample cards in %s\n", cards.size() + TransferCards().size(), argv[1]);
   return 0;
 }
