@@ -109,7 +109,10 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
   } else if (!FileIsOpen(out.file)) {
     ClearErrorFlag(ui);
     // A list file that cannot be opened (a folder of that name, no access) takes nothing.
-    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) return;
+    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) {
+      out.refused = true;
+      return;
+    }
   }
   const CardDef& card = t.current;
   const std::string& record = t.data.record;
@@ -134,6 +137,8 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
 void EndListOutput(Tomosu& t, ListOutput& out) {
   FlushListFile(t, out);
   FileClose(out.file);
+  // Nothing went to the list file: the user hears it, once, rather than nothing at all.
+  if (out.refused) BeepUi(t.ui);
   // What was printed is on its way when the output ends, not only when the printout does:
   // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
   HandlePrinterError(t.ui, PrinterFlush(t.output.printer));

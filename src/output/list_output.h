@@ -16,6 +16,7 @@ struct ListOutput {
   std::string pending;  // list file lines not yet written
   std::string line;     // the line being built
   std::string packed;   // the packed line of modes 3 and 6
+  bool refused = false;  // the list file could not be opened
 };
 
 // Puts out the record in the record buffer of the current card in the list mode.

@@ -108,11 +108,13 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
       "F5          2:  12\r\n";
   EXPECT_EQ(ReadBytes("CTBL9.TXT"), lines + lines);
   // A list file that cannot be opened (a folder of that name) takes nothing, and says so
-  // through the error flag.
+  // through the error flag and with a beep, once for the output.
   t->ui.env.currentCard = 8;
   std::filesystem::create_directory("CTBL8.TXT");
+  const int beeps = t->ui.console.beeps;
   RecordOutput(*t);
   EXPECT_EQ(t->ui.errorFlag, "ERR");
+  EXPECT_EQ(t->ui.console.beeps, beeps + 1);
   EXPECT_TRUE(std::filesystem::is_directory("CTBL8.TXT"));
 }
 
