@@ -167,7 +167,16 @@ int PrinterFormFeed(Printer& p) {
   return rc;
 }
 
-int PrinterFlush(Printer& p) { return HandOver(p); }
+int PrinterFlush(Printer& p) {
+  int rc = HandOver(p);
+  // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
+  // at it, and the next record then starts a new file instead of vanishing into the old one.
+  if (!IsCommand(p) && p.fd >= 0) {
+    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+    p.fd = -1;
+  }
+  return rc;
+}
 
 int PrinterClose(Printer& p) {
   int rc = HandOver(p);

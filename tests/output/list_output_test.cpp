@@ -59,6 +59,9 @@ TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
   for (int k = 0; k < 4; ++k) end = sample.find("\r\n", end) + 2;
   EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end));
   EXPECT_TRUE(t->output.printerUsed);
+  // The user takes the file away to look at it: what is printed next starts a new one.
+  std::filesystem::rename("TOMOSU.PRN", "SEEN.PRN");
+  RecordOutput(*t);
   FinishPrintout(*t);
   EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end) + "\f");
 }
