@@ -1,8 +1,9 @@
 // mkdemo DIRECTORY
 //
 // Makes a directory of sample cards to try TOMOSU on: a book collection, an address book,
-// a stock list whose records carry co-process commands, and a reading log that looks up
-// its books in the book collection. Everything is written by the system's own writers
+// a stock list whose records carry co-process commands, a reading log that looks up its
+// books in the book collection, and two cards to project and join the books into.
+// Everything is written by the system's own writers
 // (catalogue, environment table, data files), so the directory is exactly what TOMOSU and
 // TOMOSOVL would have made. A directory that already holds a catalogue is left alone.
 #include <cstdio>
@@ -10,13 +11,16 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "browser/data_file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "errors/errors.h"
+#include "output/csv_export.h"
 #include "output/label_format.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/ui.h"
@@ -132,29 +136,51 @@ bool BuildCard(int n, const CardSpec& spec, CardDef& card) {
   return LayOut(card);
 }
 
+// One record as record entry would store it: texts left-aligned, numbers right-aligned.
+void FillRecord(const CardDef& card, const std::vector<const char*>& values, std::string& record) {
+  std::fill(record.begin(), record.end(), ' ');
+  size_t v = 0;
+  for (int i = 1; i <= card.fieldCount; ++i) {
+    const FieldDef& f = card.field[i];
+    for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
+      std::string text = Sjis(values[v++]);
+      if (f.type == kNumber) text = RightAligned(text, f.length);
+      SetFieldValue(card, record, i, j, text);
+    }
+  }
+  if (card.coProcess == 1 && v < values.size()) {
+    std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
+    record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
+  }
+}
+
 bool WriteRecords(Ui& ui, const CardDef& card, const CardSpec& spec) {
   CardData data;
   if (!OpenDataFile(ui, data, card)) return false;
   for (const auto& values : spec.records) {
-    std::fill(data.record.begin(), data.record.end(), ' ');
-    size_t v = 0;
-    for (int i = 1; i <= card.fieldCount; ++i) {
-      const FieldDef& f = card.field[i];
-      for (int j = 1; j <= Repeats(f) && v < values.size(); ++j) {
-        std::string text = Sjis(values[v++]);
-        if (f.type == kNumber) text = RightAligned(text, f.length);
-        SetFieldValue(card, data.record, i, j, text);
-      }
-    }
-    if (card.coProcess == 1 && v < values.size()) {
-      std::string command = CutToBytes(Sjis(values[v]), kCoProcessBytes);
-      data.record.replace(static_cast<size_t>(card.recordLength - kCoProcessBytes), command.size(), command);
-    }
+    FillRecord(card, values, data.record);
     if (!WriteRecord(ui, data, AppendPosition(data))) return false;
   }
   CloseDataFile(data);
   return true;
 }
+
+// A CSV file to try the import on (F3 on the command screen of the card, the default
+// name): written by the export's own line writer, with a comma and quotes inside values.
+bool WriteImportFile(int n, const CardDef& card, const std::vector<std::vector<const char*>>& records) {
+  std::string csv, record(kMaxRecordLength, ' ');
+  for (const auto& values : records) {
+    FillRecord(card, values, record);
+    AppendCsvLine(card, record, false, csv);
+  }
+  return FileReplaceWhole(CsvFileName(n), csv) == kOk;
+}
+
+// New addresses for the address book (card 2).
+const std::vector<std::vector<const char*>> kNewAddresses = {
+    {"高橋　健", "たかはし　けん", "980-0001", "宮城県仙台市青葉区五丁目５－５, 301号", "022-000-0005", "1988-02-29"},
+    {"伊藤　\"ゆき\"", "いとう　ゆき", "060-0001", "北海道札幌市中央区六丁目６－６", "011-000-0006", ""},
+};
 
 std::vector<CardSpec> SampleCards() {
   std::vector<CardSpec> cards(4);
@@ -220,6 +246,46 @@ std::vector<CardSpec> SampleCards() {
   return cards;
 }
 
+// Cards to try projection and join on, in slots of their own: an empty card to project the
+// book collection into (a shorter title, one author value, a place of its own), and a card
+// of updates to join into it by title, with a book it does not hold yet.
+std::vector<std::pair<int, CardSpec>> TransferCards() {
+  std::vector<std::pair<int, CardSpec>> cards(2);
+  cards[0].first = 6;
+  CardSpec& copy = cards[0].second;
+  copy.name = "蔵書の写し";
+  copy.fields = {{"書名", kText, 30, 0}, {"著者", kText, 24, 0}, {"出版年", kNumber, 4, 0},
+                 {"分類", kText, 10, 0}, {"場所", kText, 10, 0}};
+
+  cards[1].first = 7;
+  CardSpec& updates = cards[1].second;
+  updates.name = "蔵書の更新";
+  updates.fields = {{"書名", kText, 30, 0}, {"著者", kText, 24, 0}, {"出版年", kNumber, 4, 0},
+                    {"分類", kText, 10, 0}, {"場所", kText, 10, 0}};
+  updates.records = {
+      {"坊っちゃん", "夏目漱石", "1906", "小説", "書斎"},
+      {"羅生門", "芥川龍之介", "1915", "短編", "居間の棚"},
+      {"こころ", "夏目漱石", "1914", "小説", "書斎"},
+  };
+  return cards;
+}
+
+// One card: its definition (also left in `card`) in the catalogue and its records in its
+// data file.
+bool WriteSampleCard(Ui& ui, Catalogue& catalogue, int n, const CardSpec& spec, CardDef& card) {
+  if (!BuildCard(n, spec, card)) {
+    std::fprintf(stderr, "mkdemo: card %d does not fit on one page\n", n);
+    return false;
+  }
+  ui.env.cardName[n] = Sjis(spec.name);
+  ClearErrorFlag(ui);
+  if (!CatalogueWrite(ui, catalogue, n, card) || !WriteRecords(ui, card, spec)) {
+    std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
+    return false;
+  }
+  return true;
+}
+
 // Address labels for 住所録 (card 2), three across: postcode, the address wrapped over
 // two lines, the name with 様. Written as the label format editor saves a format.
 bool WriteLabelFormat(Ui& ui) {
@@ -264,18 +330,17 @@ int main(int argc, char** argv) {
   }
   std::vector<CardSpec> cards = SampleCards();
   for (size_t k = 0; k < cards.size(); ++k) {
-    int n = static_cast<int>(k) + 1;
+    const int n = static_cast<int>(k) + 1;
     CardDef card;
-    if (!BuildCard(n, cards[k], card)) {
-      std::fprintf(stderr, "mkdemo: card %d does not fit on one page\n", n);
+    if (!WriteSampleCard(*ui, catalogue, n, cards[k], card)) return 1;
+    if (n == 2 && !WriteImportFile(n, card, kNewAddresses)) {
+      std::fprintf(stderr, "mkdemo: cannot write the CSV file of card %d\n", n);
       return 1;
     }
-    ui->env.cardName[n] = Sjis(cards[k].name);
-    ClearErrorFlag(*ui);
-    if (!CatalogueWrite(*ui, catalogue, n, card) || !WriteRecords(*ui, card, cards[k])) {
-      std::fprintf(stderr, "mkdemo: cannot write card %d\n", n);
-      return 1;
-    }
+  }
+  for (const auto& [n, spec] : TransferCards()) {
+    CardDef card;
+    if (!WriteSampleCard(*ui, catalogue, n, spec, card)) return 1;
   }
   CatalogueClose(catalogue);
   if (!WriteLabelFormat(*ui)) {
@@ -288,6 +353,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkdemo: cannot write TOMOSU.TBL\n");
     return 1;
   }
-  std::printf("mkdemo: %zu sample cards in %s\n", cards.size(), argv[1]);
+  std::printf("mkdemo: %zu sample cards in %s\n", cards.size() + TransferCards().size(), argv[1]);
   return 0;
 }

@@ -33,10 +33,10 @@ FieldBytes BytesOf(const CardDef& card, int i) {
 
 // The definition the records in the data file were written with: the card's record in the
 // catalogue as it stands before this save.
-bool StoredDefinition(Designer& d, CardDef& stored) {
+bool StoredDefinition(Designer& d, CardDef& stored, std::string& image) {
   ClearErrorFlag(d.ui);
   if (d.card < 1 || d.card > CatalogueRecordCount(d.ui, d.catalogue)) return false;
-  std::string image, name;
+  std::string name;
   if (!CatalogueReadImage(d.ui, d.catalogue, d.card, image)) return false;
   RecordToCard(image, stored, name);
   return CardIsUsable(stored);
@@ -111,18 +111,13 @@ bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& af
   return ok;
 }
 
-// The new records take the old ones' place, and the indexes are built from them.
-void PutInPlace(Designer& d, const std::string& into, std::vector<DeletedByte>& kept) {
+// The new records take the old ones' place; false when the rename failed (nothing moved).
+bool PutInPlace(Designer& d, const std::string& into, std::vector<DeletedByte>& kept) {
   Ui& ui = d.ui;
-  const std::string dataFile = Trim(d.def.dataFile);
-  if (std::rename(OsName(into).c_str(), OsName(dataFile).c_str()) != 0) {
-    // The old records stay as they were under their name; the new ones stay beside them.
-    HandleError(ui, kAccessError);
-    return;
-  }
+  if (std::rename(OsName(into).c_str(), OsName(Trim(d.def.dataFile)).c_str()) != 0) return false;
   CardData data;
   ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, data, d.def)) return;
+  if (!OpenDataFile(ui, data, d.def)) return true;
   data.deletedBytes = std::move(kept);
   SaveDeletedBytes(data);
   for (int k = 1; k <= 3; ++k) {
@@ -130,6 +125,7 @@ void PutInPlace(Designer& d, const std::string& into, std::vector<DeletedByte>& 
     if (f >= 1 && f <= d.def.fieldCount && d.def.field[f].length > 0) BuildIndex(ui, d.card, d.def, data, f);
   }
   CloseDataFile(data);
+  return true;
 }
 
 }  // namespace
@@ -147,9 +143,10 @@ SaveOutcome SaveConvertingRecords(Designer& d) {
   Ui& ui = d.ui;
   CardDef before;
   CardData old;
+  std::string storedImage;
   const std::string dataFile = Trim(d.def.dataFile);
-  const bool convertible = !dataFile.empty() && StoredDefinition(d, before) && LayoutChanged(before, d.def) &&
-                           CardIsUsable(d.def) && FileExists(dataFile);
+  const bool convertible = !dataFile.empty() && StoredDefinition(d, before, storedImage) &&
+                           LayoutChanged(before, d.def) && CardIsUsable(d.def) && FileExists(dataFile);
   if (convertible) {
     ClearErrorFlag(ui);
     if (OpenDataFile(ui, old, before) && old.length == 0) CloseDataFile(old);
@@ -172,6 +169,14 @@ SaveOutcome SaveConvertingRecords(Designer& d) {
     FileDelete(into);
     return SaveOutcome::Refused;
   }
-  PutInPlace(d, into, kept);
-  return SaveOutcome::Saved;
+  if (PutInPlace(d, into, kept)) return SaveOutcome::Saved;
+  // The records could not take their new place: the stored design goes back with them, so
+  // that they stay readable, and the user hears of it.
+  FileDelete(into);
+  ClearErrorFlag(ui);
+  CatalogueWriteImage(ui, d.catalogue, d.card, storedImage);
+  d.image = storedImage;
+  BeepUi(ui);
+  TextPrompt(ui, 24, 2, "", 0, 6, Sjis("データを変換できませんでした。"));
+  return SaveOutcome::Back;
 }

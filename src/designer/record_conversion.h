@@ -9,7 +9,8 @@
 enum class SaveOutcome {
   Saved,    // the definition is in the catalogue (the records converted when asked)
   Refused,  // the save was refused (its message shown): back to the design menu
-  Back,     // ESC at the question or during the conversion: back to the confirmation
+  Back,     // ESC at the question or during the conversion, or converted records that
+            // could not replace the old ones (nothing saved): back to the confirmation
 };
 
 // Saves the definition as SaveDefinition does, first asking about and converting the

@@ -12,6 +12,7 @@
 #include "errors/errors.h"
 #include "output/long_job.h"
 #include "output/own_files.h"
+#include "output/record_scan.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -166,28 +167,36 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
   const bool utf8 = CsvExportsUtf8();
-  const int64_t length = data.recordLength;
   JobProgress progress;
-  int64_t count = 0;
-  int64_t lastRead = 0, notShown = 0;
-  for (int64_t position = 1; position <= data.length && !EscWaiting(ui); position += length) {
+  int64_t count = 0, notShown = 0;
+  ClearErrorFlag(ui);
+  RecordScan scan;
+  std::string_view record;
+  while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, position));
-    ReadRecord(ui, data, position);
-    lastRead = position;
-    if (IsEmpty(data) || IsDeleted(data)) continue;
-    AppendCsvLine(t.current, data.record, utf8, out.buffer);
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position), 0);
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    AppendCsvLine(t.current, record, utf8, out.buffer);
     ++count;
-    if (draw) ShowRecord(ui, t.current, data.record, 1);
-    notShown = draw ? 0 : position;
+    if (draw) {
+      TakeRecord(data, record);
+      ShowRecord(ui, t.current, data.record, 1);
+    }
+    notShown = draw ? 0 : scan.position;
     if (out.buffer.size() >= kWriteChunk && (rc = Write(out)) != kOk) {
       Drop(out);
       HandleError(ui, rc);
       return false;
     }
   }
-  ShowLastRecord(t, notShown, lastRead);
-  ShowJobCount(ui, progress, word, count);
+  // A data file that cannot be read to its end gives no file that looks complete.
+  if (ErrorFlagSet(ui)) {
+    Drop(out);
+    BeepUi(ui);
+    return false;
+  }
+  EndRecordJob(t, notShown, record);
+  ShowJobCount(ui, progress, word, count, 0);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
   rc = Finish(out);

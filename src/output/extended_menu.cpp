@@ -7,6 +7,7 @@
 #include "output/list_output.h"
 #include "output/long_job.h"
 #include "output/new_data_file.h"
+#include "output/record_scan.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -52,20 +53,22 @@ void BulkOutput(Tomosu& t) {
   const std::string word = Sjis("出力中");
   JobProgress progress;
   ListOutput out;
-  int64_t lastRead = 0, notShown = 0;
-  for (int64_t position = 1; position <= data.length && !EscWaiting(ui); position += data.recordLength) {
+  RecordScan scan;
+  std::string_view record;
+  int64_t notShown = 0;
+  while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, position));
-    ReadRecord(ui, data, position);
-    lastRead = position;
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
     // Deleted records never go out, whether or not they are shown while browsing.
-    if (IsEmpty(data) || IsDeleted(data)) continue;
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    // The record output reads the record buffer.
+    TakeRecord(data, record);
     if (draw) ShowRecord(ui, t.current, data.record, 1);
-    notShown = draw ? 0 : position;
+    notShown = draw ? 0 : scan.position;
     RecordOutput(t, out);
   }
   EndListOutput(t, out);
-  ShowLastRecord(t, notShown, lastRead);
+  EndRecordJob(t, notShown, record);
   EndJobLine(ui);
 }
 
@@ -78,34 +81,33 @@ bool PurgeDeletedRecords(Tomosu& t) {
   NewDataFile fresh;
   if (!BeginNewDataFile(ui, fresh, data)) return false;
   const std::string word = Sjis("出力中");
-  const size_t length = static_cast<size_t>(data.recordLength);
   JobProgress progress;
-  int64_t kept = 0, lastRead = 0, notShown = 0;
+  RecordScan scan;
+  std::string_view record;
+  int64_t kept = 0, notShown = 0;
   bool stopped = false;
-  for (int64_t position = 1; position <= data.length; position += data.recordLength) {
-    if ((stopped = EscWaiting(ui))) break;
+  while (!(stopped = EscWaiting(ui, progress)) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, position));
-    // A record that cannot be read must not be dropped as if it were blank.
-    if (!ReadRecord(ui, data, position)) {
-      AbandonNewDataFile(fresh);
-      return false;
+    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    if (draw) {
+      TakeRecord(data, record);
+      ShowRecord(ui, t.current, data.record, 1);
     }
-    lastRead = position;
-    if (IsEmpty(data) || IsDeleted(data)) continue;
-    if (draw) ShowRecord(ui, t.current, data.record, 1);
-    notShown = draw ? 0 : position;
+    notShown = draw ? 0 : scan.position;
     // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are.
-    if (!AddRecord(ui, fresh, std::string_view(data.record.data(), length))) return false;
+    if (!AddRecord(ui, fresh, record)) return false;
     ++kept;
   }
-  ShowLastRecord(t, notShown, lastRead);
-  EndJobLine(ui);
-  // Stopped early, the new file lacks records: the card stays as it was.
-  if (stopped) {
+  // Stopped early, or a record that could not be read: the new file lacks records, and the
+  // card stays as it was.
+  if (stopped || ErrorFlagSet(ui)) {
     AbandonNewDataFile(fresh);
+    EndJobLine(ui);
     return false;
   }
+  EndRecordJob(t, notShown, {});
+  EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
   ShowJobCount(ui, progress, word, kept);
   RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);

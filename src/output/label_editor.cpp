@@ -118,11 +118,21 @@ void DrawForm(Editor& e, bool fieldList) {
 
 void Message(Ui& ui, const char* utf8) { TextPrompt(ui, 23, 20, "", 0, 5, Sjis(utf8)); }
 
+void GoToLayout(Editor& e, int n) {
+  e.step = Step::Layout;
+  e.layout = n;
+}
+
+void GoToItem(Editor& e, int item, int column) {
+  e.step = Step::Item;
+  e.item = item;
+  e.column = column;
+}
+
 // Editing goes on at the field number of the current item, with the field list beside it.
 void ResumeAtItem(Editor& e) {
   DrawForm(e, true);
-  e.step = Step::Item;
-  e.column = 0;
+  GoToItem(e, e.item, 0);
 }
 
 void EditNumber(Editor& e) {
@@ -176,10 +186,16 @@ void EditName(Editor& e) {
     return;
   }
   e.s.format.name = TrimRight(typed);
-  if (move == Move::Next) e.step = Step::Layout, e.layout = 1;
-  else if (move == Move::Back) e.step = Step::Number;
-  else if (move == Move::Decide) e.step = Step::Decide;
-  else if (move == Move::Help) ShowHelp(ui, 22), DrawForm(e, false);
+  if (move == Move::Next) {
+    GoToLayout(e, 1);
+  } else if (move == Move::Back) {
+    e.step = Step::Number;
+  } else if (move == Move::Decide) {
+    e.step = Step::Decide;
+  } else if (move == Move::Help) {
+    ShowHelp(ui, 22);
+    DrawForm(e, false);
+  }
 }
 
 void EditLayout(Editor& e) {
@@ -233,9 +249,9 @@ void EditHeader(Editor& e) {
   e.s.format.header = TrimRight(typed);
   if (move == Move::Next) {
     DrawFieldList(ui, e.t.current);
-    e.step = Step::Item, e.item = 1, e.column = 0;
+    GoToItem(e, 1, 0);
   } else if (move == Move::Back) {
-    e.step = Step::Layout, e.layout = 8;
+    GoToLayout(e, 8);
   } else if (move == Move::Decide) {
     e.step = Step::Decide;
   } else if (move == Move::Help) {
@@ -271,14 +287,14 @@ void EditItem(Editor& e) {
   switch (move) {
     case Move::Next:
       if (e.column < kUnitColumn) ++e.column;
-      else if (e.item < kLabelItems) ++e.item, e.column = 0;
+      else if (e.item < kLabelItems) GoToItem(e, e.item + 1, 0);
       else e.step = Step::Decide;
       return;
     case Move::Back:
       if (e.column > 0) {
         --e.column;
       } else if (e.item > 1) {
-        --e.item, e.column = kUnitColumn;
+        GoToItem(e, e.item - 1, kUnitColumn);
       } else {
         DrawForm(e, false);
         e.step = Step::Header;

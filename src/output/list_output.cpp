@@ -17,13 +17,6 @@ constexpr int kListFormatHelp = 16;
 constexpr int kPackedWidth = 80;
 constexpr size_t kWriteChunk = 1 << 20;
 
-// Labels across of the format the last PlaceLabel worked with (layout value 6).
-template <class Output>
-int LabelsAcross(const Output& out) {
-  if constexpr (requires { out.labelFormat.format.layout[6]; }) return out.labelFormat.format.layout[6];
-  else return 0;
-}
-
 bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
@@ -91,7 +84,8 @@ void PlaceOnLabel(Tomosu& t) {
   OutputState& o = t.output;
   o.printerUsed = true;
   PlaceLabel(t);
-  if (o.labelCounter1 == LabelsAcross(o)) {
+  // PlaceLabel has read the card's format: a row is full at its labels across.
+  if (o.labelCounter1 == o.labelFormat.format.layout[kLabelsAcross]) {
     ++o.labelCounter2;
     o.labelCounter1 = 0;
     PrintLabelRow(t);

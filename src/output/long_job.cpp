@@ -2,11 +2,13 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "browser/data_file.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/record_display.h"
+#include "output/record_scan.h"
 #include "platform/console.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
@@ -23,29 +25,29 @@ int64_t NowNs() {
 
 }  // namespace
 
-bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
+bool EscWaitingNow(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 
-bool ProgressDue(JobProgress& p) {
-  if ((p.tick++ & 31) != 0) return false;
+bool ProgressDueNow(JobProgress& p) {
   const int64_t now = NowNs();
   if (p.lastDrawNs != 0 && now - p.lastDrawNs < kDrawEveryNs) return false;
   p.lastDrawNs = now;
   return true;
 }
 
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number) {
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks) {
   p.line.assign(word);
   p.line += ' ';
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
   if (ec == std::errc()) p.line.append(digits, end);
-  p.line += "    ";
+  p.line.append(static_cast<size_t>(1 + std::max(blanks, 0)), ' ');
   PrintAt(ui, 24, 1, p.line);
 }
 
-void ShowLastRecord(Tomosu& t, int64_t notShown, int64_t lastRead) {
-  if (notShown == 0) return;
-  ReadRecord(t.ui, t.data, notShown);
-  ShowRecord(t.ui, t.current, t.data.record, 1);
-  if (lastRead != notShown) ReadRecord(t.ui, t.data, lastRead);
+void EndRecordJob(Tomosu& t, int64_t notShown, std::string_view last) {
+  if (notShown != 0) {
+    ReadRecord(t.ui, t.data, notShown);
+    ShowRecord(t.ui, t.current, t.data.record, 1);
+  }
+  if (!last.empty()) TakeRecord(t.data, last);
 }

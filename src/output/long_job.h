@@ -10,20 +10,30 @@
 
 struct JobProgress {
   uint32_t tick = 0;
+  uint32_t polls = 0;
   int64_t lastDrawNs = 0;
   std::string line;  // the text of row 24, built in place
 };
 
 // Whether ESC waits in the keyboard buffer; other waiting keys are taken and dropped.
-bool EscWaiting(Ui& ui);
+// PollKey looks at the real keyboard only every few milliseconds, so between its looks a
+// call costs more than the record it is made for: it is asked every 16th record. The test
+// keyboard answers every look, so it is asked at every record.
+bool EscWaitingNow(Ui& ui);
+inline bool EscWaiting(Ui& ui, JobProgress& p) {
+  if ((p.polls++ & 15) != 0 && ui.console.keys.kind != KeySourceKind::Test) return false;
+  return EscWaitingNow(ui);
+}
 // Whether this record is one to draw: the first one, then one every ~30 ms. Costs a counter
 // per record and a look at the clock every few dozen.
-bool ProgressDue(JobProgress& p);
-// Row 24, column 1: the word, the number with a leading sign blank, three blanks.
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number);
+bool ProgressDueNow(JobProgress& p);
+inline bool ProgressDue(JobProgress& p) { return (p.tick++ & 31) == 0 && ProgressDueNow(p); }
+// Row 24, column 1: the word, the number as the screens write it (a sign blank, the
+// digits, a blank), then `blanks` more blanks.
+void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks = 3);
 
 struct Tomosu;
 // A job that draws only now and then ends with the screen it would have shown drawing every
 // record: the last record it handled (notShown: its position when it was not drawn, else
-// 0). The record buffer then holds the record at lastRead again.
-void ShowLastRecord(Tomosu& t, int64_t notShown, int64_t lastRead);
+// 0). The record buffer then holds `last`, the record read last.
+void EndRecordJob(Tomosu& t, int64_t notShown, std::string_view last);

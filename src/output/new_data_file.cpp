@@ -32,6 +32,9 @@ bool Flush(Ui& ui, NewDataFile& f) {
   if (f.pending.empty()) return true;
   int rc = FileWriteAt(f.file, f.length, f.pending.data(), f.pending.size());
   if (rc != kOk) return Fail(ui, f, rc);
+  // The disk starts on each piece while the next is put together, so that the wait for
+  // the whole file at the end is short.
+  sync_file_range(f.file.fd, f.length, static_cast<off_t>(f.pending.size()), SYNC_FILE_RANGE_WRITE);
   f.length += static_cast<int64_t>(f.pending.size());
   f.pending.clear();
   return true;

@@ -1,6 +1,5 @@
-// The files the system lives on, which an export must never write over: the catalogue,
-// the environment table, the help, the label formats, and every card's data file with its
-// side file and indexes.
+// The files the system lives on, which an export must never write over: the system's own
+// files (catalogue/own_files.h) and every card's data file.
 #pragma once
 #include <string_view>
 

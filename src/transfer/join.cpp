@@ -26,19 +26,10 @@ uint64_t HashKey(std::string_view key) {
   return h ^ (h >> 29);
 }
 
-bool KeyFieldUsable(const CardDef& card, int f) {
-  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
-         card.field[f].length > 0;
-}
-
 void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;
-  keys.stride = card.field[field].length;
-  keys.bytes.clear();
-  keys.length.clear();
-  keys.bytes.reserve(static_cast<size_t>(slots * keys.stride));
-  keys.length.reserve(static_cast<size_t>(slots));
+  StartKeyTable(keys, card.field[field].length, slots);
   Pace pace;
   for (int64_t k = 1; k <= slots; ++k) {
     if (PollKey(ui.console) == rawkey::kEsc) break;
@@ -46,11 +37,7 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
     ReadRecord(ui, data, (k - 1) * length + 1);
     // A deleted record is keyed by its own text, as it was before the deletion.
     TakeBackFirstByte(data, k);
-    const std::string_view key = JoinKey(card, data.record, field);
-    const size_t at = keys.bytes.size();
-    keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
-    std::memcpy(keys.bytes.data() + at, key.data(), key.size());
-    keys.length.push_back(static_cast<uint16_t>(key.size()));
+    AddKey(keys, JoinKey(card, data.record, field));
   }
   if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
 }
@@ -122,7 +109,8 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
   return replaced;
 }
 
-// The source records that matched nothing, appended unless deleted or blank once built.
+// The source records that matched nothing, appended unless deleted or blank once built;
+// ESC stops between records.
 int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping, const std::vector<uint8_t>& matched,
                         const ChildPlacement& placement) {
   Ui& ui = t.ui;
@@ -136,6 +124,8 @@ int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping
   int64_t appended = 0;
   bool shownLast = true;
   for (int64_t i = 1; i <= slots; ++i) {
+    // ESC stops here too: the records appended so far stay.
+    if (PollKey(ui.console) == rawkey::kEsc) break;
     if (matched[static_cast<size_t>(i)] != 0) continue;
     ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
     if (IsDeleted(source)) continue;

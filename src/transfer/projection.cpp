@@ -1,5 +1,8 @@
 #include "transfer/projection.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "browser/search_conditions.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
@@ -22,10 +25,18 @@ void EraseTarget(Ui& ui, const CardDef& target) {
   if (!FileExists(target.dataFile)) FileDelete(DeletedBytesFileName(target.dataFile));
 }
 
-bool SortKeyUsable(const CardDef& card, int f) {
-  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
-         card.field[f].length > 0;
-}
+// The copy takes the order in batches: the records of a batch are read in file order (a
+// forward sweep through the read-ahead window rather than a read per record), built into a
+// buffer at their places and appended in the order's sequence. A batch holds at most this
+// many bytes of built records, whatever the size of the card.
+constexpr size_t kBatchBytes = 8 << 20;
+
+struct Pick {
+  int64_t slot;
+  int64_t place;  // in the batch
+};
+
+enum : uint8_t { kUnread, kSkipped, kBuilt };
 
 }  // namespace
 
@@ -43,33 +54,61 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
   // last record of the start.
   const int64_t slots = length > 0 ? source.length / length : 0;
   const int64_t count = sorted ? static_cast<int64_t>(order.size()) : slots;
+  const size_t size = static_cast<size_t>(t.other.recordLength);
+  const int64_t batch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / size));
   ChildPlacement placement;
   DrawChildCardScreen(ui, t.other, CardName(ui, n), 1, placement);
   RecordAppender out;
   StartAppending(out, target);
-  const std::string_view built(target.previous.data(), static_cast<size_t>(t.other.recordLength));
+  std::string built(static_cast<size_t>(batch) * size, ' ');
+  std::vector<uint8_t> state(static_cast<size_t>(batch));
+  std::vector<Pick> picks;
   Pace pace;
-  int64_t written = 0, k = 0;
-  bool shownLast = true;
-  while (k < count) {
-    if (PollKey(ui.console) == rawkey::kEsc) break;
-    const int64_t slot = sorted ? order[static_cast<size_t>(k)] : k + 1;
-    ++k;
-    if (slot < 1 || slot > slots) continue;
-    const bool show = PaceDue(pace);
-    if (show) ShowCount(ui, k, count);
-    ReadSlot(ui, source, reader, slot);
-    if (!RecordFilter(t)) continue;
-    TakeBackFirstByte(source, slot);
-    BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
-    if (!AppendRecord(ui, target, out, built)) break;
-    ++written;
-    shownLast = show;
-    if (show) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  int64_t written = 0, done = 0, read = 0;
+  bool stopped = false, failed = false;
+  for (int64_t first = 0; first < count && !stopped && !failed; first += batch) {
+    const int64_t places = std::min(batch, count - first);
+    picks.clear();
+    for (int64_t p = 0; p < places; ++p) {
+      const int64_t slot = sorted ? order[static_cast<size_t>(first + p)] : first + p + 1;
+      const bool valid = slot >= 1 && slot <= slots;
+      state[static_cast<size_t>(p)] = valid ? kUnread : kSkipped;
+      if (valid) picks.push_back({slot, p});
+    }
+    if (sorted) std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.slot < b.slot; });
+    for (const Pick& pick : picks) {
+      if (PollKey(ui.console) == rawkey::kEsc) {
+        stopped = true;
+        break;
+      }
+      ++read;
+      if (PaceDue(pace)) ShowCount(ui, read, count);
+      ReadSlot(ui, source, reader, pick.slot);
+      uint8_t& s = state[static_cast<size_t>(pick.place)];
+      s = kSkipped;
+      if (!RecordFilter(t)) continue;
+      TakeBackFirstByte(source, pick.slot);
+      char* at = built.data() + static_cast<size_t>(pick.place) * size;
+      BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+      std::memcpy(at, target.previous.data(), size);
+      s = kBuilt;
+    }
+    // The order goes on only as far as every record before it was read: after an ESC the
+    // target gets a beginning of the order, as a copy record by record would leave it.
+    int64_t p = 0;
+    for (; p < places && state[static_cast<size_t>(p)] != kUnread && !failed; ++p) {
+      if (state[static_cast<size_t>(p)] != kBuilt) continue;
+      const std::string_view record(built.data() + static_cast<size_t>(p) * size, size);
+      failed = !AppendRecord(ui, target, out, record);
+      if (failed) break;
+      ++written;
+      std::memcpy(target.previous.data(), record.data(), size);
+    }
+    done = first + p;
   }
-  ShowCount(ui, k, count);
+  ShowCount(ui, done, count);
   FinishAppending(ui, target, out);
-  if (!shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  if (written > 0) ShowChildRecord(ui, t.other, target.previous, 1, placement);
   CloseDataFile(target);
   RebuildTargetIndexes(t, n);
   return written;
@@ -145,7 +184,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         if (Accepting(ui)) {
           if (key == 0) {
             step = kCopy;
-          } else if (SortKeyUsable(t.current, key)) {
+          } else if (KeyFieldUsable(t.current, key)) {
             step = kOrder;
           } else {
             BeepUi(ui);

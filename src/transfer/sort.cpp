@@ -1,6 +1,7 @@
 #include "transfer/sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/console.h"
@@ -10,30 +11,35 @@
 
 namespace {
 
-// A slot of the order with the first eight bytes of its key beside it, big-endian, so that
-// most comparisons are one integer compare on memory read in sequence; only keys that
-// agree in those bytes look at the table.
+// A slot of the order with the first 8 * W bytes of its key beside it as big-endian words
+// (zeros after the key), and the key's length: the passes compare integers on memory read in
+// sequence, and only keys longer than the words that agree in all of them look at the table.
+template <int W>
 struct Entry {
-  uint64_t prefix;
+  std::array<uint64_t, W> word;
   int64_t slot;
+  int64_t length;
 };
 
-uint64_t Prefix(std::string_view key) {
+uint64_t Bytes8(std::string_view key, size_t from) {
   uint64_t p = 0;
-  for (size_t i = 0; i < 8; ++i) p = p << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  for (size_t i = from; i < from + 8; ++i) p = p << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   return p;
 }
 
 // Byte by byte, a key that is the beginning of the other being the smaller.
-int Compare(const Entry& a, const Entry& b, const KeyTable& keys) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  const std::string_view x = keys.Key(a.slot), y = keys.Key(b.slot);
-  const size_t common = std::min(x.size(), y.size());
-  if (common > 8) {
-    const int c = std::memcmp(x.data() + 8, y.data() + 8, common - 8);
+template <int W>
+int Compare(const Entry<W>& a, const Entry<W>& b, const KeyTable& keys) {
+  for (int w = 0; w < W; ++w)
+    if (a.word[w] != b.word[w]) return a.word[w] < b.word[w] ? -1 : 1;
+  constexpr int64_t inlined = 8 * W;
+  const int64_t common = std::min(a.length, b.length);
+  if (common > inlined) {
+    const int c = std::memcmp(keys.Key(a.slot).data() + inlined, keys.Key(b.slot).data() + inlined,
+                              static_cast<size_t>(common - inlined));
     if (c != 0) return c < 0 ? -1 : 1;
   }
-  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+  return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
 }
 
 void ShowCounters(Ui& ui, int64_t pass, int64_t gap, int64_t comparisons) {
@@ -53,6 +59,21 @@ constexpr int64_t kComparisonsPerLook = 2048;
 
 }  // namespace
 
+void StartKeyTable(KeyTable& keys, int stride, int64_t slots) {
+  keys.stride = std::max(stride, 0);
+  keys.bytes.clear();
+  keys.length.clear();
+  keys.bytes.reserve(static_cast<size_t>(slots * keys.stride));
+  keys.length.reserve(static_cast<size_t>(slots));
+}
+
+void AddKey(KeyTable& keys, std::string_view key) {
+  const size_t at = keys.bytes.size();
+  keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
+  std::memcpy(keys.bytes.data() + at, key.data(), std::min(key.size(), static_cast<size_t>(keys.stride)));
+  keys.length.push_back(static_cast<uint16_t>(std::min(key.size(), static_cast<size_t>(keys.stride))));
+}
+
 std::string_view SortKey(const CardDef& card, std::string_view record, int field, std::string& work) {
   std::string_view v = FieldValue(card, record, field, 1);
   while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
@@ -68,27 +89,28 @@ void ReadSortKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
   PrintAt(ui, 24, 1, Sjis("ソートキー読み込み中"));
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;
-  keys.stride = std::max(card.field[field].length, 0);
-  keys.bytes.clear();
-  keys.length.clear();
-  keys.bytes.reserve(static_cast<size_t>(slots * keys.stride));
-  keys.length.reserve(static_cast<size_t>(slots));
+  StartKeyTable(keys, card.field[field].length, slots);
   std::string work;
   for (int64_t slot = 1; slot <= slots; ++slot) {
     if (PollKey(ui.console) == rawkey::kEsc) break;
     ReadRecord(ui, data, (slot - 1) * length + 1);
-    std::string_view key = SortKey(card, data.record, field, work);
-    const size_t at = keys.bytes.size();
-    keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
-    std::memcpy(keys.bytes.data() + at, key.data(), key.size());
-    keys.length.push_back(static_cast<uint16_t>(key.size()));
+    AddKey(keys, SortKey(card, data.record, field, work));
   }
 }
 
-std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction) {
+namespace {
+
+template <int W>
+std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
   const int64_t n = keys.Count();
-  std::vector<Entry> order(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = {Prefix(keys.Key(i + 1)), i + 1};
+  std::vector<Entry<W>> order(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const std::string_view key = keys.Key(i + 1);
+    Entry<W>& e = order[static_cast<size_t>(i)];
+    for (int w = 0; w < W; ++w) e.word[w] = Bytes8(key, 8 * static_cast<size_t>(w));
+    e.slot = i + 1;
+    e.length = static_cast<int64_t>(key.size());
+  }
   Blank(ui, 24, 1, 75);
   const int wrong = direction == 1 ? -1 : 1;  // the result of Compare that exchanges
   int64_t pass = 1, gap = n, comparisons = 0, savedGap = 0;
@@ -98,8 +120,27 @@ std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction) {
   for (;;) {
     if (stopped || PollKey(ui.console) == rawkey::kEsc) break;
     gap = NextGap(gap);
+    Entry<W>* e = order.data();
+    if (gap == 1 && savedGap == 0) {
+      // From here every pass is at gap 1 until one exchanges nothing: a bubble sort, whose
+      // end is the stable order of the entries as they stand. An insertion sort reaches the
+      // same order in one sweep, where the passes would need one per place a key moves.
+      for (int64_t i = 1; i < n && !stopped; ++i) {
+        const Entry<W> x = e[i];
+        int64_t j = i;
+        for (; j > 0; --j) {
+          const bool move = Compare(e[j - 1], x, keys) == wrong;
+          if (++comparisons % kComparisonsPerLook == 0 && PollKey(ui.console) == rawkey::kEsc) stopped = true;
+          if (!move) break;
+          e[j] = e[j - 1];
+        }
+        e[j] = x;
+      }
+      if (stopped) break;
+      PrintAt(ui, 24, 1, std::string(20, ' ') + "K:" + NumberText(comparisons), true);
+      break;
+    }
     bool exchanged = false;
-    Entry* e = order.data();
     for (int64_t i = 0; i + gap < n; ++i) {
       if (Compare(e[i], e[i + gap], keys) == wrong) {
         std::swap(e[i], e[i + gap]);
@@ -124,6 +165,18 @@ std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction) {
   std::vector<int64_t> slots(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) slots[static_cast<size_t>(i)] = order[static_cast<size_t>(i)].slot;
   return slots;
+}
+
+}  // namespace
+
+std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction) {
+  // As many words as the keys need, up to 32 bytes; longer keys compare the rest in place.
+  switch (std::clamp((keys.stride + 7) / 8, 1, 4)) {
+    case 1: return CombSortWith<1>(ui, keys, direction);
+    case 2: return CombSortWith<2>(ui, keys, direction);
+    case 3: return CombSortWith<3>(ui, keys, direction);
+    default: return CombSortWith<4>(ui, keys, direction);
+  }
 }
 
 std::vector<int64_t> SortSlots(Ui& ui, CardData& data, const CardDef& card, int field, int direction) {

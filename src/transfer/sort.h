@@ -23,6 +23,10 @@ struct KeyTable {
   }
 };
 
+// An empty table for up to `slots` keys of at most `stride` bytes, and one key more.
+void StartKeyTable(KeyTable& keys, int stride, int64_t slots);
+void AddKey(KeyTable& keys, std::string_view key);
+
 // The key of one record: the field's first value without leading and trailing blanks; a
 // number is padded on the left with blanks to the field's length, so that numbers compare
 // as right-aligned text.

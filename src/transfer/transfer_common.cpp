@@ -1,5 +1,6 @@
 #include "transfer/transfer_common.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -74,6 +75,11 @@ bool LoadTargetCard(Tomosu& t, int n) {
   return true;
 }
 
+bool KeyFieldUsable(const CardDef& card, int f) {
+  return f >= 1 && f <= kMaxFields && f <= card.fieldCount && !Trim(card.field[f].name).empty() &&
+         card.field[f].length > 0;
+}
+
 bool OpenSlotReader(Ui& ui, SlotReader& reader, const CardData& data) {
   reader.last = -1;
   return Succeeded(ui, FileOpen(reader.direct, data.name, OpenMode::Read));
@@ -82,7 +88,11 @@ bool OpenSlotReader(Ui& ui, SlotReader& reader, const CardData& data) {
 void ReadSlot(Ui& ui, CardData& data, SlotReader& reader, int64_t slot) {
   const int64_t length = data.recordLength;
   const int64_t position = (slot - 1) * length + 1;
-  const bool inRun = reader.last < 0 || slot == reader.last + 1;
+  // Slots a little ahead of the last one come through the window; a jump reads just the
+  // record, where refilling the window would copy far more than is used of it.
+  const int64_t windowRecords = static_cast<int64_t>(data.file.windowSize) / length;
+  const int64_t ahead = slot - reader.last;
+  const bool inRun = reader.last < 0 || (ahead > 0 && ahead <= std::max<int64_t>(1, windowRecords / 16));
   reader.last = slot;
   if (inRun) {
     ReadRecord(ui, data, position);

@@ -29,9 +29,12 @@ bool AskSourceCard(Tomosu& t, const std::string& title, int helpTopic, DrawMenuF
 // when absent; it is closed again).
 bool LoadTargetCard(Tomosu& t, int n);
 
-// Reads record slots of a data file into its record buffer, in any order: runs of slots
-// one after the other come through the read-ahead window, a jump costs one read of one
-// record instead of refilling the window.
+// A field that can be a sort or join key: one of the card's fields, with a name and bytes.
+bool KeyFieldUsable(const CardDef& card, int f);
+
+// Reads record slots of a data file into its record buffer, in any order: slots a little
+// ahead of the last come through the read-ahead window, a jump costs one read of one record
+// instead of refilling the window.
 struct SlotReader {
   File direct;
   int64_t last = -1;

@@ -219,4 +219,37 @@ TEST_F(ProgramsTest, ACardDesignedSavedRegisteredAndFound) {
   EXPECT_NE(ReadBytes("TOMOSU.TBL").find(SJ("名簿") + "\r\n"), std::string::npos);
 }
 
+TEST_F(ProgramsTest, ACardImportedPurgedExportedAndPrinted) {
+  // Card 1 of the samples: its CSV export read back over its records (Y), the purge, the
+  // export again, a record printed in list mode 1; the program ends normally.
+  CopyTestData("cards/TOMOSU.TBL");
+  CopyTestData("cards/TOMOSU.FMR");
+  CopyTestData("cards/CTBL1.DAT");
+  CopyTestData("expected/CTBL1.CSV");
+  Result r = RunTomosu("{F3}y{RET}{F6}2{RET}{F2}{RET}{RET}{F5}1{F2}{ESC}{ESC}{ESC}{RET}", {"蔵書"});
+  EXPECT_EQ(r.status, 0) << r.errors << r.screen;
+  EXPECT_EQ(ReadBytes("CTBL1.CSV"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/CTBL1.CSV"));
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+  EXPECT_EQ(ReadBytes("TOMOSU.PRN").back(), '\f');
+  EXPECT_FALSE(std::filesystem::exists("HOMURA.TMP"));
+}
+
+// A card designed for the books, 蔵書 projected into it in the order of 書名, and then its
+// design changed with the records converted: across three hand-overs, by one key file.
+TEST_F(ProgramsTest, ACardDesignedProjectedIntoAndItsRecordsConverted) {
+  CopyTestData("cards/TOMOSU.TBL");
+  CopyTestData("cards/TOMOSU.FMR");
+  CopyTestData("cards/CTBL1.DAT");
+  const std::string keys =
+      "3{F1}一覧{RET}{RET}書名{RET}{RET}20{RET}{RET}著者{RET}{RET}10{RET}{RET}{F1}{RET}{RET}{RET}"  // slot 3
+      "{F3}1{RET}3{RET}{RET}{RET}1{RET}0{RET}"                   // 蔵書 into it, by 書名
+      "{F1}{RET}{RET}{RET}{RET}{DEL}{DEL}10{RET}{RET}{F1}{RET}{RET}{RET}Y"  // 書名 of 10, converted
+      "{ESC}{RET}";
+  Result r = RunTomosu(keys);
+  EXPECT_EQ(r.status, 0) << r.errors << r.screen;
+  EXPECT_EQ(Line(r.screen, 1).substr(0, 4), " 3  ");
+  EXPECT_EQ(ReadBytes("CTBL3.DAT"), "Tale, \"of\"Dickens   " + SJ("吾輩は猫で夏目漱石  ") + SJ("ｶﾀｶﾅ ﾀｲﾄﾙ 著者A     "));
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR").substr(2048 + 29, 6), "20  2 ");  // record length, field count
+}
+
 }  // namespace

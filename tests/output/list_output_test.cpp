@@ -91,6 +91,13 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
       "F5          1:   7\r\n"
       "F5          2:  12\r\n";
   EXPECT_EQ(ReadBytes("CTBL9.TXT"), lines + lines);
+  // A list file that cannot be opened (a folder of that name) takes nothing, and says so
+  // through the error flag.
+  t->ui.env.currentCard = 8;
+  std::filesystem::create_directory("CTBL8.TXT");
+  RecordOutput(*t);
+  EXPECT_EQ(t->ui.errorFlag, "ERR");
+  EXPECT_TRUE(std::filesystem::is_directory("CTBL8.TXT"));
 }
 
 TEST_F(ListOutputTest, PackingStartsANewLineBeforeAValueThatWouldPassColumn80) {

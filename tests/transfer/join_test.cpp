@@ -20,8 +20,10 @@ constexpr int kUpdates = 1;
 constexpr int kBooks = 2;
 
 struct JoinTest : ::testing::Test, TransferFixture {
-  // 更新: コード (6), 題名 (12), 価格 (number, 6), メモ (not in 蔵書), 秘 (hidden, 2).
-  CardDef updates = MakeCard("UPD.DAT", {{"コード", 0, 6}, {"題名", 0, 12}, {"価格", 1, 6}, {"メモ", 0, 4}, {"秘", 9, 2}});
+  // 更新: コード (6), 題名 (12), 価格 (number, 6), メモ (not in 蔵書), 秘 (hidden, 2), and
+  // a field without bytes.
+  CardDef updates = MakeCard("UPD.DAT", {{"コード", 0, 6}, {"題名", 0, 12}, {"価格", 1, 6}, {"メモ", 0, 4},
+                                         {"秘", 9, 2}, {"空", 0, 0}});
   // 蔵書: 題名 (12), コード (8), 価格 (number, 4), 場所 (not in 更新), 秘 (hidden, 2).
   CardDef books = MakeCard("BOOKS.DAT", {{"題名", 0, 12}, {"コード", 0, 8}, {"価格", 1, 4}, {"場所", 0, 6}, {"秘", 9, 2}});
 
@@ -107,11 +109,46 @@ TEST_F(JoinTest, BadNumbersSayWhyAndAskAgain) {
   std::filesystem::remove("SUB");
   std::filesystem::create_directory("SUB");  // its data file cannot be opened
   // Target: 0, 46, an undefined card, the directory (each "カードがありません" and a key).
-  // Source key: 0, 41, a free row, then 1. Target key: the hidden field, then 2.
+  // Source key: 0, 41, a field of length 0, a free row, then 1. Target key: the hidden
+  // field, then 2 (each "その項目はありません" and a key).
   JoinFromMenu("1{RET}0{RET}x46{RET}x9{RET}x5{RET}x2{RET}"
-               "0{RET}x41{RET}x6{RET}x1{RET}5{RET}x2{RET}{RET}");
-  EXPECT_EQ(t->ui.console.beeps, 1 + 4 + 3 + 1);
+               "0{RET}x41{RET}x6{RET}x7{RET}x1{RET}5{RET}x2{RET}{RET}");
+  EXPECT_EQ(t->ui.console.beeps, 1 + 4 + 4 + 1);
   EXPECT_EQ(Books()[0], "New A|A1|1|");
+}
+
+TEST_F(JoinTest, EscWhileUnmatchedRecordsAreAppendedKeepsThoseAppended) {
+  // The looks: seven for the key table, six for the matching, then ESC at the fourth source
+  // slot of the appending (slot 3, the second A1, is appended before it).
+  std::vector<std::string> looks(13 + 3, "");
+  looks.push_back("\x1b");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y", looks);
+  const std::vector<std::string> all = Books();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[6], "Dup A|A1|3|");
+}
+
+TEST_F(JoinTest, EscWhileTheKeysAreReadMatchesOnlyTheSlotsRead) {
+  // ESC at the third look: updates 1 and 2 are in the key table, the rest are not.
+  Start("", {"", "", "\x1b"});
+  ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, kUpdates, t->current));
+  ASSERT_TRUE(CatalogueReadOther(t->ui, t->catalogue, kBooks, t->other));
+  ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
+  const JoinCounts counts = TransferByKey(*t, kBooks, 1, 2, false);
+  EXPECT_EQ(counts.replaced, 3);  // both A1 and B2, not D4
+  EXPECT_EQ(Books()[4], "Old D|D4|4|bag");
+  // Row 24: the count of the matching, over the target's slots.
+  EXPECT_EQ(Row(t->ui, 24), "  6 / 6") << ScreenDump(t->ui);
+}
+
+TEST_F(JoinTest, ATargetFileWithAPartialRecordKeepsItsWholeRecords) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  WriteBytes("BOOKS.DAT", before + "xyz");
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+  const std::string after = ReadBytes("BOOKS.DAT");
+  // The partial record is no record: the appended ones take its place at the end.
+  EXPECT_EQ(after.size(), before.size() + 3 * static_cast<size_t>(books.recordLength));
+  EXPECT_EQ(Books()[5], "Old Q|Q7|7|floor");
 }
 
 TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {

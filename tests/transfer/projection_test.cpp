@@ -18,8 +18,9 @@ constexpr int kBooks = 1;
 constexpr int kList = 2;
 
 struct ProjectionTest : ::testing::Test, TransferFixture {
-  // 蔵書: 題名 (12), 著者 (8), 価格 (number, 6); five slots: live, deleted, empty, live, live.
-  CardDef books = MakeCard("BOOKS.DAT", {{"題名", 0, 12}, {"著者", 0, 8}, {"価格", 1, 6}});
+  // 蔵書: 題名 (12), 著者 (8), 価格 (number, 6), a field without bytes; five slots: live,
+  // deleted, empty, live, live.
+  CardDef books = MakeCard("BOOKS.DAT", {{"題名", 0, 12}, {"著者", 0, 8}, {"価格", 1, 6}, {"空", 0, 0}});
   // 一覧: 価格 (number, 4), 題名 over two values of 8, and a field of its own.
   CardDef list = MakeCard("LIST.DAT", {{"価格", 1, 4}, {"題名", 0, 8, 2}, {"メモ", 0, 4}});
   std::string old = MakeRecord(list, {"1", "old", "", "memo"});
@@ -154,11 +155,12 @@ TEST_F(ProjectionTest, BadNumbersBeepAndAskAgain) {
   broken.field[1].position = 9;  // past the end of its record
   AddCard(6, broken, "不正", {});
   // Source: 0, 46, an undefined card, the directory, then 1. Target: the same, the broken
-  // card, then 2. Sort key: a number past the fields, a free row, then none.
+  // card, then 2. Sort key: the field without bytes, a number past the fields, a free row,
+  // 41, then 3; order 7, then back and no sort key.
   ProjectFromMenu("0{RET}46{RET}9{RET}5{RET}1{RET}"
                   "0{RET}46{RET}9{RET}5{RET}6{RET}2{RET}"
-                  "{RET}{RET}4{RET}40{RET}41{RET}3{RET}7{RET}{ESC}{RET}");
-  EXPECT_EQ(t->ui.console.beeps, 1 + 4 + 5 + 1 + 3 + 1);
+                  "{RET}{RET}4{RET}5{RET}40{RET}41{RET}3{RET}7{RET}{ESC}{RET}");
+  EXPECT_EQ(t->ui.console.beeps, 1 + 4 + 5 + 1 + 4 + 1);
   EXPECT_EQ(ListTitles(), (std::vector<std::string>{"old|", "Botchan|", "Rashomon|ni", "Yukiguni|"}));
 }
 

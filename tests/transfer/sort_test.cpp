@@ -42,13 +42,56 @@ std::vector<std::string> RandomKeys(std::mt19937& rng, size_t n, int maxLength) 
   return keys;
 }
 
+// The comb sort exactly as its steps go, pass after pass, without a limit on their number.
+std::vector<int64_t> CombSortStepByStep(std::vector<std::string> keys, int direction) {
+  const int64_t n = static_cast<int64_t>(keys.size());
+  std::vector<int64_t> order(keys.size());
+  for (int64_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+  int64_t gap = n, saved = 0;
+  for (;;) {
+    gap = gap * 100 / 136;
+    if (gap == 10 || gap == 12) gap = 11;
+    if (gap == 0) gap = 1;
+    bool exchanged = false;
+    for (int64_t i = 0; i + gap < n; ++i) {
+      auto& a = keys[static_cast<size_t>(i)];
+      auto& b = keys[static_cast<size_t>(i + gap)];
+      if (direction == 0 ? a > b : a < b) {
+        std::swap(a, b);
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i + gap)]);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) {
+      if (gap == 1) return order;
+      saved = gap;
+      gap = 1;
+    } else if (saved != 0) {
+      gap = saved;
+      saved = 0;
+    }
+  }
+}
+
 }  // namespace
+
+TEST(CombSort, EqualKeysComeOutInTheOrderOfItsSteps) {
+  std::mt19937 rng(5);
+  for (size_t n : {2, 7, 30, 300, 3000}) {
+    for (int direction : {0, 1}) {
+      const std::vector<std::string> keys = RandomKeys(rng, n, 2);
+      Ui ui;
+      ResetUi(ui);
+      EXPECT_EQ(CombSort(ui, TableOf(keys, 2), direction), CombSortStepByStep(keys, direction)) << n;
+    }
+  }
+}
 
 TEST(CombSort, GivesTheOrderOfAReferenceSortForEveryInput) {
   std::mt19937 rng(8);
   const size_t sizes[] = {0, 1, 2, 3, 4, 5, 9, 10, 11, 12, 13, 17, 100, 1000, 70000};
   for (size_t n : sizes) {
-    for (int maxLength : {1, 3, 12}) {
+    for (int maxLength : {1, 3, 12, 40}) {
       for (int direction : {0, 1}) {
         const std::vector<std::string> keys = RandomKeys(rng, n, maxLength);
         Ui ui;
