@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "output/label_format.h"
 #include "output/labels.h"
+#include "platform/printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterScratchDirectory();
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (o.printerUsed) FinishLabels(*t);
+  PrinterClose(o.printer);  // the next input starts with a fresh printer
   LabelFormat decoded = DecodeLabelFormat(in.rest.substr(0, kLabelRecord));
   LabelWidthFits(decoded, t->ui.env);
   LabelLinesFit(decoded, card);
