@@ -78,7 +78,7 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
   int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
   int64_t notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui, progress))) {
+  while (!(stopped = EscWaiting(ui))) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowJobCount(ui, progress, word, next / static_cast<int64_t>(length) + 1);
     if (!NextCsvLine(in, rc)) break;

@@ -172,7 +172,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   ClearErrorFlag(ui);
   RecordScan scan;
   std::string_view record;
-  while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
+  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position), 0);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;

@@ -56,7 +56,7 @@ void BulkOutput(Tomosu& t) {
   RecordScan scan;
   std::string_view record;
   int64_t notShown = 0;
-  while (!EscWaiting(ui, progress) && NextRecord(ui, data, scan, record)) {
+  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
     // Deleted records never go out, whether or not they are shown while browsing.
@@ -86,7 +86,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
   std::string_view record;
   int64_t kept = 0, notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui, progress)) && NextRecord(ui, data, scan, record)) {
+  while (!(stopped = EscWaiting(ui)) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;

@@ -25,7 +25,7 @@ int64_t NowNs() {
 
 }  // namespace
 
-bool EscWaitingNow(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
+bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 
 bool ProgressDueNow(JobProgress& p) {
   const int64_t now = NowNs();

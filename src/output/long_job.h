@@ -10,20 +10,13 @@
 
 struct JobProgress {
   uint32_t tick = 0;
-  uint32_t polls = 0;
   int64_t lastDrawNs = 0;
   std::string line;  // the text of row 24, built in place
 };
 
-// Whether ESC waits in the keyboard buffer; other waiting keys are taken and dropped.
-// PollKey looks at the real keyboard only every few milliseconds, so between its looks a
-// call costs more than the record it is made for: it is asked every 16th record. The test
-// keyboard answers every look, so it is asked at every record.
-bool EscWaitingNow(Ui& ui);
-inline bool EscWaiting(Ui& ui, JobProgress& p) {
-  if ((p.polls++ & 15) != 0 && ui.console.keys.kind != KeySourceKind::Test) return false;
-  return EscWaitingNow(ui);
-}
+// Whether ESC waits in the keyboard buffer; other waiting keys are taken and dropped. Cheap
+// enough to ask at every record: PollKey itself looks at the real keyboard only now and then.
+bool EscWaiting(Ui& ui);
 // Whether this record is one to draw: the first one, then one every ~30 ms. Costs a counter
 // per record and a look at the clock every few dozen.
 bool ProgressDueNow(JobProgress& p);
