@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "browser/index_file.h"
 #include "entry/csv_import_lines.h"
@@ -80,7 +81,7 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
   bool stopped = false;
   while (!(stopped = EscWaiting(ui))) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, next / static_cast<int64_t>(length) + 1);
+    if (draw) ShowRecordProgress(ui, word, next / static_cast<int64_t>(length) + 1, false, 3);
     if (!NextCsvLine(in, rc)) break;
     // A blank line gives no record: it would only be an empty one, which no scan shows.
     if (in.line.empty()) continue;
@@ -123,7 +124,7 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
   }
   result.complete = !stopped;
   if (notShown != 0) ShowRecord(ui, t.current, record, 1);
-  ShowJobCount(ui, progress, word, result.records);
+  ShowRecordProgress(ui, word, result.records, false, 3);
   return result;
 }
 

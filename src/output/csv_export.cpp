@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
@@ -174,7 +175,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   std::string_view record;
   while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position), 0);
+    if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     AppendCsvLine(t.current, record, utf8, out.buffer);
     ++count;
@@ -196,7 +197,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     return false;
   }
   EndRecordJob(t, notShown, record);
-  ShowJobCount(ui, progress, word, count, 0);
+  ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
   rc = Finish(out);

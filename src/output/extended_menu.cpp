@@ -1,5 +1,6 @@
 #include "output/extended_menu.h"
 
+#include "browser/card_table_list.h"
 #include "browser/data_file.h"
 #include "browser/index_file.h"
 #include "entry/record_display.h"
@@ -58,7 +59,7 @@ void BulkOutput(Tomosu& t) {
   int64_t notShown = 0;
   while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     // Deleted records never go out, whether or not they are shown while browsing.
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     // The record output reads the record buffer.
@@ -88,7 +89,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
   bool stopped = false;
   while (!(stopped = EscWaiting(ui)) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
-    if (draw) ShowJobCount(ui, progress, word, RecordNumber(data, scan.position));
+    if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (draw) {
       TakeRecord(data, record);
@@ -109,7 +110,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
   EndRecordJob(t, notShown, {});
   EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
-  ShowJobCount(ui, progress, word, kept);
+  ShowRecordProgress(ui, word, kept, false, 3);
   RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);
   return true;
 }

@@ -2,15 +2,12 @@
 
 #include <time.h>
 
-#include <algorithm>
-#include <charconv>
 
 #include "browser/data_file.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/record_display.h"
 #include "output/record_scan.h"
 #include "platform/console.h"
-#include "toolkit/draw.h"
 #include "toolkit/keys.h"
 
 namespace {
@@ -32,16 +29,6 @@ bool ProgressDueNow(JobProgress& p) {
   if (p.lastDrawNs != 0 && now - p.lastDrawNs < kDrawEveryNs) return false;
   p.lastDrawNs = now;
   return true;
-}
-
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks) {
-  p.line.assign(word);
-  p.line += ' ';
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-  if (ec == std::errc()) p.line.append(digits, end);
-  p.line.append(static_cast<size_t>(1 + std::max(blanks, 0)), ' ');
-  PrintAt(ui, 24, 1, p.line);
 }
 
 void EndRecordJob(Tomosu& t, int64_t notShown, std::string_view last) {

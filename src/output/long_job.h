@@ -1,6 +1,7 @@
 // What the long jobs over a whole card share (export, import, purge, bulk output): the look
 // for ESC between records, and the throttle that keeps their screen work (the record shown,
-// the count on row 24) to a few times a second instead of once per record.
+// the count on row 24, written by ShowRecordProgress) to a few times a second instead of
+// once per record.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +12,6 @@
 struct JobProgress {
   uint32_t tick = 0;
   int64_t lastDrawNs = 0;
-  std::string line;  // the text of row 24, built in place
 };
 
 // Whether ESC waits in the keyboard buffer; other waiting keys are taken and dropped. Cheap
@@ -21,10 +21,6 @@ bool EscWaiting(Ui& ui);
 // per record and a look at the clock every few dozen.
 bool ProgressDueNow(JobProgress& p);
 inline bool ProgressDue(JobProgress& p) { return (p.tick++ & 31) == 0 && ProgressDueNow(p); }
-// Row 24, column 1: the word, the number as the screens write it (a sign blank, the
-// digits, a blank), then `blanks` more blanks.
-void ShowJobCount(Ui& ui, JobProgress& p, std::string_view word, int64_t number, int blanks = 3);
-
 struct Tomosu;
 // A job that draws only now and then ends with the screen it would have shown drawing every
 // record: the last record it handled (notShown: its position when it was not drawn, else
