@@ -14,6 +14,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr int kHelpTopic = 11;
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // A key field the lookup can compare: one of the card's fields, not hidden, with bytes of
 // its own. The designer checks the key field but takes the partner key field as typed, and a

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 
 namespace {
 
@@ -68,13 +69,6 @@ void ToSjis(CsvLines& in, std::string_view text) {
       ++in.replaced;
     }
   }
-}
-
-std::string_view WithoutBlanks(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && s[a] == ' ') ++a;
-  while (b > a && s[b - 1] == ' ') --b;
-  return s.substr(a, b - a);
 }
 
 // Copies a text into a place of the record, cut at a whole character, the rest blank.
@@ -233,7 +227,7 @@ bool NextCsvLine(CsvLines& in, int& rc) {
     break;
   }
   SettleEncoding(in);
-  ToSjis(in, WithoutBlanks(in.raw));
+  ToSjis(in, TrimBlanks(in.raw));
   return true;
 }
 
@@ -253,7 +247,7 @@ void CsvLineToRecord(const CardDef& card, std::string_view line, std::string& re
       if (f.type == kNumber) {
         // As record entry stores numbers: right-aligned, so that they sort, search by
         // range and join like typed ones, whatever blanks the file put around them.
-        std::string_view digits = WithoutBlanks(column);
+        std::string_view digits = TrimBlanks(column);
         if (digits.size() < room) {
           std::memset(place, ' ', room - digits.size());
           std::memcpy(place + room - digits.size(), digits.data(), digits.size());

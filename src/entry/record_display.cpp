@@ -6,6 +6,7 @@
 #include "browser/data_file.h"
 #include "browser/match.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 
 namespace {
@@ -26,16 +27,11 @@ std::string_view Blanks(int n) {
 // The field count as far as the definition can hold it.
 int FieldCount(const CardDef& card) { return std::clamp(card.fieldCount, 0, kMaxFields); }
 
-std::string_view TrimTrailing(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Value text: numbers right-aligned in the field, texts left-aligned and blank-padded. The
 // value and its padding go out separately, so a lead byte cut off at the end of a value
 // never pairs with the blank after it.
 void PrintValue(Ui& ui, const FieldDef& f, std::string_view raw) {
-  std::string_view value = TrimTrailing(raw);
+  std::string_view value = TrimTrailingBlanks(raw);
   int pad = f.length - static_cast<int>(value.size());
   if (f.type == kNumber) {
     Print(ui, Blanks(pad));

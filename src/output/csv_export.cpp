@@ -16,6 +16,7 @@
 #include "output/record_scan.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
@@ -54,19 +55,6 @@ void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
     from = quote + 1;
   }
   out += '"';
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view v) {
-  size_t n = v.size();
-  while (n > 0 && v[n - 1] == ' ') --n;
-  return v.substr(0, n);
-}
-
-std::string_view WithoutBlanks(std::string_view v) {
-  v = WithoutTrailingBlanks(v);
-  size_t a = 0;
-  while (a < v.size() && v[a] == ' ') ++a;
-  return v.substr(a);
 }
 
 struct CsvFile {
@@ -133,7 +121,7 @@ void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std:
     for (int j = 1; j <= Repeats(f); ++j) {
       if (!first) out += ',';
       first = false;
-      std::string_view value = WithoutTrailingBlanks(FieldValue(card, record, i, j));
+      std::string_view value = TrimTrailingBlanks(FieldValue(card, record, i, j));
       // A number goes bare; one that holds a comma or a quote (typed into a number field
       // through an import) would not read back as one column, so it is quoted like text.
       if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
@@ -144,7 +132,7 @@ void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std:
   }
   if (card.coProcess == 1) {
     if (!first) out += ',';
-    AppendQuoted(WithoutBlanks(CoProcessArea(card, record)), utf8, out);
+    AppendQuoted(TrimBlanks(CoProcessArea(card, record)), utf8, out);
   }
   out += "\r\n";
 }

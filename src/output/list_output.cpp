@@ -6,6 +6,7 @@
 #include "output/labels.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -38,12 +39,6 @@ void FlushListFile(Tomosu& t, ListOutput& out) {
   out.pending.clear();
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view v) {
-  size_t n = v.size();
-  while (n > 0 && v[n - 1] == ' ') --n;
-  return v.substr(0, n);
-}
-
 void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int number, std::string_view value) {
   std::string& line = out.line;
   switch (mode) {
@@ -58,7 +53,7 @@ void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int n
         line += RightAligned(number, 2);
       }
       line += ':';
-      line.append(WithoutTrailingBlanks(value));
+      line.append(TrimTrailingBlanks(value));
       PutLine(t, out, mode, line);
       break;
     case 2:
@@ -120,7 +115,7 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
   for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
     if (f.type == kHidden || f.column == 0) continue;
-    const std::string_view name = WithoutTrailingBlanks(std::string_view(f.name).substr(0, 10));
+    const std::string_view name = TrimTrailingBlanks(std::string_view(f.name).substr(0, 10));
     const bool numbered = f.repeat > 1 || static_cast<int>(name.size()) + f.length > 78;
     if (!numbered) {
       PutValue(t, out, mode, name, 0, FieldValue(card, record, i, 1));
