@@ -8,11 +8,9 @@ namespace {
 
 constexpr const char* kVersion = "2.21";
 
-constexpr const char* kTomosuUsage =
-    "Usage: tomosu [OPTION]... [CARD-NAME]\n"
-    "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
-    "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
-    "\n"
+// The parts of the help text; the options and the terminal's settings are the same for
+// both programs.
+constexpr const char* kOptions =
     "Options:\n"
     "  --keys FILE      read the keys from FILE instead of the keyboard\n"
     "  --keys-from N    start with key N+1 of the key file\n"
@@ -20,34 +18,43 @@ constexpr const char* kTomosuUsage =
     "  --help           print this help and end\n"
     "  --version        print the version and end\n"
     "\n"
-    "Environment:\n"
-    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
+    "Environment:\n";
+
+constexpr const char* kTerminalEnvironment =
     "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
     "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
-    "\n"
+    "\n";
+
+struct Usage {
+  const char* head;         // the command line and what the program is
+  const char* environment;  // the program's own settings, before the terminal's
+  const char* exitStatus;
+};
+
+constexpr Usage kTomosuUsage = {
+    "Usage: tomosu [OPTION]... [CARD-NAME]\n"
+    "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
+    "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
+    "\n",
+    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n",
     "Exit status:\n"
     "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
     "  1  ended after a fatal error message\n"
     "  2  could not start (bad option, no terminal, catalogue not usable, directory in use)\n"
-    "  3  the key file ran out\n";
+    "  3  the key file ran out\n"};
 
-constexpr const char* kTomosovlUsage =
+constexpr Usage kTomosovlUsage = {
     "Usage: tomosovl [OPTION]...\n"
     "TOMOSOVL, the card designer and the environment settings of TOMOSU. It is started by\n"
     "tomosu (main menu f1 and f2) and starts tomosu again when it is done.\n"
-    "\n"
-    "Options:\n"
-    "  --keys FILE      read the keys from FILE instead of the keyboard\n"
-    "  --keys-from N    start with key N+1 of the key file\n"
-    "  --headless       draw nothing; print the last screen as text at the end (needs --keys)\n"
-    "  --help           print this help and end\n"
-    "  --version        print the version and end\n"
-    "\n"
-    "Environment:\n"
-    "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
-    "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
-    "\n"
-    "Exit status: as tomosu (0 normal end, 1 fatal error, 2 could not start, 3 keys ran out).\n";
+    "\n",
+    "",
+    "Exit status: as tomosu (0 normal end, 1 fatal error, 2 could not start, 3 keys ran out).\n"};
+
+void PrintUsage(const Usage& u) {
+  for (const char* part : {u.head, kOptions, u.environment, kTerminalEnvironment, u.exitStatus})
+    std::fputs(part, stdout);
+}
 
 }  // namespace
 
@@ -59,7 +66,7 @@ bool AnswerInfoOption(int argc, char** argv, const char* program) {
       continue;
     }
     if (a == "--help") {
-      std::fputs(std::strcmp(program, "tomosovl") == 0 ? kTomosovlUsage : kTomosuUsage, stdout);
+      PrintUsage(std::strcmp(program, "tomosovl") == 0 ? kTomosovlUsage : kTomosuUsage);
       return true;
     }
     if (a == "--version") {
