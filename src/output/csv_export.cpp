@@ -58,24 +58,18 @@ void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
 }
 
 struct CsvFile {
-  int fd = -1;
+  File file;
+  int64_t written = 0;
   std::string temp;    // written here and renamed over the name at the end
   std::string target;
   std::string buffer;
 };
 
 int Write(CsvFile& f) {
-  size_t done = 0;
-  while (done < f.buffer.size()) {
-    ssize_t w = write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoToCode(errno);
-    }
-    done += static_cast<size_t>(w);
-  }
+  int rc = FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
+  f.written += static_cast<int64_t>(f.buffer.size());
   f.buffer.clear();
-  return kOk;
+  return rc;
 }
 
 // The file is written beside its name and renamed at the end, so that a failed export
@@ -83,22 +77,22 @@ int Write(CsvFile& f) {
 int Create(CsvFile& f, const std::string& name) {
   f.target = OsName(name);
   f.temp = f.target + ".tmp-" + std::to_string(getpid());
-  f.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (f.fd < 0) return ErrnoToCode(errno);
+  f.file.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (f.file.fd < 0) return ErrnoToCode(errno);
   f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
   return kOk;
 }
 
 void Drop(CsvFile& f) {
-  if (f.fd >= 0) close(f.fd);
-  f.fd = -1;
+  FileClose(f.file);
   unlink(f.temp.c_str());
 }
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
-  if (close(f.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-  f.fd = -1;
+  // A close that fails (a full disk seen only now) is a failed export too.
+  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+  f.file.fd = -1;
   if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
   if (rc != kOk) unlink(f.temp.c_str());
   return rc;
