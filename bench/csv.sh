@@ -12,7 +12,7 @@ set -euo pipefail
 records=${1:-1000000}
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-command -v sqlite3 >/dev/null || { echo "csv.sh: sqlite3 is needed (test.sh installs it)" >&2; exit 1; }
+need sqlite3
 bench_build tomosu gen_card
 bench_workdir
 "$build/bin/gen_card" "$records"

@@ -13,7 +13,7 @@ set -euo pipefail
 records=${1:-1000000}
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-command -v sqlite3 >/dev/null || { echo "join.sh needs sqlite3 (apt-get install sqlite3)" >&2; exit 1; }
+need sqlite3
 bench_build tomosu gen_card
 bench_workdir
 "$build/bin/gen_card" "$records" transfer

@@ -1,5 +1,6 @@
 # Shared by the benchmark scripts: sourced, not run.
 #
+#   need TOOL                 ends the script with a message when TOOL is not installed
 #   bench_build TARGET...     builds the programs optimised into $build (BUILD=dir to change)
 #   bench_workdir             makes a temporary directory, cd into it, removed at exit
 #   best CMD ARGS...          best wall-clock seconds of $runs runs (hyperfine when there)
@@ -22,6 +23,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 runs=${RUNS:-7}
 bench_over=0
+
+need() {
+  command -v "$1" >/dev/null || { echo "$(basename "$0"): $1 is needed (test.sh installs it)" >&2; exit 1; }
+}
 
 bench_build() {
   local log

@@ -16,7 +16,7 @@ set -euo pipefail
 records=${1:-1000000}
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-command -v sqlite3 >/dev/null || { echo "lookup.sh: sqlite3 is needed as the peer" >&2; exit 1; }
+need sqlite3
 bench_build tomosu gen_card gen_related
 bench_workdir
 "$build/bin/gen_card" "$records"

@@ -9,7 +9,7 @@ set -euo pipefail
 
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-[ -x /usr/bin/time ] || { echo "memory.sh: /usr/bin/time is not installed (test.sh installs it)" >&2; exit 1; }
+need /usr/bin/time
 bench_build tomosu gen_card
 bench_workdir
 records=${1:-10000000}

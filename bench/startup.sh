@@ -8,7 +8,7 @@ set -euo pipefail
 
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-command -v sqlite3 >/dev/null || { echo "startup.sh: sqlite3 is not installed (test.sh installs it)" >&2; exit 1; }
+need sqlite3
 bench_build tomosu gen_card
 bench_workdir
 "$build/bin/gen_card" 1 japanese
