@@ -5,13 +5,19 @@
 
 #include "platform/sjis.h"
 
+namespace {
+
+// An extended key of the key table: a zero byte and the key's code.
+TerminalKey Extended(int code, std::string& raw) {
+  raw.assign({'\0', static_cast<char>(code)});
+  return TerminalKey::Key;
+}
+
+}  // namespace
+
 TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
   raw.clear();
-  auto extended = [&raw](int c) {
-    raw.push_back('\0');
-    raw.push_back(static_cast<char>(c));
-    return TerminalKey::Key;
-  };
+  auto extended = [&raw](int code) { return Extended(code, raw); };
   if (isKeyCode) {
     if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(10)))
       return extended(59 + static_cast<int>(code - KEY_F(1)));
@@ -57,11 +63,7 @@ TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
 
 TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
   raw.clear();
-  auto extended = [&raw](int c) {
-    raw.push_back('\0');
-    raw.push_back(static_cast<char>(c));
-    return TerminalKey::Key;
-  };
+  auto extended = [&raw](int code) { return Extended(code, raw); };
   if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return TerminalKey::Drop;
   const char final = seq.back();
   // Keys held with Shift, Ctrl or Alt (a modifier after ';') are not keys of the table,
