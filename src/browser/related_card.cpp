@@ -121,7 +121,8 @@ bool ShowMatch(Tomosu& t, Lookup& l) {
   }
 }
 
-// Steps 4-8 of the lookup: until the end of the child file, ESC, or back to the parent.
+// Reads the child records one after the other and shows each match, until the end of the
+// child file, ESC, or the user goes back to the parent.
 void Scan(Tomosu& t, Lookup& l) {
   for (;;) {
     if (PollKey(t.ui.console) == rawkey::kEsc) return;
