@@ -217,8 +217,7 @@ void ListFormatOnRecord(Tomosu& t, int page) {
     DrawCardScreen(ui, t.current, name, page);
     ShowRecord(ui, t.current, t.data.record, page);
   }
-  ClearErrorFlag(ui);
-  WriteEnvironment(ui);
+  // The menu has kept the mode in the environment table already.
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCardScreen(ui, t.current, name, page);
 }
