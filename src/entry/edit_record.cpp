@@ -7,6 +7,7 @@
 #include "browser/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 #include "toolkit/help.h"
@@ -224,9 +225,7 @@ void CoProcessArea(const Entry& e, size_t& from, size_t& to) {
 void StoreCoProcess(Entry& e, std::string_view source) {
   size_t from = 0, to = 0;
   CoProcessArea(e, from, to);
-  std::string text = CutToBytes(source, to - from);
-  text.resize(to - from, ' ');
-  e.t.data.record.replace(from, to - from, text);
+  e.t.data.record.replace(from, to - from, PadToBytes(source, to - from));
 }
 
 // The co-process command and the confirmation. True when EditRecord ends (the last key name

@@ -5,6 +5,7 @@
 #include "output/label_reference.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 #include "toolkit/field_list.h"
@@ -62,12 +63,6 @@ Move KeyMove(Ui& ui, bool singleKey) {
   return Move::Again;
 }
 
-std::string Padded(std::string text, size_t width) {
-  text = CutToBytes(text, width);
-  text.resize(width, ' ');
-  return text;
-}
-
 std::string FieldName(const CardDef& card, int field) {
   return field >= 1 && field <= kMaxFields ? card.field[field].name : std::string();
 }
@@ -80,8 +75,8 @@ void DrawItem(Editor& e, int n) {
     const ItemColumn& k = kItemColumns[c];
     PrintAt(ui, 9 + n, k.col, RightAligned(item.*kItemNumbers[c], k.digits));
   }
-  PrintAt(ui, 9 + n, 33, Padded(FieldName(e.t.current, item.field), 10));
-  PrintAt(ui, 9 + n, kUnitCol, Padded(item.unit, kUnitBytes));
+  PrintAt(ui, 9 + n, 33, PadToBytes(FieldName(e.t.current, item.field), 10));
+  PrintAt(ui, 9 + n, kUnitCol, PadToBytes(item.unit, kUnitBytes));
 }
 
 void DrawValues(Editor& e) {
@@ -91,7 +86,7 @@ void DrawValues(Editor& e) {
   PrintAt(ui, 5, 59, RightAligned(e.card, 2));
   PrintAt(ui, 5, 62, ui.env.cardName[e.card]);
   PrintAt(ui, 7, 17, Digits(e.s.number));
-  PrintAt(ui, 7, 28, Padded(f.name, 20));
+  PrintAt(ui, 7, 28, PadToBytes(f.name, 20));
   for (int k = 1; k <= 8; ++k) PrintAt(ui, 9 + k, 22, RightAligned(f.layout[k], 2));
   for (int n = 1; n <= kLabelItems; ++n) DrawItem(e, n);
 }

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ int ReadNumber(std::string_view field) {
 }
 
 void Put(std::string& record, size_t at, std::string_view bytes, size_t width) {
-  std::string cell = CutToBytes(bytes, width);
-  cell.resize(width, ' ');
-  record.replace(at, width, cell);
+  record.replace(at, width, PadToBytes(bytes, width));
 }
 
 // Digits without sign, left-aligned; a value too long for the field keeps its first digits.

@@ -8,6 +8,7 @@
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/sjis.h"
+#include "toolkit/blanks.h"
 #include "toolkit/edit_line.h"
 
 namespace {
@@ -48,9 +49,7 @@ struct LabelPlace {
   void Set(const std::string& text) {
     std::string* l = Line();
     if (!l || room == 0) return;
-    std::string part = CutToBytes(text, room);
-    part.resize(room, ' ');
-    l->replace(from, room, part);
+    l->replace(from, room, PadToBytes(text, room));
   }
 };
 
@@ -137,10 +136,8 @@ std::string ExtractBrackets(std::string_view text, int mode) {
 
 std::string MaskText(std::string_view text, int mask) {
   if (mask <= 0) return std::string(text);
-  // Cut at a whole character, then padded: the text is exactly mask bytes either way.
-  std::string out = CutToBytes(text, static_cast<size_t>(mask));
-  out.resize(static_cast<size_t>(mask), ' ');
-  return out;
+  // The text is exactly mask bytes, whether it was longer or shorter.
+  return PadToBytes(text, static_cast<size_t>(mask));
 }
 
 void PlaceLabel(Tomosu& t) {
