@@ -16,10 +16,10 @@ extern char** environ;
 
 namespace {
 
-// A job's bytes are handed over at its form feed, at the end, when the caller has put
-// out a record (PrinterFlush), or when this much has gathered: a long printout then costs no system call per line, and a printout is only
-// complete with its form feed anyway. Ending the program in the middle of a job (Ctrl+C)
-// loses at most the unfinished tail of that job.
+// A job's bytes are handed over at its form feed, at the end, when the caller has put out
+// a record (PrinterFlush), or when this much has gathered: a long printout then costs no
+// system call per line, and a printout is only complete with its form feed anyway. Ending
+// the program in the middle of a job (Ctrl+C) loses at most the unfinished tail of that job.
 constexpr size_t kHandOverAt = 64 * 1024;
 
 bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
@@ -179,14 +179,10 @@ int PrinterFlush(Printer& p) {
 }
 
 int PrinterClose(Printer& p) {
-  int rc = HandOver(p);
+  int rc = PrinterFlush(p);
   if (p.child >= 0 || p.pipeFd >= 0) {
     int end = EndJob(p);
     if (rc == kOk) rc = end;
-  }
-  if (p.fd >= 0) {
-    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-    p.fd = -1;
   }
   return rc;
 }
