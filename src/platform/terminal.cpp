@@ -540,10 +540,8 @@ void Enter(Terminal& t, bool kept) {
   WriteAll(t.fd, t.keypadOn + t.cursorOn);
 }
 
-void Leave(Terminal& t, bool toShell) {
-  std::string bytes = t.sgr0 + t.keypadOff + t.cursorOff + t.show;
-  if (toShell) bytes += t.exitCa;
-  WriteAll(t.fd, bytes);
+void Leave(Terminal& t) {
+  WriteAll(t.fd, RestoreBytes(t));
   if (t.haveShell) tcsetattr(t.fd, TCSADRAIN, &t.shell);
 }
 
@@ -630,7 +628,7 @@ Terminal* TerminalOpen(std::string& error) {
 
 void TerminalClose(Terminal* t) {
   if (!t) return;
-  if (!t->suspended) Leave(*t, true);
+  if (!t->suspended) Leave(*t);
   gCrash.fd = -1;
   if (t->ownFd) close(t->fd);
   delete t;
@@ -691,7 +689,7 @@ void TerminalBeep(Terminal* t) {
 
 void TerminalSuspend(Terminal* t) {
   if (!t || t->suspended) return;
-  Leave(*t, true);
+  Leave(*t);
   t->suspended = true;
 }
 
