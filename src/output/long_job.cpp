@@ -1,8 +1,5 @@
 #include "output/long_job.h"
 
-#include <time.h>
-
-
 #include "browser/data_file.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/record_display.h"
@@ -14,18 +11,12 @@ namespace {
 
 constexpr int64_t kDrawEveryNs = 30'000'000;
 
-int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 }  // namespace
 
 bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
 
 bool ProgressDueNow(JobProgress& p) {
-  const int64_t now = NowNs();
+  const int64_t now = MonotonicNs();
   if (p.lastDrawNs != 0 && now - p.lastDrawNs < kDrawEveryNs) return false;
   p.lastDrawNs = now;
   return true;

@@ -22,12 +22,6 @@ namespace {
 
 constexpr const char* kLockVariable = "TOMOSU_LOCK_FD";
 
-int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Signals that would end the program at once, leaving the terminal raw: they are read
 // through the signal descriptor instead, and the program ends after restoring it.
 constexpr int kFatalSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR};
@@ -306,7 +300,7 @@ void ConsoleFlush(Console& c) {
     TerminalPresent(c.terminal, c.screen);
     c.screen.changed = false;
   }
-  c.lastFlushNs = NowNs();
+  c.lastFlushNs = MonotonicNs();
 }
 
 std::string AwaitKey(Console& c) {
@@ -349,6 +343,12 @@ std::string AwaitKey(Console& c) {
   }
 }
 
+int64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 std::string PollKey(Console& c) {
   if (c.keys.kind == KeySourceKind::Test) {
     if (c.keys.waiting.empty()) return {};
@@ -358,7 +358,7 @@ std::string PollKey(Console& c) {
   }
   // Looking at the clock is cheap, but not free; long work calls this once per record.
   if ((++c.pollCount & 255) != 0) return {};
-  int64_t now = NowNs();
+  int64_t now = MonotonicNs();
   if (now - c.lastLookNs < 4000000) return {};
   c.lastLookNs = now;
   if (now - c.lastFlushNs >= 33000000) ConsoleFlush(c);
