@@ -260,8 +260,7 @@ std::vector<std::pair<int, CardSpec>> TransferCards() {
   cards[1].first = 7;
   CardSpec& updates = cards[1].second;
   updates.name = "蔵書の更新";
-  updates.fields = {{"書名", kText, 30, 0}, {"著者", kText, 24, 0}, {"出版年", kNumber, 4, 0},
-                    {"分類", kText, 10, 0}, {"場所", kText, 10, 0}};
+  updates.fields = copy.fields;  // the layout of the card it is joined into
   updates.records = {
       {"坊っちゃん", "夏目漱石", "1906", "小説", "書斎"},
       {"羅生門", "芥川龍之介", "1915", "短編", "居間の棚"},
