@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
 #include "designer/designer.h"
 #include "designer/designer_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"
+#include "programs/session_start.h"
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv, "tomosovl")) return 0;
@@ -25,18 +24,7 @@ int main(int argc, char** argv) {
   // TOMOSOVL takes no command line of its own: what is left is ignored.
   auto d = std::make_unique<Designer>();
   d->ui.designer = true;
-  if (!EnvironmentReadable(error)) {
-    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
-    return 2;
-  }
-  // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
-  d->catalogue.file.fd = InheritedLockFd("TOMOSU.FMR");
-  if (!CatalogueLock(d->catalogue, error)) {
-    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
-    return 2;
-  }
-  d->ui.console.lockFd = d->catalogue.file.fd;
-  if (!ConsoleOpen(d->ui.console, options, error)) {
+  if (!StartSession(d->catalogue, d->ui.console, options, error)) {
     std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
     return 2;
   }

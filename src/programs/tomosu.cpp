@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
 #include "catalogue/menu/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"
+#include "programs/session_start.h"
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv, "tomosu")) return 0;
@@ -24,20 +23,7 @@ int main(int argc, char** argv) {
   }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
-  // Before the screen starts, so that a second program in the same directory changes
-  // nothing, not even the terminal.
-  if (!EnvironmentReadable(error)) {
-    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
-    return 2;
-  }
-  // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
-  t->catalogue.file.fd = InheritedLockFd("TOMOSU.FMR");
-  if (!CatalogueLock(t->catalogue, error)) {
-    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
-    return 2;
-  }
-  t->ui.console.lockFd = t->catalogue.file.fd;
-  if (!ConsoleOpen(t->ui.console, options, error)) {
+  if (!StartSession(t->catalogue, t->ui.console, options, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
