@@ -360,7 +360,6 @@ LineCheck LabelLinesFit(const LabelFormat& f, const CardDef& card) {
 
 void LabelFormatEditor(Tomosu& t, int card) {
   Editor e{t, card, t.output.labelFormat};
-  ClearLabelFormat(e.s.format);
   LoadLabelFormat(t.ui, e.s, card, e.s.number);
   DrawForm(e, false);
   while (e.step != Step::Leave) {

@@ -90,10 +90,8 @@ void EncodeLabelFormat(const LabelFormat& f, std::string& record) {
   Put(record, kHeaderAt, f.header, kHeaderBytes);
 }
 
-void ClearLabelFormat(LabelFormat& format) { format = LabelFormat{}; }
-
 bool LoadLabelFormat(Ui& ui, LabelFormatState& s, int card, int number) {
-  ClearLabelFormat(s.format);
+  s.format = LabelFormat{};
   s.loadedRecord = 0;
   const int n = LabelRecordNumber(card, number);
   if (n == 0) return true;

@@ -72,7 +72,6 @@ void EncodeLabelFormat(const LabelFormat& format, std::string& record);
 // Whether a record carries the in-use mark; records without it are empty formats.
 bool LabelRecordInUse(std::string_view record);
 
-void ClearLabelFormat(LabelFormat& format);
 // Reads the card's format into memory; an absent, short or unused record is an empty
 // format. False (error flag set) when TOMOSU.SFM cannot be read: the format is then empty.
 bool LoadLabelFormat(Ui& ui, LabelFormatState& s, int card, int number);
