@@ -114,11 +114,9 @@ bool TakeSignal(Console& c) {
 void Snapshot(Console& c) {
   // Only a run that draws nowhere prints it; a terminal shows the screen itself.
   if (c.terminal) return;
-  c.awaitedText = c.screen.text;
+  if (c.keys.kind == KeySourceKind::Test) c.awaitedScreen = std::make_shared<Screen>(c.screen);
+  for (int r = 1; r <= kRows; ++r) c.awaited[r - 1] = ScreenRowText(c.screen, r);
   c.awaitedValid = true;
-  if (c.keys.kind != KeySourceKind::Test) return;
-  c.awaitedScreen = std::make_shared<Screen>(c.screen);
-  for (int r = 0; r < kRows; ++r) c.awaited[r] = TextRowUtf8(c.awaitedText[r]);
 }
 
 }  // namespace
@@ -282,7 +280,7 @@ void EndProgram(Console& c, int status) {
     std::string out;
     // Row 25 is never written; the screen a user sees is rows 1-24.
     for (int r = 0; r < kRows - 1; ++r) {
-      std::string line = TextRowUtf8(c.awaitedText[r]);
+      std::string line = c.awaited[r];
       while (!line.empty() && line.back() == ' ') line.pop_back();
       out += line;
       out += '\n';

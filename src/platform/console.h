@@ -45,10 +45,7 @@ struct Console {
   // The locked catalogue, handed on to the program started in this one's place, so that
   // the session keeps the directory across the hand-over (-1: none).
   int lockFd = -1;
-  // The text plane as it stood when a key was last awaited: what --headless prints at the
-  // end. Kept as cells, a copy per key; only a test's console turns it into text (awaited)
-  // at every key, for the test to read.
-  std::array<TextRow, kRows> awaitedText{};
+  // The text rows as they stood when a key was last awaited: what --headless prints.
   std::array<std::string, kRows> awaited{};
   bool awaitedValid = false;
   // Tests only: the whole model as it stood when a key was last awaited, so that a test

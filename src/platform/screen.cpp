@@ -115,19 +115,11 @@ int ScreenPixel(const Screen& s, int x, int y) {
   return s.pixels[static_cast<size_t>(y) * kWidth + x];
 }
 
-namespace {
-
-std::string RowBytes(const TextRow& row) {
+std::string ScreenRowBytes(const Screen& s, int row) {
   std::string out;
   out.reserve(kCols);
-  for (const Cell& c : row) out.push_back(static_cast<char>(c.byte));
+  for (const Cell& c : s.text[row - 1]) out.push_back(static_cast<char>(c.byte));
   return out;
 }
 
-}  // namespace
-
-std::string ScreenRowBytes(const Screen& s, int row) { return RowBytes(s.text[row - 1]); }
-
-std::string TextRowUtf8(const TextRow& row) { return SjisToUtf8(RowBytes(row)); }
-
-std::string ScreenRowText(const Screen& s, int row) { return TextRowUtf8(s.text[row - 1]); }
+std::string ScreenRowText(const Screen& s, int row) { return SjisToUtf8(ScreenRowBytes(s, row)); }

@@ -21,10 +21,8 @@ struct Cell {
   unsigned char colour = 7;
 };
 
-using TextRow = std::array<Cell, kCols>;
-
 struct Screen {
-  std::array<TextRow, kRows> text{};
+  std::array<std::array<Cell, kCols>, kRows> text{};
   std::vector<unsigned char> pixels = std::vector<unsigned char>(kWidth * kHeight, 0);
   int row = 1;     // text cursor, 1-based
   int col = 1;
@@ -56,6 +54,5 @@ int ScreenPixel(const Screen& s, int x, int y);
 
 // The text of a row as UTF-8 (bytes that do not map show as '?'), trailing blanks kept.
 std::string ScreenRowText(const Screen& s, int row);
-std::string TextRowUtf8(const TextRow& row);
 // The row's bytes as stored (Shift-JIS).
 std::string ScreenRowBytes(const Screen& s, int row);
