@@ -165,6 +165,8 @@ void ScanAnchors(const AnchorFilter& filter, const unsigned char* bytes, size_t 
   ScanAnchorsScalar(filter, bytes, from, n, onHit);
 }
 
+bool AnchorStandsAt(const AnchorFilter& filter, const unsigned char* at) { return AnchorAt(filter, at); }
+
 size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n) {
   size_t found = n;
   ScanAnchors(filter, bytes, from, n, [&](size_t at) {
