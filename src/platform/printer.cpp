@@ -16,8 +16,8 @@ extern char** environ;
 
 namespace {
 
-// A job's bytes are handed over at its form feed, at the end, or when this much has
-// gathered: a long printout then costs no system call per line, and a printout is only
+// A job's bytes are handed over at its form feed, at the end, when the caller has put
+// out a record (PrinterFlush), or when this much has gathered: a long printout then costs no system call per line, and a printout is only
 // complete with its form feed anyway. Ending the program in the middle of a job (Ctrl+C)
 // loses at most the unfinished tail of that job.
 constexpr size_t kHandOverAt = 64 * 1024;
@@ -166,6 +166,8 @@ int PrinterFormFeed(Printer& p) {
   }
   return rc;
 }
+
+int PrinterFlush(Printer& p) { return HandOver(p); }
 
 int PrinterClose(Printer& p) {
   int rc = HandOver(p);
