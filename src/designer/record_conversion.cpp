@@ -42,6 +42,15 @@ bool StoredDefinition(Designer& d, CardDef& stored, std::string& image) {
   return CardIsUsable(stored);
 }
 
+// The old design with its hidden fields as text ones: hidden fields hold values too, and
+// move by name like the others.
+CardDef AllFieldsCopied(const CardDef& card) {
+  CardDef from = card;
+  for (FieldDef& f : from.field)
+    if (f.type == kHidden) f.type = kText;
+  return from;
+}
+
 enum class Answer { Convert, Keep, Back };
 
 Answer AskToConvert(Ui& ui) {
@@ -62,10 +71,7 @@ std::string ConversionFileName(const std::string& dataFile) { return dataFile + 
 // failed write, with the file removed.
 bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& after, const std::string& into,
                  std::vector<DeletedByte>& kept) {
-  // Hidden fields hold values too: by name like the others.
-  CardDef from = before;
-  for (FieldDef& f : from.field)
-    if (f.type == kHidden) f.type = kText;
+  const CardDef from = AllFieldsCopied(before);
   const FieldMapping mapping = BuildFieldMapping(from, after);
   const bool coProcess = before.coProcess == 1 && after.coProcess == 1;
   const size_t length = static_cast<size_t>(after.recordLength);
@@ -136,6 +142,14 @@ bool LayoutChanged(const CardDef& before, const CardDef& after) {
   const int fields = std::clamp(std::max(before.fieldCount, after.fieldCount), 0, kMaxFields);
   for (int i = 1; i <= fields; ++i)
     if (!(BytesOf(before, i) == BytesOf(after, i))) return true;
+  // The same bytes by number, yet a field of a name may now lie where another one lay (a
+  // row deleted and one added, two rows exchanged): its records would read another's bytes.
+  const CardDef from = AllFieldsCopied(before);
+  const FieldMapping mapping = BuildFieldMapping(from, after);
+  for (int i = 1; i <= kMaxFields; ++i) {
+    const int j = mapping.target[i];
+    if (j != 0 && !(BytesOf(before, i) == BytesOf(after, j))) return true;
+  }
   return false;
 }
 

@@ -168,4 +168,9 @@ TEST(LayoutChanged, ByRecordLengthOrTheBytesOfAField) {
   b = a;
   b.field[1].length = 3;
   EXPECT_TRUE(LayoutChanged(a, b));
+  // The same bytes by number, but a field of a name now lies where another lay: A dropped
+  // and C added after B, or A and B exchanged.
+  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));
+  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"A", 0, 4, 1}}, 0)));
+  EXPECT_FALSE(LayoutChanged(a, Card({{"A", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));  // B renamed
 }
