@@ -7,10 +7,12 @@
 #include "browser/data_file.h"
 #include "browser/index_file.h"
 #include "designer/designer.h"
+#include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
+#include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
 #include "transfer/field_mapping.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int kCoProcessLength = 50;
+constexpr int kLayoutHelp = 12;
 constexpr size_t kWritePiece = 256 * 1024;
 
 struct FieldBytes {
@@ -53,14 +56,23 @@ CardDef AllFieldsCopied(const CardDef& card) {
 
 enum class Answer { Convert, Keep, Back };
 
-Answer AskToConvert(Ui& ui) {
+// The question stands below the card screen of the layout confirmation (its last page);
+// HELP shows the layout topic over it and draws it again.
+Answer AskToConvert(Designer& d, int page) {
+  Ui& ui = d.ui;
+  BeepUi(ui);
   for (;;) {
-    BeepUi(ui);
     const std::string answer =
         TextPrompt(ui, 24, 2, "Y", 0, 6, Sjis("データも新しい項目配置に変換しますか？(Y/N ESC)"));
     if (KeyIs(ui, "ESC")) return Answer::Back;
     if (KeyIs(ui, "RETURN") || answer == "Y" || answer == "y") return Answer::Convert;
     if (ui.lastKey.empty() && (answer == "N" || answer == "n")) return Answer::Keep;
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kLayoutHelp);
+      DrawCardScreen(ui, d.def, d.card >= 1 && d.card <= kMaxCards ? ui.env.cardName[d.card] : "", page);
+    } else {
+      BeepUi(ui);
+    }
   }
 }
 
@@ -153,7 +165,7 @@ bool LayoutChanged(const CardDef& before, const CardDef& after) {
   return false;
 }
 
-SaveOutcome SaveConvertingRecords(Designer& d) {
+SaveOutcome SaveConvertingRecords(Designer& d, int page) {
   Ui& ui = d.ui;
   CardDef before;
   CardData old;
@@ -167,7 +179,7 @@ SaveOutcome SaveConvertingRecords(Designer& d) {
   }
   if (!FileIsOpen(old.file)) return SaveDefinition(d) ? SaveOutcome::Saved : SaveOutcome::Refused;
 
-  const Answer answer = AskToConvert(ui);
+  const Answer answer = AskToConvert(d, page);
   if (answer == Answer::Back) return SaveOutcome::Back;
   if (answer == Answer::Keep) {
     CloseDataFile(old);

@@ -138,6 +138,13 @@ TEST_F(RecordConversionTest, EscGoesBackToTheConfirmationAndChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
 }
 
+TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {
+  // HELP, any key closes the page, and the question stands again over the card screen.
+  EXPECT_EQ(Confirm("{RET}{HELP}{RET}N"), DesignStep::Done);
+  EXPECT_EQ(d->ui.console.beeps, 1);  // the question's own
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+}
+
 TEST_F(RecordConversionTest, NoQuestionWhenTheRecordsNeedNotMove) {
   // Only a name changed: the bytes stay where they are.
   after = before;
