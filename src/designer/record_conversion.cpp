@@ -1,6 +1,7 @@
 #include "designer/record_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +55,21 @@ CardDef AllFieldsCopied(const CardDef& card) {
   return from;
 }
 
+// A field renamed in the same design change has no namesake: its values go to the field
+// of the same number when neither of the two has a namesake on the other side, as a rename
+// alone leaves them in place. Otherwise a renamed field would lose every value.
+void KeepRenamedFields(const CardDef& before, const CardDef& after, FieldMapping& mapping) {
+  std::array<bool, kMaxFields + 1> received{};
+  for (int i = 1; i <= kMaxFields; ++i)
+    if (mapping.target[i] != 0) received[static_cast<size_t>(mapping.target[i])] = true;
+  const int fields = std::min({before.fieldCount, after.fieldCount, kMaxFields});
+  for (int i = 1; i <= fields; ++i) {
+    if (mapping.target[i] != 0 || received[static_cast<size_t>(i)]) continue;
+    if (Trim(before.field[i].name).empty() || Trim(after.field[i].name).empty()) continue;
+    mapping.target[i] = i;
+  }
+}
+
 enum class Answer { Convert, Keep, Back };
 
 // The question stands below the card screen of the layout confirmation (its last page);
@@ -84,7 +100,8 @@ std::string ConversionFileName(const std::string& dataFile) { return dataFile + 
 bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& after, const std::string& into,
                  std::vector<DeletedByte>& kept) {
   const CardDef from = AllFieldsCopied(before);
-  const FieldMapping mapping = BuildFieldMapping(from, after);
+  FieldMapping mapping = BuildFieldMapping(from, after);
+  KeepRenamedFields(from, after, mapping);
   const bool coProcess = before.coProcess == 1 && after.coProcess == 1;
   const size_t length = static_cast<size_t>(after.recordLength);
   File out;

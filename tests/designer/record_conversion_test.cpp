@@ -115,6 +115,16 @@ TEST_F(RecordConversionTest, YesRebuildsEveryRecordByFieldName) {
   EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
 }
 
+TEST_F(RecordConversionTest, AFieldRenamedAsItChangesKeepsItsValues) {
+  // 題名 becomes 書名 of 30 bytes: no namesake, so the field of the same number, whose own
+  // name has gone too, gives its values (as a rename alone leaves them in place).
+  after = Card({{"コード", 0, 6, 1}, {"書名", 0, 30, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1);
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  const size_t length = static_cast<size_t>(after.recordLength);
+  const std::string first = RecordOf(after, {"A-1", "Wagahai wa neko de aru", "Soseki", "s1"}, "echo hi");
+  EXPECT_EQ(ReadBytes("CARD.DAT").substr(0, length), first);
+}
+
 TEST_F(RecordConversionTest, NoSavesTheDesignAndLeavesTheRecords) {
   for (const char* keys : {"{RET}N", "{RET}n"}) {
     SetUp();
