@@ -3,13 +3,15 @@
 // card 2 "IDX" through an index on its 10-byte code field), the data file BENCH.DAT and the
 // index IX2X2.INX. Everything is written by the system's own writers.
 //
-//   gen_card RECORDS [every-other-deleted | transfer]
+//   gen_card RECORDS [every-other-deleted | transfer | japanese]
 //
 // With every-other-deleted, records 2, 4, 6 ... carry the deleted mark (for the purge).
 // With transfer, also the cards of the projection and join benchmarks: card 3 "COPY", an
 // empty card of another layout (no 備考) on COPY.DAT to project into, and card 4 "UPD" on
 // UPD.DAT with the fields of BENCH.DAT: the same records with other 数量, in another order,
 // to join into card 1 by the unique コード.
+// With japanese, also card 5 "JPN": an address book of as many records, Japanese names,
+// their readings in half-width katakana, addresses and telephone numbers, on JAPAN.DAT.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -30,24 +32,23 @@ namespace {
 constexpr int kRecordLength = 100;
 constexpr int kCodeField = 2;
 
-CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
-  struct Field {
-    const char* name;
-    int type, length, row;
-  } fields[] = {
-      {"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8},
-  };
+struct Field {
+  const char* name;
+  int type, length, row;
+};
+
+CardDef CardOf(const char* dataFile, const std::vector<Field>& fields, int searchMode) {
   CardDef c;
   c.dataFile = dataFile;
   c.recordLength = kRecordLength;
-  c.fieldCount = 5;
+  c.fieldCount = static_cast<int>(fields.size());
   c.windowRight = 60;
   c.windowBottom = 10;
   c.pageCount = 1;
   c.searchMode = searchMode;
   if (searchMode != 0) c.indexField[1] = kCodeField;
   int position = 1;
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= c.fieldCount; ++i) {
     FieldDef& f = c.field[i];
     f.name = Sjis(fields[i - 1].name);
     f.type = fields[i - 1].type;
@@ -59,6 +60,18 @@ CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
     position += f.length;
   }
   return c;
+}
+
+CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
+  return CardOf(dataFile,
+                {{"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8}},
+                searchMode);
+}
+
+CardDef JapaneseCard() {
+  return CardOf("JAPAN.DAT",
+                {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"住所", 0, 40, 6}, {"電話", 0, 14, 7}, {"区分", 0, 6, 8}},
+                0);
 }
 
 std::vector<std::string> SjisWords(std::initializer_list<const char*> utf8) {
@@ -131,7 +144,82 @@ bool WriteTransferCards(Ui& ui, long long records) {
   return WriteUpdates(records);
 }
 
-bool WriteCard(long long records, bool everyOtherDeleted, bool transfer) {
+// Writes the records that `make` fills, a chunk of them per write.
+template <class Make>
+bool WriteRecords(const char* name, long long records, Make&& make) {
+  File out;
+  if (FileOpen(out, name, OpenMode::Create) != kOk) return Fail("cannot create the data file");
+  constexpr long long kChunk = 10000;
+  std::string chunk;
+  std::string record(kMaxRecordLength, ' ');
+  for (long long k = 0; k < records;) {
+    const long long first = k;
+    chunk.clear();
+    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
+      record.assign(kMaxRecordLength, ' ');
+      make(record, k);
+      chunk.append(record, 0, kRecordLength);
+    }
+    if (FileWriteAt(out, first * kRecordLength, chunk.data(), chunk.size()) != kOk)
+      return Fail("cannot write the data file");
+  }
+  FileClose(out);
+  return true;
+}
+
+// Names and addresses as an address book holds them: kanji names with their readings in
+// half-width katakana, addresses with full-width numbers, telephone numbers.
+bool WriteJapanese(Ui& ui, long long records) {
+  ui.env.cardName[5] = "JPN";
+  WriteEnvironment(ui);
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  const CardDef card = JapaneseCard();
+  if (!CatalogueWrite(ui, cat, 5, card)) return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+  struct Name {
+    const char* kanji;
+    const char* reading;
+  };
+  const Name family[] = {{"佐藤", "ｻﾄｳ"},   {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
+                         {"伊藤", "ｲﾄｳ"},   {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
+                         {"小林", "ｺﾊﾞﾔｼ"}, {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
+                         {"佐々木", "ｻｻｷ"}, {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"}};
+  const Name given[] = {{"太郎", "ﾀﾛｳ"},  {"花子", "ﾊﾅｺ"},   {"健一", "ｹﾝｲﾁ"}, {"美咲", "ﾐｻｷ"},
+                        {"翔太", "ｼｮｳﾀ"}, {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
+                        {"誠", "ﾏｺﾄ"},    {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
+                        {"博", "ﾋﾛｼ"},    {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"}};
+  const auto cities = SjisWords({"東京都千代田区", "東京都新宿区", "大阪府大阪市北区", "神奈川県横浜市中区",
+                                 "愛知県名古屋市中区", "北海道札幌市中央区", "福岡県福岡市博多区", "京都府京都市左京区",
+                                 "兵庫県神戸市中央区", "埼玉県さいたま市浦和区"});
+  const auto towns = SjisWords({"本町", "栄町", "緑町", "旭町", "桜台", "若葉", "宮前", "東雲"});
+  const auto kinds = SjisWords({"顧客", "取引先", "個人", "法人"});
+  const auto digits = SjisWords({"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"});
+  const char* const areas[] = {"03", "06", "045", "052", "011", "092", "075", "078"};
+  Random rnd;
+  auto number = [&](unsigned below) {
+    std::string s;
+    for (char c : std::to_string(1 + rnd.Next(below))) s += digits[static_cast<size_t>(c - '0')];
+    return s;
+  };
+  const std::string dash = Sjis("－");
+  return WriteRecords("JAPAN.DAT", records, [&](std::string& record, long long) {
+    const Name& f = family[rnd.Next(16)];
+    const Name& g = given[rnd.Next(16)];
+    SetFieldValue(card, record, 1, 1, Sjis(f.kanji) + Sjis("　") + Sjis(g.kanji));
+    SetFieldValue(card, record, 2, 1, Sjis(f.reading) + " " + Sjis(g.reading));
+    const size_t city = rnd.Next(static_cast<unsigned>(cities.size()));
+    SetFieldValue(card, record, 3, 1,
+                  cities[city] + towns[rnd.Next(static_cast<unsigned>(towns.size()))] + number(9) + dash +
+                      number(20) + dash + number(30));
+    char phone[32];
+    std::snprintf(phone, sizeof phone, "%s-%04u-%04u", areas[city % 8], rnd.Next(10000), rnd.Next(10000));
+    SetFieldValue(card, record, 4, 1, phone);
+    SetFieldValue(card, record, 5, 1, kinds[rnd.Next(static_cast<unsigned>(kinds.size()))]);
+  });
+}
+
+bool WriteCard(long long records, bool everyOtherDeleted, bool transfer, bool japanese) {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
   SetColourDefaults(ui.env);
@@ -188,17 +276,18 @@ bool WriteCard(long long records, bool everyOtherDeleted, bool transfer) {
   BuildIndex(ui, 2, indexed, data, kCodeField);
   CloseDataFile(data);
   if (!ui.errorFlag.empty()) return Fail("cannot build the index");
-  return !transfer || WriteTransferCards(ui, records);
+  return (!transfer || WriteTransferCards(ui, records)) && (!japanese || WriteJapanese(ui, records));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string option = argc == 3 ? argv[2] : "";
-  const bool deleted = option == "every-other-deleted", transfer = option == "transfer";
-  if ((argc != 2 && !deleted && !transfer) || std::atoll(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted | transfer]\n");
+  const bool deleted = option == "every-other-deleted", transfer = option == "transfer",
+             japanese = option == "japanese";
+  if ((argc != 2 && !deleted && !transfer && !japanese) || std::atoll(argv[1]) < 1) {
+    std::fprintf(stderr, "usage: gen_card RECORDS [every-other-deleted | transfer | japanese]\n");
     return 2;
   }
-  return WriteCard(std::atoll(argv[1]), deleted, transfer) ? 0 : 1;
+  return WriteCard(std::atoll(argv[1]), deleted, transfer, japanese) ? 0 : 1;
 }

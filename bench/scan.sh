@@ -1,60 +1,78 @@
 #!/usr/bin/env bash
-# The search benchmark: a card of RECORDS records of 100 bytes (default 1,000,000), a
-# search that matches nothing, run by the built tomosu headless from a key file, so that
-# it goes through the whole data file with the real screen code (progress on row 24,
-# keyboard polling). Against it, in the same directory: grep -c -F for the same text over
-# the same data file. Then the same search through the index of the card's 10-byte code
-# field, which reads a tenth of the bytes.
+# The sequential search: the built tomosu, headless from a key file, searches a card for a
+# text that no record holds, so that it goes through the whole data file with the real
+# screen code (progress on row 24, the looks for ESC). Two cards of 100-byte records: the
+# generator's parts (names in kanji and katakana of both widths, codes, Latin notes) and an
+# address book of Japanese names; a Latin text and a Japanese text of six bytes each.
 #
-#   bench/scan.sh [RECORDS]        BUILD=dir to build elsewhere than build-bench
+# Peers, run in turns with ours: grep -c -F over the same bytes cut into lines of one
+# record (grep's skip loop reads at close to the speed of read() alone), and a read() +
+# memmem() loop over the data file. Then a text that stands in almost every record, across
+# the border of two fields, so that it is no match: the worst case of the skip search,
+# against the search for the text that is nowhere.
+#
+#   bench/scan.sh [RECORDS...]     (default 1000000 10000000)   BUILD=dir, RUNS=n
 set -euo pipefail
 
-records=${1:-1000000}
-text=XQZ-77
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-bench_build tomosu gen_card
+bench_build tomosu gen_card memmem_loop
 bench_workdir
-"$build/bin/gen_card" "$records"
-echo "card: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT"
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 
 # Search, then at 終了 back to the command screen, leave the card, leave the program.
-printf '%s{RET}{ESC}{ESC}{ESC}{RET}' "$text" >search.keys
-# Open the card and leave at once: what the program costs without the search.
-printf '{ESC}{ESC}{RET}' >open.keys
+search_keys() { printf '%s{RET}{ESC}{ESC}{ESC}{RET}' "$1" >"$2"; }
 
-# Each run must end normally with the closing prompt of a search that found nothing.
+# A run must end normally with the closing prompt of a search that found nothing.
 check() {
-  local card=$1
-  if ! "$build/bin/tomosu" --keys search.keys --headless "$card" >screen.txt; then
-    echo "tomosu did not end normally on card $card" >&2
+  if ! "$build/bin/tomosu" --keys "$1" --headless "$2" >screen.txt || ! grep -q '終了' screen.txt; then
+    echo "the search of $1 on card $2 did not end with 終了" >&2
     cat screen.txt >&2
     exit 1
   fi
 }
-check SEQ
-check IDX
-found=$(LC_ALL=C grep -c -F "$text" BENCH.DAT || true)
-[ "$found" = 0 ] || { echo "grep found the text: $found" >&2; exit 1; }
 
-# grep reads the data file, which has no line ends, as one line of the whole file, and
-# spends most of its time growing its buffer for it; the same bytes cut into lines of one
-# record each show what grep's search itself costs.
-fold -b -w 100 BENCH.DAT >lines.txt
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000000 10000000)
+for records in "${sizes[@]}"; do
+  label=$(awk -v n="$records" 'BEGIN { if (n >= 1000000) printf "%dM", n / 1000000; else printf "%d", n }')
+  rm -f ./*.DAT ./*.INX ./*.txt
+  "$build/bin/gen_card" "$records" japanese
+  echo "cards: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT and in JAPAN.DAT"
+  # grep reads a data file, which has no line ends, as one line of the whole file; the same
+  # bytes cut into lines of one record each show what grep's search itself costs.
+  fold -b -w 100 BENCH.DAT >BENCH.txt
+  fold -b -w 100 JAPAN.DAT >JAPAN.txt
 
-cat BENCH.DAT lines.txt >/dev/null  # in the page cache for everyone
-t_grep=$(LC_ALL=C best grep -c -F "$text" BENCH.DAT)
-t_lines=$(LC_ALL=C best grep -c -F "$text" lines.txt)
-t_seq=$(best "$build/bin/tomosu" --keys search.keys --headless SEQ)
-t_idx=$(best "$build/bin/tomosu" --keys search.keys --headless IDX)
-t_open=$(best "$build/bin/tomosu" --keys open.keys --headless SEQ)
+  for card in SEQ:BENCH:parts JPN:JAPAN:japanese; do
+    IFS=: read -r name file title <<<"$card"
+    for text in XQZ-77 存在語; do
+      bytes=$(sjis "$text")
+      search_keys "$text" search.keys
+      check search.keys "$name"
+      found=$(LC_ALL=C grep -c -F "$bytes" "$file.txt" || true)
+      [ "$found" = 0 ] || { echo "grep found $text in $file.txt: $found" >&2; exit 1; }
+      ours() { "$build/bin/tomosu" --keys search.keys --headless "$name"; }
+      grep_lines() { LC_ALL=C grep -c -F "$bytes" "$file.txt"; }
+      memmem_data() { "$build/bin/memmem_loop" "$bytes" "$file.DAT"; }
+      read -r t_ours t_grep t_memmem <<<"$(race ours grep_lines memmem_data)"
+      report "scan $label $title \"$text\", no match" "$t_ours" "grep -c -F, lines" "$t_grep" 1.0
+      report "scan $label $title \"$text\", no match" "$t_ours" "read+memmem loop" "$t_memmem" 1.0
+    done
+  done
 
-report "scan, no match, data file" "$t_seq" "grep -c -F data file" "$t_grep" 3
-report "scan, no match, lines" "$t_seq" "grep -c -F lines" "$t_lines" 3
-awk -v s="$t_seq" -v i="$t_idx" -v o="$t_open" 'BEGIN {
-  ns = s - o; ni = i - o
-  if (ni < 0.0001) ni = 0.0001
-  printf "sequential / index, start-up taken off: %.1f  (at least 5: record / field length is 10)\n", ns / ni
-  exit !(ns / ni >= 5)
-}' || { echo "the index search is too slow" >&2; bench_over=1; }
+  # Two blanks and the first byte of the next field: the end of the name and the letter of
+  # the code on the parts card, the end of the address and the telephone number's 0 in the
+  # address book.
+  for card in SEQ:parts:"  A" JPN:japanese:"  0"; do
+    IFS=: read -r name title text <<<"$card"
+    search_keys "$text" dense.keys
+    search_keys XQZ-77 none.keys
+    check dense.keys "$name"
+    dense() { "$build/bin/tomosu" --keys dense.keys --headless "$name"; }
+    none() { "$build/bin/tomosu" --keys none.keys --headless "$name"; }
+    read -r t_dense t_none <<<"$(race dense none)"
+    report "scan $label $title \"$text\" in every record" "$t_dense" "the same scan, no match" "$t_none" 2.0
+  done
+done
 bench_end

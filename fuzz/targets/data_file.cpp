@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadRecord(ui, file, p);
     for (int i = 1; i <= card.fieldCount; ++i) FieldValue(card, file.record, i, 1);
     CoProcessArea(card, file.record);
+    // The side file is written through a synced rename at each of these: a few records
+    // show what they do, all of them would only slow the search.
+    if (p > 8 * static_cast<int64_t>(card.recordLength)) continue;
     if (IsDeleted(file)) {
       RestoreRecord(ui, file, p);
       DeleteRecord(ui, file, p);

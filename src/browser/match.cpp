@@ -207,13 +207,29 @@ bool FormsOf(const NormalTable& t, uint16_t code, CharForms& f, double& weight) 
   return true;
 }
 
+}  // namespace
+
+void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour) {
+  filter.anchor = static_cast<int>(k);
+  filter.first = filter.forms[k];
+  filter.neighbour = neighbour;
+  if (neighbour == Neighbour::Next) filter.other = filter.forms[k + 1];
+  if (neighbour == Neighbour::Previous) filter.other = filter.forms[k - 1];
+}
+
+namespace {
+
 void BuildAnchorFilter(SearchPattern& p, const NormalTable& t) {
   AnchorFilter& a = p.filter;
-  a = AnchorFilter{};
+  a.usable = a.sampled = false;
+  a.neighbour = Neighbour::None;
+  a.anchor = 0;
+  a.forms.clear();
   size_t m = 0;
   const uint16_t* codes = PatternCodes(p, m);
   if (m == 0) return;
-  std::vector<CharForms> forms(m);
+  std::vector<CharForms>& forms = a.forms;
+  forms.assign(m, CharForms{});
   std::vector<double> weights(m);
   for (size_t k = 0; k < m; ++k)
     if (!FormsOf(t, codes[k], forms[k], weights[k])) return;
@@ -221,10 +237,7 @@ void BuildAnchorFilter(SearchPattern& p, const NormalTable& t) {
   for (size_t k = 1; k < m; ++k)
     if (weights[k] < weights[best]) best = k;
   a.usable = true;
-  a.anchor = static_cast<int>(best);
-  a.first = forms[best];
-  a.hasNext = best + 1 < m;
-  if (a.hasNext) a.next = forms[best + 1];
+  SetAnchor(a, best, best + 1 < m ? Neighbour::Next : Neighbour::None);
 }
 
 inline bool StartsHere(const SearchPattern& p, const unsigned char* q, bool hasNext) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One byte that can begin the raw form of the search text, with the bytes that can follow
 // it there (any byte when anyNext).
@@ -31,13 +32,18 @@ struct CharForms {
 };
 
 // Where a match of the search text may lie: the raw forms of its rarest character (the
-// anchor, character `anchor` of the text, 0-based) and of the character after it. A match
-// that starts at byte b has its anchor between b + anchor and b + 2 * anchor.
+// anchor, character `anchor` of the text, 0-based) and of a neighbour, the character after
+// it or the one before it. A match that starts at byte b has its anchor between
+// b + anchor and b + 2 * anchor.
+enum class Neighbour { None, Next, Previous };
+
 struct AnchorFilter {
   bool usable = false;  // false: the text has a character no form describes; test every record
+  bool sampled = false; // the anchor was chosen on the card's own bytes (ChooseAnchor)
   int anchor = 0;
-  bool hasNext = false;
-  CharForms first, next;
+  Neighbour neighbour = Neighbour::None;
+  CharForms first, other;  // the anchor's forms and the neighbour's
+  std::vector<CharForms> forms;  // of every character of the text
 };
 
 struct SearchPattern {
@@ -78,10 +84,16 @@ size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at)
 size_t BoundaryAtOrBefore(std::string_view raw, size_t at);
 
 // The first offset in [from, n) where the anchor of the filter may stand, n when none.
-// Reads up to 40 bytes past n (the caller's buffer has that slack); what lies there can
-// only add candidates.
+// Reads up to kAnchorSlack bytes before the bytes and after n (the caller's buffer has
+// that slack); what lies there can only add candidates.
 size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n);
 constexpr size_t kAnchorSlack = 40;
+// Makes character k of the text (of filter.forms) the anchor, with the given neighbour.
+void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour);
+// Chooses the anchor and its neighbour by how often they are met in a sample of the card's
+// records, which knows the card better than any table: the fewer places the skip search
+// stops at, the faster it goes. The sample needs the slack.
+void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n);
 
 // The first place at or after `from` where the bytes of needle stand in hay, exactly;
 // std::string_view::npos when none. Compares three bytes of the needle at 32 places at

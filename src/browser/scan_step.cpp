@@ -4,6 +4,7 @@
 // the record buffer and tested. Nothing is drawn per record: the progress line is brought
 // up to date just before the screen may be presented and when the scan stops, so the eye
 // sees what a record-by-record scan would show.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -24,6 +25,8 @@ namespace {
 // A read window of about a megabyte of whole records: large enough that the system calls
 // do not count, small enough to stay in the cache.
 constexpr size_t kWindowBytes = 1 << 20;
+// What the choice of the anchor looks at: the first records of the scan.
+constexpr size_t kSampleBytes = 64 * 1024;
 
 // The match test: the whole record must hold the search text on a character boundary, and
 // at least one field of its own.
@@ -116,12 +119,27 @@ bool FillWindow(Tomosu& t, int64_t offset) {
   const size_t want = (whole < static_cast<int64_t>(records) ? static_cast<size_t>(whole) : records) * length;
   w.fill = 0;
   if (want == 0) return false;
-  if (w.bytes.size() < want + kAnchorSlack) w.bytes.assign(records * length + kAnchorSlack, ' ');
+  if (w.bytes.size() < want + 2 * kAnchorSlack) w.bytes.assign(records * length + 2 * kAnchorSlack, ' ');
   size_t got = 0;
-  if (FileReadAt(data.file, offset, w.bytes.data(), want, got) != kOk) return false;
+  if (FileReadAt(data.file, offset, w.bytes.data() + kAnchorSlack, want, got) != kOk) return false;
   w.start = offset;
   w.fill = got / length * length;
   return w.fill > 0;
+}
+
+// The record at the position into the record buffer: from the window when it holds it (as
+// read in this scan, so the same bytes), else from the file.
+void ReadHeldRecord(Tomosu& t) {
+  const ScanWindow& w = t.browser.window;
+  CardData& data = t.data;
+  const int64_t offset = t.browser.position - 1;
+  const auto length = static_cast<size_t>(data.recordLength);
+  if (offset >= w.start && offset + data.recordLength <= w.start + static_cast<int64_t>(w.fill) &&
+      data.record.size() >= length) {
+    std::memcpy(data.record.data(), w.bytes.data() + kAnchorSlack + (offset - w.start), length);
+    return;
+  }
+  ReadRecord(t.ui, data, t.browser.position);
 }
 
 // The forward scan of a search over the records that certainly fail the match test, taking
@@ -139,10 +157,12 @@ bool SkipFailingRecords(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
     if (offset < w.start || offset + length > w.start + static_cast<int64_t>(w.fill)) {
       if (!FillWindow(t, offset)) return false;
     }
+    const unsigned char* held = w.bytes.data() + kAnchorSlack;
+    if (!b.pattern.filter.sampled) ChooseAnchor(b.pattern.filter, held, std::min(w.fill, kSampleBytes));
     const size_t first = static_cast<size_t>((offset - w.start) / length);
     const size_t count = w.fill / static_cast<size_t>(length) - first;
-    const size_t skipped = NextCandidateRecord(b.pattern, w, w.bytes.data() + first * static_cast<size_t>(length),
-                                               count, static_cast<size_t>(length));
+    const size_t skipped = NextCandidateRecord(b.pattern, w, held + first * static_cast<size_t>(length), count,
+                                               static_cast<size_t>(length));
     if (skipped == 0) return false;
     const int64_t from = b.position;
     uint64_t at = 0;
@@ -217,7 +237,7 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
       shown.size = 0;
       continue;
     }
-    ReadRecord(ui, data, b.position);
+    ReadHeldRecord(t);
     // The record buffer always holds 4096 bytes, so the quick look may read past the record.
     if (searching && !MayContain(b.pattern, std::string_view(data.record.data(), length),
                                  data.record.size() - length))

@@ -10,8 +10,9 @@
 #include "catalogue/card_definition.h"
 
 struct ScanWindow {
-  std::vector<unsigned char> bytes;  // whole records, then kAnchorSlack bytes of slack
-  int64_t start = 0;                 // file offset of bytes[0]
+  // kAnchorSlack bytes of slack, whole records, kAnchorSlack bytes of slack
+  std::vector<unsigned char> bytes;
+  int64_t start = 0;                 // file offset of the first record held
   size_t fill = 0;                   // bytes of whole records held (0: nothing read)
   // Where the field values the match test looks at lie in a record: coverEnd[b] is the
   // furthest end of a value that starts at or before byte b (0 when none does), and
@@ -25,6 +26,6 @@ void PlanScan(ScanWindow& window, const CardDef& card);
 
 // The first record of `count` records of `length` bytes at `records` that may pass the match
 // test with the prepared pattern (the others certainly fail it); count when none may. The
-// bytes must be followed by kAnchorSlack readable bytes.
+// bytes must be preceded and followed by kAnchorSlack readable bytes.
 size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan, const unsigned char* records,
                            size_t count, size_t length);

@@ -78,7 +78,13 @@ void ReadNumberInto(Ui& ui, std::string_view line, int& value) {
   value = static_cast<int>(n);
 }
 
-std::string ReadName(std::string_view line) {
+std::string ReadName(std::string_view raw) {
+  // A carriage return inside a name is what the writer turns into a blank: read as one, a
+  // name comes back from the table as the table was written from it.
+  std::string text(raw);
+  for (char& c : text)
+    if (c == '\r') c = ' ';
+  std::string_view line = text;
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   line.remove_prefix(i);
@@ -90,8 +96,9 @@ std::string ReadName(std::string_view line) {
     name = TrimRight(line.substr(0, line.find(',')));
   }
   // The catalogue holds 16 bytes of a name; a longer one from a damaged table is cut there
-  // so that every screen and the catalogue agree on it.
-  return CutToBytes(name, kNameBytes);
+  // so that every screen and the catalogue agree on it. Trailing blanks mean nothing in a
+  // name (the catalogue drops them too), quoted or cut: the table is written without them.
+  return TrimRight(CutToBytes(name, kNameBytes));
 }
 
 }  // namespace

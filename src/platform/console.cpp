@@ -52,6 +52,13 @@ void Stop(Console& c) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   kill(0, SIGTSTP);
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  // The continue signal that woke the program is answered here: one redraw, not two.
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  timespec none{0, 0};
+  while (sigtimedwait(&cont, nullptr, &none) > 0) {
+  }
   if (c.terminal) {
     TerminalResume(c.terminal);
     c.screen.changed = true;
@@ -406,9 +413,7 @@ void ConsoleAfterCommand(Console& c) {
   // What the command printed stays readable until the user has seen it.
   static const char kPrompt[] = "\r\n何かキーを押してください";
   std::fflush(nullptr);
-  ssize_t ignored = write(TerminalInputFd(c.terminal), kPrompt, sizeof kPrompt - 1);
-  (void)ignored;
-  TerminalWaitAnyKey(c.terminal);
+  TerminalWaitAnyKey(c.terminal, kPrompt);
 }
 
 int InheritedLockFd(const std::string& name) {

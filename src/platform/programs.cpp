@@ -46,6 +46,16 @@ std::string ProgramDirectory() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string FindProgramFile(const std::string& name) {
+  std::string dir = ProgramDirectory();
+  if (dir.empty()) return {};
+  for (const std::string& candidate : {dir + "/" + name, dir + "/../share/tomosu/" + name}) {
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+  }
+  return {};
+}
+
 std::string FindProgram(const std::string& name) {
   if (name.empty()) return {};
   std::string dir = ProgramDirectory();

@@ -22,3 +22,6 @@ int RunShellCommand(Console& c, const std::string& command, int& status);
 
 // Where the help file and the other program are looked for: the folder of this program.
 std::string ProgramDirectory();
+// A file that comes with the programs (the help file): beside this program (a build), else
+// in ../share/tomosu beside its folder (an installation); empty when neither has it.
+std::string FindProgramFile(const std::string& name);

@@ -74,6 +74,7 @@ void ScreenFill(Screen& s, int colour) {
   std::memset(s.pixels.data(), colour & 0xFF, s.pixels.size());
   s.changed = true;
   s.pixelsChanged = true;
+  s.dirtyPixelRows.fill(~uint64_t{0});
 }
 
 void ScreenFillRect(Screen& s, int x1, int y1, int x2, int y2, int colour) {
@@ -88,12 +89,15 @@ void ScreenFillRect(Screen& s, int x1, int y1, int x2, int y2, int colour) {
   // plane makes the presenter read it anew.
   const unsigned char c = static_cast<unsigned char>(colour & 0xFF);
   const size_t n = static_cast<size_t>(x2 - x1 + 1);
+  unsigned char row[kWidth];
+  std::memset(row, c, n);
   for (int y = y1; y <= y2; ++y) {
     unsigned char* p = &s.pixels[static_cast<size_t>(y) * kWidth + x1];
-    if (std::count(p, p + n, c) == static_cast<std::ptrdiff_t>(n)) continue;
+    if (std::memcmp(p, row, n) == 0) continue;
     std::memset(p, c, n);
     s.changed = true;
     s.pixelsChanged = true;
+    s.dirtyPixelRows[y / 64] |= uint64_t{1} << (y % 64);
   }
 }
 

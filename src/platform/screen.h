@@ -32,6 +32,9 @@ struct Screen {
   // whole), and the text rows written (bit r-1 for row r).
   bool pixelsChanged = true;
   uint32_t dirtyRows = ~0u;
+  // Pixel rows written since the presenter last looked (bit y % 64 of word y / 64), so that
+  // it compares only those with what it read before.
+  std::array<uint64_t, (kHeight + 63) / 64> dirtyPixelRows{};
 };
 
 // Text. Writing starts at the cursor in the current colour and is cut at column 80; a

@@ -118,8 +118,10 @@ char32_t BoxGlyph(bool up, bool down, bool left, bool right, bool hDouble, bool 
   hDouble = hDouble && (left || right);
   vDouble = vDouble && (up || down);
   if (!up && !down && !left && !right) return 0;
-  if (!up && !down) return hDouble ? U'═' : (left && right) ? U'─' : left ? U'╴' : U'╶';
-  if (!left && !right) return vDouble ? U'║' : (up && down) ? U'│' : up ? U'╵' : U'╷';
+  // A line that ends inside a cell (a frame partly under a window drawn over it) runs to
+  // the cell's edge: half lines are of another look than the frames around them.
+  if (!up && !down) return hDouble ? U'═' : U'─';
+  if (!left && !right) return vDouble ? U'║' : U'│';
   // Corners, tees and crosses: index up 8, down 4, left 2, right 1.
   const int i = (up ? 8 : 0) | (down ? 4 : 0) | (left ? 2 : 0) | (right ? 1 : 0);
   static const char32_t kLight[16] = {0, 0, 0, 0, 0, U'┌', U'┐', U'┬', 0, U'└', U'┘', U'┴', 0, U'├', U'┤', U'┼'};
@@ -143,8 +145,10 @@ char32_t AsciiGlyph(bool up, bool down, bool left, bool right, bool hDouble) {
 struct Arms {
   bool up = false, down = false, left = false, right = false;
   int hAt = -1;  // pixel row of the first horizontal line seen
+  int vAt = -1;  // pixel column of the first vertical line seen
   bool hDouble = false, vDouble = false;
   unsigned char colour = 7;
+  int colourLength = 0;  // the colour is that of the longest line through the cell
   bool any = false;
 };
 
@@ -169,6 +173,22 @@ unsigned char CellBackground(const Screen& s, int r, int k) {
   for (int j = 1; j < kinds; ++j)
     if (count[j] > count[best]) best = j;
   return seen[best];
+}
+
+// A line near the top or bottom of its cell is the edge of the area beyond it (the top of a
+// window over its panel): drawn through the cell's centre, it stands on that area's colour,
+// so that a window shows its frame on its panel on all four sides.
+unsigned char EdgeBackground(const Screen& s, int y, int k, unsigned char line, unsigned char bg) {
+  const int off = y % 16;
+  // Three pixels on, past the fringe a highlight bar may leave along a cell's edge, and
+  // still inside the cell.
+  const int beyond = off >= 11 ? y + 3 : off <= 4 ? y - 3 : -1;
+  if (beyond < 0 || beyond >= kHeight || beyond / 16 != y / 16) return bg;
+  for (int x : {k * 8 + 2, k * 8 + 6}) {
+    const unsigned char c = Px(s, x, beyond);
+    if (c != line) return c;
+  }
+  return bg;
 }
 
 // A box-shaped highlight bar: an outline whose top and bottom both lie on row edges, so
@@ -243,11 +263,42 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   TakeBoxBars(h, v, out);
   TakeUnderlines(h, v, out);
 
+  // Where lines run in each cell, before they are joined: a line that ends in a cell
+  // another line crosses joins it only where the two touch. One that stops short of it
+  // (a frame partly under a window drawn over it, the window's margin between them) ends
+  // in the cell before, so that it does not look joined to the window's frame.
+  struct Crossing {
+    int at[2] = {-1, -1};
+    void Add(int p) {
+      if (at[0] < 0) at[0] = p;
+      else if (at[1] < 0 && p != at[0]) at[1] = p;
+    }
+    bool Any() const { return at[0] >= 0; }
+    bool Touches(int from, int to) const {
+      for (int p : at)
+        if (p >= 0 && from <= p + 1 && to >= p - 1) return true;
+      return false;
+    }
+  };
+  std::array<std::array<Crossing, kCols>, kRows> hLines{}, vLines{};
+  for (const Segment& line : h) {
+    if (line.used) continue;
+    const int r = SnapRow(line.at);
+    for (int k = line.from / 8; k <= std::min(line.to / 8, kCols - 1); ++k) hLines[r][k].Add(line.at);
+  }
+  for (const Segment& line : v) {
+    if (line.used) continue;
+    const int k = line.at / 8;
+    for (int r = SnapRow(line.from); r <= SnapRow(line.to); ++r) vLines[r][k].Add(line.at);
+  }
+
   std::array<std::array<Arms, kCols>, kRows> arms{};
   for (const Segment& line : h) {
     if (line.used) continue;
     const int r = SnapRow(line.at);
-    const int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    if (first < last && vLines[r][first].Any() && !vLines[r][first].Touches(line.from, first * 8 + 7)) ++first;
+    if (first < last && vLines[r][last].Any() && !vLines[r][last].Touches(last * 8, line.to)) --last;
     if (first == last) continue;  // a stub inside one cell joins nothing
     for (int k = first; k <= last; ++k) {
       Arms& a = arms[r][k];
@@ -255,22 +306,33 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       if (a.hAt < 0) a.hAt = line.at;
       a.left = a.left || k > first;
       a.right = a.right || k < last;
-      if (!a.any) a.colour = line.colour;
+      if (line.to - line.from > a.colourLength) {
+        a.colour = line.colour;
+        a.colourLength = line.to - line.from;
+      }
       a.any = true;
     }
   }
   for (const Segment& line : v) {
     if (line.used) continue;
     const int k = line.at / 8;
-    const int first = SnapRow(line.from), last = SnapRow(line.to);
+    int first = SnapRow(line.from), last = SnapRow(line.to);
+    // The pixel rows a text row takes of the lines: its own, and the edges snapped to it.
+    if (first < last && hLines[first][k].Any() && !hLines[first][k].Touches(line.from, first * 16 + 17)) ++first;
+    if (first < last && hLines[last][k].Any() && !hLines[last][k].Touches(last * 16 - 2, line.to)) --last;
     if (first == last) continue;
     for (int r = first; r <= last; ++r) {
       Arms& a = arms[r][k];
       // Two sides in one column (a frame just inside a window) share one line: the
       // nested frame then stands on the window's edge.
+      if (a.vAt < 0) a.vAt = line.at;
       a.up = a.up || r > first;
       a.down = a.down || r < last;
-      if (!a.any) a.colour = line.colour;
+      // A vertical pixel counts as two: the cells are twice as high as they are wide.
+      if (2 * (line.to - line.from) > a.colourLength) {
+        a.colour = line.colour;
+        a.colourLength = 2 * (line.to - line.from);
+      }
       a.any = true;
     }
   }
@@ -279,6 +341,12 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
       const Arms& a = arms[r][k];
       GraphicsCell& g = out.cell[r][k];
       if (!a.any || g.line != 0) continue;  // a bracket of a bar stays
+      if (a.hAt >= 0 && !a.hDouble) g.bg = EdgeBackground(s, a.hAt, k, a.colour, g.bg);
+      if (a.hAt >= 0 && a.vAt >= 0 && a.up != a.down && a.left != a.right) {
+        // A corner stands on the colour inside it, as the sides next to it do.
+        const int x = a.vAt + (a.left ? -2 : 2), y = a.hAt + (a.up ? -2 : 2);
+        if (x / 8 == k && y / 16 == r && Px(s, x, y) != a.colour) g.bg = Px(s, x, y);
+      }
       g.line = glyphs == FrameGlyphs::Ascii ? AsciiGlyph(a.up, a.down, a.left, a.right, a.hDouble)
                                             : BoxGlyph(a.up, a.down, a.left, a.right, a.hDouble, a.vDouble);
       g.lineColour = a.colour;

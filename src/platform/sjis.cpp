@@ -1,69 +1,8 @@
 #include "platform/sjis.h"
 
-#include <iconv.h>
+#include <algorithm>
 
-#include <array>
-#include <unordered_map>
-#include <vector>
-
-namespace {
-
-// The code page tables are built once from the C library's converter and never change, so
-// every caller shares them read-only.
-struct Tables {
-  std::vector<char32_t> toUnicode;  // index (lead << 8) | trail, 0 = not mapped
-  std::unordered_map<char32_t, unsigned short> fromUnicode;
-};
-
-char32_t ConvertOne(iconv_t cd, const char* in, size_t inLen) {
-  char buf[8];
-  char* inPtr = const_cast<char*>(in);
-  char* outPtr = buf;
-  size_t outLeft = sizeof buf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0) return 0;
-  size_t n = sizeof buf - outLeft;
-  if (n != 4) return 0;
-  char32_t cp;
-  __builtin_memcpy(&cp, buf, 4);
-  return cp;
-}
-
-const Tables& GetTables() {
-  static const Tables tables = [] {
-    Tables t;
-    t.toUnicode.assign(65536, 0);
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F) continue;
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        char32_t cp = ConvertOne(cd, in, 2);
-        if (cp == 0) continue;
-        unsigned short code = static_cast<unsigned short>((lead << 8) | trail);
-        t.toUnicode[code] = cp;
-        // The first code of a character wins: code page 932 has duplicates (NEC and IBM
-        // selections) and the earlier ones are the ones old files use.
-        t.fromUnicode.emplace(cp, code);
-      }
-    }
-    iconv_close(cd);
-    // Characters that the old keyboards wrote with other code points.
-    t.fromUnicode.emplace(U'\u2225', 0x8161);  // parallel to
-    t.fromUnicode.emplace(U'\u301C', 0x8160);  // wave dash
-    t.fromUnicode.emplace(U'\u2212', 0x817C);  // minus sign
-    t.fromUnicode.emplace(U'\u00A2', 0x8191);
-    t.fromUnicode.emplace(U'\u00A3', 0x8192);
-    t.fromUnicode.emplace(U'\u00AC', 0x81CA);
-    t.fromUnicode.emplace(U'\u2014', 0x815C);
-    return t;
-  }();
-  return tables;
-}
-
-}  // namespace
+#include "platform/sjis_tables.h"
 
 char32_t SjisByteToCodePoint(unsigned char b) {
   if (b < 0x80) return b;
@@ -72,7 +11,8 @@ char32_t SjisByteToCodePoint(unsigned char b) {
 }
 
 char32_t SjisToCodePoint(unsigned char lead, unsigned char trail) {
-  return GetTables().toUnicode[(lead << 8) | trail];
+  if (!IsLeadByte(lead)) return 0;
+  return kSjisToUnicode[SjisLeadIndex(lead) * 256 + trail];
 }
 
 bool CodePointToSjis(char32_t cp, std::string& out) {
@@ -92,11 +32,13 @@ bool CodePointToSjis(char32_t cp, std::string& out) {
     out.push_back('~');
     return true;
   }
-  const auto& from = GetTables().fromUnicode;
-  auto it = from.find(cp);
-  if (it == from.end()) return false;
-  out.push_back(static_cast<char>(it->second >> 8));
-  out.push_back(static_cast<char>(it->second & 0xFF));
+  const UnicodeToSjis* end = kUnicodeToSjis + kUnicodeToSjisCount;
+  const UnicodeToSjis* it = std::lower_bound(kUnicodeToSjis, end, cp, [](const UnicodeToSjis& e, char32_t c) {
+    return static_cast<char32_t>(e.codePoint) < c;
+  });
+  if (it == end || it->codePoint != cp) return false;
+  out.push_back(static_cast<char>(it->code >> 8));
+  out.push_back(static_cast<char>(it->code & 0xFF));
   return true;
 }
 

@@ -43,6 +43,30 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kKeptVariable = "TOMOSU_TERMINAL_KEPT";
 constexpr const char* kFramesVariable = "TOMOSU_FRAMES";
 constexpr const char* kWideVariable = "TOMOSU_AMBIGUOUS_WIDE";
+// Keys the program had read but not yet taken when it handed over, in hexadecimal: typed
+// ahead, they belong to the next program.
+constexpr const char* kTypedVariable = "TOMOSU_TYPED_AHEAD";
+
+std::string ToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+std::string FromHex(const char* hex) {
+  auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  std::string out;
+  for (; hex[0] && hex[1] && out.size() < 4096; hex += 2) {
+    int hi = value(hex[0]), lo = value(hex[1]);
+    if (hi < 0 || lo < 0) return {};
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
 
 int64_t NowMs() {
   timespec ts;
@@ -67,7 +91,8 @@ struct Pen {
 }  // namespace
 
 struct Terminal {
-  int fd = -1;           // the terminal, read and written
+  int fd = -1;           // the terminal, written (and its modes set)
+  int in = -1;           // the terminal, read
   bool ownFd = false;    // opened /dev/tty
   termios shell{};       // the modes the shell left, given back at every way out
   bool haveShell = false;
@@ -85,7 +110,10 @@ struct Terminal {
   std::array<std::string, 8> setFg, setBg;
   std::string cupFormat;
   bool lastCellSafe = true;  // writing the bottom right cell does not scroll
-  // presenter state
+  // presenter state: the plane and the text as last read, so that a present whose screen
+  // came back to the same picture (a prompt box closed and opened again) costs nothing
+  std::vector<unsigned char> readPixels;
+  std::array<std::array<Cell, kCols>, kRows> readText{};
   GraphicsLook graphics;
   std::array<std::array<Shown, kCols>, kRows> shown{};
   std::array<bool, 8> plainBackground{};  // monochrome: colours shown without reverse
@@ -112,6 +140,23 @@ bool UseUtf8Locale() {
   return false;
 }
 
+// Descriptions of old terminals ask for delays ("$<5>"); the terminals in use today need
+// none, and the delay marks must not reach the screen as text.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (; *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* close = std::strchr(s, '>');
+      if (close) {
+        s = close;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+  return out;
+}
+
 std::string Cap(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (!s || s == reinterpret_cast<char*>(-1)) return {};
@@ -121,7 +166,7 @@ std::string Cap(const char* name) {
 std::string Param(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
   const char* s = tiparm(format.c_str(), a, b);
-  return s ? s : "";
+  return s ? WithoutPadding(s) : "";
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -179,7 +224,8 @@ void SetRaw(Terminal& t) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(t.fd, TCSAFLUSH, &raw);
+  // Keys typed ahead (during a hand-over, before the program was up) are kept.
+  tcsetattr(t.fd, TCSADRAIN, &raw);
 }
 
 void QuerySize(Terminal& t) {
@@ -247,10 +293,10 @@ void NameKeys(Terminal& t) {
 
 // Reads what the terminal sent, without waiting.
 bool ReadInput(Terminal& t) {
-  pollfd p{t.fd, POLLIN, 0};
+  pollfd p{t.in, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
   char buf[256];
-  ssize_t n = read(t.fd, buf, sizeof buf);
+  ssize_t n = read(t.in, buf, sizeof buf);
   if (n <= 0) return false;
   if (t.input.empty()) t.inputSinceMs = NowMs();
   t.input.append(buf, static_cast<size_t>(n));
@@ -266,10 +312,10 @@ bool BoxGlyphIsWide(Terminal& t) {
   for (;;) {
     int64_t left = until - NowMs();
     if (left <= 0) break;
-    pollfd p{t.fd, POLLIN, 0};
+    pollfd p{t.in, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[64];
-    ssize_t n = read(t.fd, buf, sizeof buf);
+    ssize_t n = read(t.in, buf, sizeof buf);
     if (n <= 0) break;
     reply.append(buf, static_cast<size_t>(n));
     size_t esc = reply.rfind("\033[");
@@ -347,7 +393,8 @@ Shown ShownOf(const Terminal& t, const CellLook& look, int& width) {
     c.covered = true;  // right half of a double-byte character
     return c;
   }
-  int w = wcwidth(static_cast<wchar_t>(cp));
+  // Most cells are ASCII or frame lines, one cell wide everywhere.
+  int w = cp >= 0x20 && cp < 0x7F ? 1 : (cp >= 0x2500 && cp <= 0x257F) ? 1 : wcwidth(static_cast<wchar_t>(cp));
   if (look.wideGlyph) {
     if (w == 2) width = 2;
     else if (w == 1 && t.ambiguousWide) width = 2;  // the terminal draws it over both cells
@@ -375,9 +422,12 @@ void NoteBackgrounds(Terminal& t) {
   std::array<int, 8> count{};
   for (const auto& row : t.graphics.cell)
     for (const GraphicsCell& g : row) ++count[g.bg & 7];
-  // A colour behind a tenth of the screen is a panel or the screen itself; smaller areas
-  // are bars and swatches.
-  for (int c = 0; c < 8; ++c) t.plainBackground[c] = count[c] >= kRows * kCols / 10;
+  // The colour behind most of the screen, and any behind a tenth of it, is a panel or the
+  // screen itself; smaller areas are bars and swatches.
+  int most = 0;
+  for (int c = 1; c < 8; ++c)
+    if (count[c] > count[most]) most = c;
+  for (int c = 0; c < 8; ++c) t.plainBackground[c] = c == most || count[c] >= kRows * kCols / 10;
 }
 
 void DrawRow(Out& o, const Screen& s, int row) {
@@ -418,10 +468,20 @@ void DrawRow(Out& o, const Screen& s, int row) {
 }
 
 void DrawTooSmall(Terminal& t) {
-  std::string msg = "TOMOSU needs a terminal of at least 80 x 24 (now " + std::to_string(t.cols) + "x" +
+  std::string msg = "TOMOSU needs 80x24 (now " + std::to_string(t.cols) + "x" +
                     std::to_string(t.rows) + ")";
   if (static_cast<int>(msg.size()) > t.cols) msg.resize(static_cast<size_t>(std::max(t.cols, 1)));
   WriteAll(t.fd, t.sgr0 + t.clear + Param(t.cupFormat, 0, 0) + msg);
+}
+
+bool PlaneChanged(const Terminal& t, const Screen& s) {
+  if (t.readPixels.size() != s.pixels.size()) return true;
+  for (int y = 0; y < kHeight; ++y) {
+    if (!(s.dirtyPixelRows[y / 64] & (uint64_t{1} << (y % 64)))) continue;
+    const size_t at = static_cast<size_t>(y) * kWidth;
+    if (std::memcmp(&t.readPixels[at], &s.pixels[at], kWidth) != 0) return true;
+  }
+  return false;
 }
 
 void Present(Terminal& t, Screen& s) {
@@ -435,16 +495,29 @@ void Present(Terminal& t, Screen& s) {
   }
   t.tooSmall = false;
   Out o{t, {}, {}, -1, -1};
+  bool graphicsNew = false;
   if (s.pixelsChanged || t.redrawAll) {
-    LookAtGraphics(s, t.frames, t.graphics);
-    NoteBackgrounds(t);
+    if (PlaneChanged(t, s) || t.redrawAll) {
+      t.readPixels = s.pixels;
+      LookAtGraphics(s, t.frames, t.graphics);
+      NoteBackgrounds(t);
+      graphicsNew = true;
+      s.dirtyRows = ~0u;
+    }
     s.pixelsChanged = false;
-    s.dirtyRows = ~0u;
+    s.dirtyPixelRows.fill(0);
   }
   if (t.redrawAll) {
     if (t.clearFirst) o.bytes += t.sgr0 + t.clear;
     o.pen = Pen{};
     s.dirtyRows = ~0u;
+  }
+  // Rows written again with what they held are no change either.
+  for (int r = 0; r < kRows; ++r) {
+    if (!(s.dirtyRows & (1u << r))) continue;
+    if (!t.redrawAll && !graphicsNew && std::memcmp(&t.readText[r], &s.text[r], sizeof t.readText[r]) == 0)
+      s.dirtyRows &= ~(1u << r);
+    t.readText[r] = s.text[r];
   }
   o.bytes += t.hide;
   // Row 25 holds no text, but the lower edge of every prompt box on row 24 runs through
@@ -484,6 +557,7 @@ Terminal* TerminalOpen(std::string& error) {
   auto t = std::make_unique<Terminal>();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     t->fd = STDOUT_FILENO;
+    t->in = STDIN_FILENO;
   } else {
     t->fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (t->fd < 0) {
@@ -492,6 +566,7 @@ Terminal* TerminalOpen(std::string& error) {
       return nullptr;
     }
     t->ownFd = true;
+    t->in = t->fd;
   }
   auto fail = [&t](std::string message, std::string& out) {
     out = std::move(message);
@@ -506,20 +581,21 @@ Terminal* TerminalOpen(std::string& error) {
   if (t->cupFormat.empty()) return fail(std::string("TOMOSU cannot address the cursor of TERM=") + term, error);
   if (tcgetattr(t->fd, &t->shell) != 0) return fail("TOMOSU cannot set the terminal's modes", error);
   t->haveShell = true;
-  t->enterCa = Cap("smcup");
-  t->exitCa = Cap("rmcup");
-  t->keypadOn = Cap("smkx");
-  t->keypadOff = Cap("rmkx");
-  t->clear = Cap("clear");
-  t->sgr0 = Cap("sgr0");
-  t->bold = Cap("bold");
-  t->underline = Cap("smul");
-  t->reverse = Cap("rev");
-  t->hide = Cap("civis");
-  t->show = Cap("cnorm");
-  t->bell = Cap("bel");
+  auto plain = [](const char* name) { return WithoutPadding(Cap(name).c_str()); };
+  t->enterCa = plain("smcup");
+  t->exitCa = plain("rmcup");
+  t->keypadOn = plain("smkx");
+  t->keypadOff = plain("rmkx");
+  t->clear = plain("clear");
+  t->sgr0 = plain("sgr0");
+  t->bold = plain("bold");
+  t->underline = plain("smul");
+  t->reverse = plain("rev");
+  t->hide = plain("civis");
+  t->show = plain("cnorm");
+  t->bell = plain("bel");
   if (t->bell.empty()) t->bell = "\a";
-  if (t->clear.empty()) t->clear = Param(t->cupFormat, 0, 0) + Cap("ed");
+  if (t->clear.empty()) t->clear = Param(t->cupFormat, 0, 0) + plain("ed");
   const std::string setaf = Cap("setaf"), setab = Cap("setab");
   t->colours = tigetnum(const_cast<char*>("colors")) >= 8 && !setaf.empty() && !setab.empty();
   if (t->colours)
@@ -539,6 +615,11 @@ Terminal* TerminalOpen(std::string& error) {
   if (kept) t->ambiguousWide = std::getenv(kWideVariable) != nullptr;  // measured before
   else if (!forceUnicode) t->ambiguousWide = BoxGlyphIsWide(*t);
   unsetenv(kWideVariable);
+  if (const char* typed = std::getenv(kTypedVariable); kept && typed) {
+    t->input = FromHex(typed) + t->input;
+    t->inputSinceMs = NowMs();
+  }
+  unsetenv(kTypedVariable);
   if (frames && std::strcmp(frames, "ascii") == 0) t->frames = FrameGlyphs::Ascii;
   else if (!forceUnicode && t->ambiguousWide) t->frames = FrameGlyphs::Ascii;
   QuerySize(*t);
@@ -566,9 +647,9 @@ void TerminalRedrawAll(Terminal* t) {
   t->clearFirst = true;
 }
 
-bool TerminalTooSmall(const Terminal* t) { return t && t->tooSmall; }
+bool TerminalTooSmall(const Terminal* t) { return t && (t->tooSmall || t->rows < kShownRows || t->cols < kCols); }
 
-int TerminalInputFd(const Terminal* t) { return t ? t->fd : -1; }
+int TerminalInputFd(const Terminal* t) { return t ? t->in : -1; }
 
 int TerminalWaitMs(const Terminal* t) {
   if (!t || t->input.empty()) return -1;
@@ -623,20 +704,21 @@ void TerminalResume(Terminal* t) {
   t->input.clear();
 }
 
-void TerminalWaitAnyKey(Terminal* t) {
+void TerminalWaitAnyKey(Terminal* t, const std::string& line) {
   if (!t) return;
+  WriteAll(t->fd, line);
   termios raw = t->shell;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(t->fd, TCSAFLUSH, &raw);
   char c;
-  while (read(t->fd, &c, 1) < 0 && errno == EINTR) {
+  while (read(t->in, &c, 1) < 0 && errno == EINTR) {
   }
   // The rest of a key that sends several bytes (an arrow) goes too.
-  pollfd p{t->fd, POLLIN, 0};
+  pollfd p{t->in, POLLIN, 0};
   char buf[64];
-  while (poll(&p, 1, 30) > 0 && read(t->fd, buf, sizeof buf) > 0) {
+  while (poll(&p, 1, 30) > 0 && read(t->in, buf, sizeof buf) > 0) {
   }
   tcsetattr(t->fd, TCSADRAIN, &t->shell);
 }
@@ -649,12 +731,14 @@ void TerminalHandOver(Terminal* t) {
   tcsetattr(t->fd, TCSADRAIN, &t->shell);
   setenv(kKeptVariable, "1", 1);
   if (t->ambiguousWide) setenv(kWideVariable, "1", 1);
+  if (!t->input.empty()) setenv(kTypedVariable, ToHex(t->input).c_str(), 1);
 }
 
 void TerminalTakeBack(Terminal* t) {
   if (!t) return;
   unsetenv(kKeptVariable);
   unsetenv(kWideVariable);
+  unsetenv(kTypedVariable);
   Enter(*t, true);
   t->redrawAll = true;
 }

@@ -33,8 +33,9 @@ void TerminalBeep(Terminal* t);
 // takes it again, redrawn whole.
 void TerminalSuspend(Terminal* t);
 void TerminalResume(Terminal* t);
-// Waits for one key on a suspended terminal (after a command's output), without echo.
-void TerminalWaitAnyKey(Terminal* t);
+// Shows a line and waits for one key on a suspended terminal (after a command's output),
+// without echo.
+void TerminalWaitAnyKey(Terminal* t, const std::string& line);
 // The hand-over: the terminal keeps the picture (no switch back to the shell's screen) while
 // the next program starts in this one's place, which then redraws it once. The next
 // program learns so through the environment. TerminalTakeBack when the exec failed.

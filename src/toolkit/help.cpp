@@ -9,15 +9,15 @@ namespace {
 
 constexpr int kHelpRecord = 740;
 
-// TOMOSU.HLP in the current directory, else the one installed beside the program.
+// TOMOSU.HLP in the current directory, else the one installed with the program.
 int OpenHelpFile(File& f) {
   if (FileOpen(f, "TOMOSU.HLP", OpenMode::Read) == kOk) return kOk;
-  std::string dir = ProgramDirectory();
-  if (dir.empty()) return kFileNotFound;
-  // The directory is an operating-system name (UTF-8); the file layer takes the system's
-  // own texts, so it goes back to Shift-JIS first.
+  std::string path = FindProgramFile("TOMOSU.HLP");
+  if (path.empty()) return kFileNotFound;
+  // The path is an operating-system name (UTF-8); the file layer takes the system's own
+  // texts, so it goes back to Shift-JIS first.
   std::string name;
-  if (!Utf8ToSjis(dir + "/TOMOSU.HLP", name)) return kBadFileName;
+  if (!Utf8ToSjis(path, name)) return kBadFileName;
   return FileOpen(f, name, OpenMode::Read);
 }
 

@@ -506,4 +506,24 @@ TEST_F(CardBrowserTest, ForwardSearchShowsExactlyTheRecordsThePlainTestPasses) {
   }
 }
 
+TEST_F(CardBrowserTest, EscStopsASearchAtTheRecordOfItsLookAsOneRecordAtATimeWould) {
+  // The search passes over thousands of records at once, yet the look for a waiting key
+  // of each record is taken: an ESC at the 100th look stops it at record 100, and the
+  // progress line says so; without a key it runs to the end (record 3001).
+  AddCard(kPaged, WideCard(12, 0), "WIDE");
+  std::string data;
+  for (int r = 0; r < 3000; ++r) data += SJ("ソンザイ") + "abcd";
+  WriteBytes("WIDE.DAT", data);
+  std::vector<std::string> waiting(99, "");
+  waiting.push_back(rawkey::kEsc);
+  EXPECT_EXIT(Run(kPaged, "xyz{RET}", waiting), ::testing::ExitedWithCode(3), "正方向 100 +終了");
+  EXPECT_EXIT(Run(kPaged, "xyz{RET}"), ::testing::ExitedWithCode(3), "正方向 3001 +終了");
+  // A record shown on the way: the looks go on counting from it.
+  data.replace(50 * 12, 12, "xyz         ");
+  WriteBytes("WIDE.DAT", data);
+  waiting.assign(50 + 9, "");
+  waiting.push_back(rawkey::kEsc);
+  EXPECT_EXIT(Run(kPaged, "xyz{RET}{RET}", waiting), ::testing::ExitedWithCode(3), "正方向 60 +終了");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -428,6 +429,18 @@ TEST(IndexSafety, AnIndexThatCannotBeBuiltIsReportedAndNotUsed) {
   EXPECT_EQ(stored.indexField[2], 0);
   EXPECT_EQ(t->ui.console.beeps, 1);
   EXPECT_TRUE(ErrorFlagSet(t->ui));
+}
+
+TEST(DataFileSafety, TemporariesOfKilledProgramsBesideADataFileInASubfolderAreRemoved) {
+  TempDir dir;
+  std::filesystem::create_directory("ZAIKO");
+  const std::string left = "ZAIKO/STOCK.DAT.DEL.tmp-" + std::to_string(getpid());  // an earlier run's
+  WriteBytes(left, "half a side file");
+  Ui ui;
+  ResetUi(ui);
+  CardData data;
+  ASSERT_TRUE(OpenDataFile(ui, data, OneFieldCard("ZAIKO/STOCK.DAT", 10)));
+  EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 }  // namespace

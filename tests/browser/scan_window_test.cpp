@@ -62,7 +62,7 @@ TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) {
     PrepareSearch(p, text(1 + static_cast<int>(rng() % 4)));
     const size_t length = static_cast<size_t>(card.recordLength);
     const size_t count = 1 + rng() % 12;
-    std::string bytes;
+    std::string bytes(kAnchorSlack, '\x82');
     std::vector<std::string> records;
     for (size_t r = 0; r < count; ++r) {
       // Most records hold the text somewhere, often in another width or case.
@@ -74,7 +74,17 @@ TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) {
       bytes += rec;
     }
     bytes += std::string(kAnchorSlack, '\xAA');
-    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;
+    // The anchor as the table chooses it, as the scan chooses it on the records themselves,
+    // or any character with any neighbour.
+    const size_t chars = p.filter.forms.size();
+    if (round % 3 == 1) ChooseAnchor(p.filter, raw, count * length);
+    if (round % 3 == 2 && p.filter.usable) {
+      const size_t k = rng() % chars;
+      Neighbour side = static_cast<Neighbour>(rng() % 3);
+      if ((side == Neighbour::Next && k + 1 == chars) || (side == Neighbour::Previous && k == 0)) side = Neighbour::None;
+      SetAnchor(p.filter, k, side);
+    }
     for (size_t from = 0; from < count;) {
       const size_t next = from + NextCandidateRecord(p, plan, raw + from * length, count - from, length);
       ASSERT_LE(next, count);
@@ -123,9 +133,12 @@ TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
   for (const Case& c : cases) {
     SearchPattern p;
     PrepareSearch(p, SJ(c.text));
-    std::string bytes = c.records + std::string(kAnchorSlack, ' ');
-    EXPECT_EQ(NextCandidateRecord(p, plan, reinterpret_cast<const unsigned char*>(bytes.data()), 2, 10), c.candidate)
-        << c.text << " in " << U8(c.records);
+    std::string bytes = std::string(kAnchorSlack, ' ') + c.records + std::string(kAnchorSlack, ' ');
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;
+    for (bool sampled : {false, true}) {
+      if (sampled) ChooseAnchor(p.filter, raw, 20);
+      EXPECT_EQ(NextCandidateRecord(p, plan, raw, 2, 10), c.candidate) << c.text << " in " << U8(c.records);
+    }
   }
 }
 

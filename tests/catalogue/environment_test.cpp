@@ -153,6 +153,24 @@ TEST_F(EnvironmentTest, LineEndsInANameDoNotShiftTheTable) {
   EXPECT_EQ(back.env.colour[20], 9);
 }
 
+TEST_F(EnvironmentTest, ATableReadFromOutsideIsWrittenAsItWasRead) {
+  // Name lines as a damaged or foreign table may hold them: a carriage return inside, a
+  // quoted name with trailing blanks, a long one cut to end in a blank. Whatever was read
+  // is written so that it reads back the same.
+  std::string text = " 0 \r\n";
+  for (int i = 1; i <= 11; ++i) text += " 1 \r\n";
+  const char* lines[] = {"\x8d\xdd\x8c\xc9\r,b\"", "\"ab  \"", "abcdefghijklmno pq", "\"x\r\""};
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  ParseEnvironment(ui, text);
+  const std::string written = EnvironmentText(ui.env);
+  Ui back;
+  ResetUi(back);
+  ParseEnvironment(back, written);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(back.env.cardName[i], ui.env.cardName[i]) << i;
+  EXPECT_EQ(EnvironmentText(back.env), written);
+  EXPECT_EQ(ui.env.cardName[2], "ab");
+}
+
 TEST_F(EnvironmentTest, DamagedTablesNeitherCrashNorShiftValues) {
   Environment base;
   SetColourDefaults(base);

@@ -1,5 +1,8 @@
 // Shift-JIS text: the conversions at the edges and the byte rules every field relies on.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
 
 #include <string>
 
@@ -50,6 +53,41 @@ TEST(Sjis, CutsWithoutSplittingADoubleByteCharacter) {
   EXPECT_EQ(CutToBytes(s, 4), Sjis("あい"));
   EXPECT_EQ(CutToBytes("ab" + Sjis("日"), 3), "ab");
   EXPECT_EQ(TrimRight(Sjis("日本 ") + "  "), Sjis("日本"));
+}
+
+// The tables made at build time say what the C library's converter says, for every code.
+TEST(Sjis, BuiltTablesAgreeWithTheConverter) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int mapped = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8];
+      char* inPtr = in;
+      char* outPtr = out;
+      size_t inLeft = 2, outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char32_t expected = 0;
+      if (trail >= 0x40 && trail != 0x7F && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+          inLeft == 0 && sizeof out - outLeft == 4)
+        std::memcpy(&expected, out, 4);
+      const char32_t cp = SjisToCodePoint(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      ASSERT_EQ(static_cast<unsigned>(cp), static_cast<unsigned>(expected)) << std::hex << lead << " " << trail;
+      if (cp == 0) continue;
+      ++mapped;
+      // Back to Shift-JIS: the same code, or an earlier one of the same character.
+      std::string back;
+      ASSERT_TRUE(CodePointToSjis(cp, back)) << std::hex << static_cast<unsigned>(cp);
+      if (back.size() == 2) {
+        ASSERT_EQ(static_cast<unsigned>(SjisToCodePoint(static_cast<unsigned char>(back[0]), static_cast<unsigned char>(back[1]))), static_cast<unsigned>(cp));
+        ASSERT_LE((static_cast<unsigned char>(back[0]) << 8 | static_cast<unsigned char>(back[1])), (lead << 8 | trail));
+      }
+    }
+  }
+  iconv_close(cd);
+  EXPECT_GT(mapped, 7000);
 }
 
 }  // namespace

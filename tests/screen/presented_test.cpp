@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/draw.h"
+#include "toolkit/help.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -173,6 +174,19 @@ TEST_F(PresentedTest, PromptBoxIsAClosedBoxAroundItsText) {
   EXPECT_EQ(p.cell[24][79].glyph, "┘");
 }
 
+TEST_F(PresentedTest, AWindowOverAnotherLeavesItsLinesWhole) {
+  // The help window over the main menu hides a part of the menu's frame: what shows of it
+  // runs in whole lines up to the help window.
+  ResetUi(ui, "{ESC}");
+  DrawTitleScreen(ui);
+  DrawCardList(ui);
+  ShowHelp(ui, 1);
+  ASSERT_TRUE(ui.console.awaitedScreen);
+  Picture p = Look(*ui.console.awaitedScreen);
+  ExpectOneFamily(p, "help over the menu");
+  EXPECT_NE(p.dump.find("メインメニュー"), std::string::npos) << p.dump;
+}
+
 // The demo's cards, made by the demo maker, drawn with a record and with the match bars of
 // each shape.
 class DemoCardTest : public PresentedTest {
@@ -255,6 +269,29 @@ TEST_F(DemoCardTest, AsciiFramesUseOnlyAsciiLines) {
       }
   EXPECT_EQ(p.cell[0][0].glyph, "+");
   EXPECT_NE(p.dump.find("[夏目漱石"), std::string::npos) << p.dump;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoCardTest, AChildWindowOverItsParentCutsTheParentsLines) {
+  // 読書記録 (card 4) with its child card 蔵書 in a window over it: the parent's frames
+  // end where the child window's margin hides them, never joined to the child's frame.
+  Draw(4, 0, "");
+  CardDef child;
+  ASSERT_TRUE(CatalogueRead(ui, cat, 1, child));
+  ChildPlacement placement;
+  DrawChildCardScreen(ui, child, ui.env.cardName[1], 1, placement);
+  Picture p = Look(ui.console.screen);
+  ExpectOneFamily(p, "child window");
+  const int top = placement.rowOffset + 2 - 1;  // the row of the child window's top edge
+  const int left = placement.colOffset + 2 - 1;
+  EXPECT_EQ(p.cell[top - 1][left - 1].glyph, "┌") << p.dump;
+  for (int c = left; c < 79; ++c) {
+    const std::string& g = p.cell[top - 1][c].glyph;
+    EXPECT_TRUE(g == "─" || g == "┐") << "column " << c + 1 << ": " << g << "\n" << p.dump;
+  }
 }
 
 }  // namespace

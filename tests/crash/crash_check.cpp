@@ -1,0 +1,157 @@
+// Checks a card directory after a program was killed in the middle of its work: every file
+// reads back with the programs' own readers, and no record that a previous check saw alive
+// is gone. The live records seen are kept in a snapshot file (card, the bytes of field 1
+// after the first byte, which a delete replaces), rewritten after each clean check. A live
+// record may since have been deleted, or moved by a purge: it must still be there, alive or
+// deleted, as often as it was seen.
+//   crash_check DIR SNAPSHOT [--settled]
+// --settled: a program has started and ended since the kill, so no temporary file may be
+// left and every card of the catalogue has its name in the table.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser/data_file.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/environment.h"
+#include "errors/errors.h"
+#include "fuzz_support.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int failures = 0;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "crash_check: %s\n", what.c_str());
+  ++failures;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+// How often each (card, key) occurs.
+using Snapshot = std::map<std::pair<int, std::string>, int64_t>;
+
+Snapshot ReadSnapshot(const std::string& path) {
+  Snapshot s;
+  std::ifstream in(path);
+  int card = 0;
+  int64_t count = 0;
+  std::string key;
+  while (in >> card >> key >> count) s[{card, key}] = count;
+  return s;
+}
+
+void CheckTable(Ui& ui) {
+  ClearErrorFlag(ui);
+  std::string text;
+  if (FileReadWhole("TOMOSU.TBL", text) != kOk) return Fail("TOMOSU.TBL cannot be read");
+  ParseEnvironment(ui, text);
+  if (ErrorFlagSet(ui)) Fail("TOMOSU.TBL holds a number out of range");
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  if (lines != 73 || text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
+    Fail("TOMOSU.TBL is not 73 whole lines");
+}
+
+// Reads every record of a card's data file; a length that is no multiple of the record
+// length is a torn record.
+void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& live, Snapshot& all) {
+  if (!FileExists(card.dataFile)) return;
+  CardData data;
+  ClearErrorFlag(ui);
+  if (!OpenDataFile(ui, data, card)) return Fail("card " + std::to_string(n) + ": data file cannot be opened");
+  if (data.length % card.recordLength != 0)
+    Fail("card " + std::to_string(n) + ": data file of " + std::to_string(data.length) +
+         " bytes holds a torn record (record length " + std::to_string(card.recordLength) + ")");
+  std::string side;
+  if (FileReadWhole(DeletedBytesFileName(card.dataFile), side) == kOk &&
+      side.rfind("TOMOSU-DEL " + std::to_string(card.recordLength) + "\n", 0) != 0)
+    Fail("card " + std::to_string(n) + ": side file of deleted bytes is damaged");
+  const int keyLength = card.field[1].length;
+  for (int64_t p = 1; p + card.recordLength - 1 <= data.length; p += card.recordLength) {
+    if (!ReadRecord(ui, data, p)) return Fail("card " + std::to_string(n) + ": record cannot be read");
+    if (IsEmpty(data)) continue;
+    const std::string key =
+        Hex(std::string_view(data.record).substr(1, static_cast<size_t>(keyLength > 1 ? keyLength - 1 : 0)));
+    ++all[{n, key}];
+    if (!IsDeleted(data)) ++live[{n, key}];
+  }
+  CloseDataFile(data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: crash_check DIR SNAPSHOT [--settled]\n");
+    return 2;
+  }
+  const std::string snapshotPath = fs::absolute(argv[2]).string();
+  const bool settled = argc > 3 && std::string(argv[3]) == "--settled";
+  fs::current_path(argv[1]);
+  static Ui ui;
+  FreshUi(ui, "");
+
+  CheckTable(ui);
+  Catalogue cat;
+  ClearErrorFlag(ui);
+  if (!CatalogueOpen(ui, cat)) {
+    Fail("TOMOSU.FMR cannot be opened");
+    return 1;
+  }
+  int64_t length = 0;
+  FileLength(cat.file, length);
+  if (length % kCatalogueRecord != 0) Fail("TOMOSU.FMR is not whole records");
+  Snapshot live, all;
+  const int records = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
+  for (int n = 1; n <= records; ++n) {
+    CardDef card;
+    std::string image, name;
+    if (!CatalogueReadImage(ui, cat, n, image)) {
+      Fail("catalogue record " + std::to_string(n) + " cannot be read");
+      continue;
+    }
+    RecordToCard(image, card, name);
+    if (Trim(name).empty()) continue;
+    if (!CardIsUsable(card)) Fail("card " + std::to_string(n) + " is named but cannot be opened");
+    else CheckCard(ui, n, card, live, all);
+    if (settled && Trim(ui.env.cardName[n]).empty())
+      Fail("card " + std::to_string(n) + " is in the catalogue but its slot in the table is blank");
+  }
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() > 4 && file.substr(file.size() - 4) == ".INX" && entry.is_regular_file() &&
+        entry.file_size() % 4096 != 0)
+      Fail(file + " is not whole blocks");
+    if (settled && file.find(".tmp-") != std::string::npos) Fail(file + " was left behind");
+  }
+
+  const Snapshot before = ReadSnapshot(snapshotPath);
+  for (const auto& [which, count] : before) {
+    auto it = all.find(which);
+    const int64_t there = it == all.end() ? 0 : it->second;
+    if (there < count)
+      Fail("card " + std::to_string(which.first) + ": a record with key " + which.second + " is gone (" +
+           std::to_string(count) + " seen alive, " + std::to_string(there) + " now)");
+  }
+  if (failures > 0) return 1;
+  std::ofstream out(snapshotPath, std::ios::trunc);
+  for (const auto& [which, count] : live) out << which.first << ' ' << which.second << ' ' << count << '\n';
+  return 0;
+}

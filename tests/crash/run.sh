@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
+# with SIGKILL at random moments while they register, modify, delete and restore records,
+# purge deleted ones, import a CSV file, save a design, change a setting and build indexes. After each kill build/bin/crash_check
+# reads every file back and checks that no record seen before is gone; then a program is
+# started and ended normally, and the directory must be settled (no temporary file left,
+# every card's name in the table).
+#   tests/crash/run.sh [SECONDS] [SEED]      (default 120 seconds)
+# Needs the build of ./test.sh (build/bin). Uses one core. A failing directory is kept in
+# build/crash/failed-N with the keys that ran.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+seconds=${1:-120}
+RANDOM=${2:-$$}
+bin=$PWD/build/bin
+for p in tomosu tomosovl mkdemo crash_check; do
+  [ -x "$bin/$p" ] || { echo "run.sh: build first ($bin/$p is missing)" >&2; exit 2; }
+done
+out=$PWD/build/crash
+rm -rf "$out/work" "$out/bin"
+mkdir -p "$out"
+# A copy of the programs, so that a rebuild during the run changes nothing under it.
+cp -a "$bin" "$out/bin"
+bin=$out/bin
+work=$out/work
+"$bin/mkdemo" "$work" >/dev/null
+cd "$work"
+snapshot=$out/snapshot
+rm -f "$snapshot"
+
+# Runs tomosu on a key script to its end (no kill).
+run_to_end() {
+  printf '%s' "$1" >keys.txt
+  "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 || true
+}
+
+# Card 1 gets an index on field 1 first, so that every registration ends in an index build.
+run_to_end '{RET}{F5}11{RET}{ESC}{ESC}{RET}'
+"$bin/crash_check" . "$snapshot" --settled
+
+n=0
+keys_register() {
+  local s='{RET}{F1}' i
+  for ((i = 0; i < 400; i++)); do s+="K$n-$i{F10}{RET}"; done
+  s+='{ESC}{RET}{ESC}{ESC}{RET}'   # leave the entry; RETURN rebuilds the index
+  printf '%s' "$s"
+}
+keys_modify() {
+  local s='{RET}{RET}' i
+  for ((i = 0; i < 300; i++)); do s+='{F1}{RET}X{F10}{RET}{RET}'; done
+  printf '%s{ESC}{ESC}{ESC}{RET}' "$s"
+}
+keys_delete() {
+  local s='{RET}{RET}' i
+  for ((i = 0; i < 300; i++)); do
+    if ((i % 3 == 0)); then s+='{F10}y{F9}{RET}'; else s+='{F10}y{RET}'; fi
+  done
+  printf '%s{ESC}{ESC}{ESC}{RET}' "$s"
+}
+keys_purge() {
+  # Only what earlier runs deleted: a record deleted and purged in one run is rightly gone.
+  printf '{RET}{F6}2{RET}{ESC}{ESC}{RET}'
+}
+keys_import() {
+  local i
+  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
+  printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
+}
+keys_design() {
+  local s='' i
+  for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
+  printf '%s{ESC}{RET}' "$s"
+}
+keys_settings() {
+  local s='' i
+  for ((i = 0; i < 20; i++)); do s+="{F2}2$((i % 2))"; done
+  printf '%s{ESC}{RET}' "$s"
+}
+keys_index() {
+  local s='{RET}' i
+  for ((i = 0; i < 30; i++)); do s+="{F5}$((i % 3 + 1))1{RET}"; done
+  printf '%s{ESC}{ESC}{RET}' "$s"
+}
+workloads=(register modify delete purge import design settings index)
+declare -A took
+
+# Each workload runs once to its end first: how long it takes bounds the moment of the kill.
+for w in "${workloads[@]}"; do
+  "keys_$w" >keys.txt.new && mv keys.txt.new keys.txt
+  start=$(date +%s%N)
+  "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 || true
+  took[$w]=$(( ($(date +%s%N) - start) / 1000 ))
+  "$bin/crash_check" . "$snapshot" --settled
+done
+echo "one uncut run of each (microseconds):$(for w in "${workloads[@]}"; do printf ' %s %s' "$w" "${took[$w]}"; done)"
+
+kills=0
+failed=0
+end=$(( $(date +%s) + seconds ))
+while [ "$(date +%s)" -lt "$end" ]; do
+  n=$((n + 1))
+  w=${workloads[RANDOM % ${#workloads[@]}]}
+  "keys_$w" >keys.txt.new && mv keys.txt.new keys.txt
+  delay=$(( (RANDOM * 32768 + RANDOM) % (took[$w] + 1) ))
+  "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 &
+  pid=$!
+  sleep "$(printf '0.%06d' "$delay")"
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kills=$((kills + 1))
+  ok=1
+  "$bin/crash_check" . "$snapshot" || ok=0
+  if [ "$ok" = 1 ]; then
+    run_to_end '{ESC}{RET}'
+    "$bin/crash_check" . "$snapshot" --settled || ok=0
+  fi
+  if [ "$ok" = 0 ]; then
+    failed=$((failed + 1))
+    keep=$out/failed-$failed
+    rm -rf "$keep"
+    cp -a "$work" "$keep"
+    echo "kill $kills in $w after ${delay} us: kept in $keep" >&2
+    # Go on from a clean state: what was seen is what is there now.
+    rm -f "$snapshot"
+    "$bin/crash_check" . "$snapshot" >/dev/null 2>&1 || true
+  fi
+done
+echo "crash run: $kills kills, $failed failed"
+[ "$failed" -eq 0 ]
