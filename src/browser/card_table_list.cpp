@@ -242,10 +242,13 @@ void CardTableList(Tomosu& t) {
         const int64_t n = ReadRecordNumber(typed);
         if (n == 0) {
           nextPage = true;
-        } else if (n < 0 || n > table.slots) {
-          // A record the card does not have: the number is asked again.
+        } else if (n < 0) {
+          // No record has a number below 1: it is asked again.
           Beep(ui.console);
         } else {
+          // A number past the end is taken as typed: the card browser's scan then ends at
+          // once with "終了".
+
           t.browser.position = Position(t.data, n);
           return;
         }

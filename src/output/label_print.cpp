@@ -6,6 +6,7 @@
 #include "browser/data_file.h"
 #include "errors/errors.h"
 #include "output/labels.h"
+#include "output/list_output.h"
 #include "platform/sjis.h"
 #include "toolkit/edit_line.h"
 
@@ -61,18 +62,23 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
   if (item.split > 1) {
     const int start = wrapPosition > 1 && wrapPosition < labelWidth ? wrapPosition : std::max(1, labelWidth * 2 / 3);
     for (int k = 1; k <= item.split; ++k) {
+      // Each line takes what fits beside what already stands on it and the indent: a cut
+      // measured on the whole label width would lose the bytes the indent pushes past the
+      // label's edge, and the next line would go on after them.
+      const std::string present = at.Present();
+      const int room = std::max(0, labelWidth - static_cast<int>(present.size()) - item.indent);
       // A value that fits is taken whole, leading blanks and all (numbers are stored
       // right-aligned). The break is looked for in the text as it stands, so a longer
       // text loses its leading blanks first: the break then falls where it is measured.
       std::string shown = TrimRight(text);
       size_t cut;
-      if (static_cast<int>(shown.size()) <= labelWidth) {
+      if (static_cast<int>(shown.size()) <= room) {
         cut = shown.size();
       } else {
         text = TrimLeft(text);
-        cut = static_cast<size_t>(std::max(FindBreak(text, start, labelWidth), 0));
+        cut = static_cast<size_t>(std::max(FindBreak(text, start, room), 0));
       }
-      at.Set(at.Present() + indent + text.substr(0, cut));
+      at.Set(present + indent + text.substr(0, cut));
       text = TrimLeft(std::string_view(text).substr(cut));
       if (item.blankLine == 1 && text.empty()) break;
       ++at.line;
@@ -84,11 +90,13 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 
 // Hands one line to the printer; false when it did not go (the error handler has spoken).
 bool PrinterLine(Tomosu& t, std::string_view bytes) {
-  return Succeeded(t.ui, PrinterWriteLine(t.output.printer, bytes));
+  const int rc = PrinterWriteLine(t.output.printer, bytes);
+  HandlePrinterError(t.ui, rc);
+  return rc == kOk;
 }
 
 void EndPage(Tomosu& t) {
-  HandleError(t.ui, PrinterFormFeed(t.output.printer));
+  HandlePrinterError(t.ui, PrinterFormFeed(t.output.printer));
   t.output.printerUsed = false;
 }
 

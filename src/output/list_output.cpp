@@ -22,7 +22,7 @@ bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
 void PutLine(Tomosu& t, ListOutput& out, int mode, std::string_view line) {
   if (ToPrinter(mode)) {
-    HandleError(t.ui, PrinterWriteLine(t.output.printer, line));
+    HandlePrinterError(t.ui, PrinterWriteLine(t.output.printer, line));
     return;
   }
   out.pending.append(line);
@@ -109,7 +109,10 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
   } else if (!FileIsOpen(out.file)) {
     ClearErrorFlag(ui);
     // A list file that cannot be opened (a folder of that name, no access) takes nothing.
-    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) return;
+    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) {
+      out.refused = true;
+      return;
+    }
   }
   const CardDef& card = t.current;
   const std::string& record = t.data.record;
@@ -134,7 +137,14 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
 void EndListOutput(Tomosu& t, ListOutput& out) {
   FlushListFile(t, out);
   FileClose(out.file);
+  // Nothing went to the list file: the user hears it, once, rather than nothing at all.
+  if (out.refused) BeepUi(t.ui);
+  // What was printed is on its way when the output ends, not only when the printout does:
+  // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
+  HandlePrinterError(t.ui, PrinterFlush(t.output.printer));
 }
+
+void HandlePrinterError(Ui& ui, int code) { HandleError(ui, code == kOk ? kOk : kPrinterTimeout); }
 
 void RecordOutput(Tomosu& t) {
   ListOutput out;
@@ -145,15 +155,17 @@ void RecordOutput(Tomosu& t) {
 void FinishPrintout(Tomosu& t) {
   OutputState& o = t.output;
   if (o.printerUsed) {
-    if (t.ui.env.listMode == 7) {
+    // Labels placed before the list mode was changed are still waiting in the line
+    // buffers: they go out now, or they would be lost here and show up on the next sheet.
+    if (t.ui.env.listMode == 7 || o.labelCounter1 > 0) {
       FinishLabels(t);
     } else {
-      HandleError(t.ui, PrinterFormFeed(o.printer));
+      HandlePrinterError(t.ui, PrinterFormFeed(o.printer));
       o.printerUsed = false;
     }
   }
   // Whatever the printer still holds goes out now; a command that failed says so here.
-  HandleError(t.ui, PrinterClose(o.printer));
+  HandlePrinterError(t.ui, PrinterClose(o.printer));
 }
 
 void ListFormatMenu(Tomosu& t, int card) {

@@ -16,6 +16,7 @@ struct ListOutput {
   std::string pending;  // list file lines not yet written
   std::string line;     // the line being built
   std::string packed;   // the packed line of modes 3 and 6
+  bool refused = false;  // the list file could not be opened
 };
 
 // Puts out the record in the record buffer of the current card in the list mode.
@@ -23,6 +24,10 @@ void RecordOutput(Tomosu& t);
 void RecordOutput(Tomosu& t, ListOutput& out);
 // Writes what is pending and closes the list file.
 void EndListOutput(Tomosu& t, ListOutput& out);
+
+// A printer that takes nothing does not answer, whatever the reason (a file target that
+// cannot be opened, a command that fails): the printer error, not a silent loss.
+void HandlePrinterError(Ui& ui, int code);
 
 // Ends an open printout when the card browser ends: the pending label row in mode 7,
 // otherwise a closing form feed.

@@ -16,8 +16,8 @@ extern char** environ;
 
 namespace {
 
-// A job's bytes are handed over at its form feed, at the end, or when this much has
-// gathered: a long printout then costs no system call per line, and a printout is only
+// A job's bytes are handed over at its form feed, at the end, when the caller has put
+// out a record (PrinterFlush), or when this much has gathered: a long printout then costs no system call per line, and a printout is only
 // complete with its form feed anyway. Ending the program in the middle of a job (Ctrl+C)
 // loses at most the unfinished tail of that job.
 constexpr size_t kHandOverAt = 64 * 1024;
@@ -163,6 +163,17 @@ int PrinterFormFeed(Printer& p) {
   if (IsCommand(p)) {
     int end = EndJob(p);
     if (rc == kOk) rc = end;
+  }
+  return rc;
+}
+
+int PrinterFlush(Printer& p) {
+  int rc = HandOver(p);
+  // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
+  // at it, and the next record then starts a new file instead of vanishing into the old one.
+  if (!IsCommand(p) && p.fd >= 0) {
+    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+    p.fd = -1;
   }
   return rc;
 }

@@ -17,4 +17,5 @@ struct Printer {
 // answer: a command that cannot be started or fails).
 int PrinterWriteLine(Printer& p, std::string_view bytes);  // bytes + CR LF
 int PrinterFormFeed(Printer& p);                           // form feed; ends the job
+int PrinterFlush(Printer& p);                              // hands over what is gathered
 int PrinterClose(Printer& p);                              // ends an open job

@@ -80,7 +80,7 @@ TEST_F(CardTableListTest, PagesListTwentyRecordsEachAndEndAfterTheLast) {
   EXPECT_EQ(U8(t->ui.lastKey), "RETURN");
 }
 
-TEST_F(CardTableListTest, PickingANumberGoesOnFromThatRecordAndRefusesRecordsTheCardLacks) {
+TEST_F(CardTableListTest, PickingANumberGoesOnFromThatRecordEvenPastTheEnd) {
   MakeCard(25);
   struct Case {
     const char* keys;
@@ -90,8 +90,10 @@ TEST_F(CardTableListTest, PickingANumberGoesOnFromThatRecordAndRefusesRecordsThe
       {"{RET}7{RET}", 7, 0},
       {"{RET}{RET}3{RET}", 3, 0},  // whichever records the page shows
       {"{RET}25{RET}", 25, 0},
-      {"{RET}26{RET}{ESC}", 1, 1},
-      {"{RET}9999{RET}-4{RET}12{RET}", 12, 2},
+      // Not tested against the file: the card browser's scan ends at once.
+      {"{RET}26{RET}", 26, 0},
+      {"{RET}9999{RET}", 9999, 0},
+      {"{RET}-4{RET}12{RET}", 12, 1},
       {"{RET} 8{RET}", 8, 0},
   };
   for (const Case& c : cases) {
@@ -110,10 +112,10 @@ TEST_F(CardTableListTest, RecordNumbersBeyondThirtyTwoBitsArePicked) {
   CardTableList(*t);
   EXPECT_EQ(t->browser.position, 3000000001LL);
   EXPECT_NE(AwaitedRow(3).find("         1"), std::string::npos) << AwaitedRow(3);
-  Open(1, "{RET}3000000002{RET}{ESC}");
+  Open(1, "{RET}3000000002{RET}");
   CardTableList(*t);
-  EXPECT_EQ(t->browser.position, 1);
-  EXPECT_EQ(t->ui.console.beeps, 2);
+  EXPECT_EQ(t->browser.position, 3000000002LL);
+  EXPECT_EQ(t->ui.console.beeps, 1);
 }
 
 TEST_F(CardTableListTest, ScrollingMovesOneEntryAndLeavesTheFrameAsItWas) {
@@ -231,6 +233,8 @@ TEST_F(CardTableListTest, TheCardBrowserGoesOnFromTheRecordPicked) {
       {"{F4}{↑}{ESC}{ESC}", "R01"},      // the scan from record 1
       {"{F4}{RET}{F1}{ESC}{ESC}", "R01"},
       {"{F4}{RET}{ESC}{ESC}", ""},
+      // A number past the end: the scan ends at once with 終了, then the command screen.
+      {"{F4}{RET}30{RET}{RET}{ESC}", ""},
   };
   for (const Case& c : cases) {
     Open(1, c.keys);

@@ -8,6 +8,7 @@
 
 #include "browser/data_file.h"
 #include "output/labels.h"
+#include "output/list_output.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 
@@ -155,6 +156,23 @@ TEST_F(LabelPrintTest, SplitWrapsAtABlankOrTheLastWholeCharacter) {
   EXPECT_EQ(Line(2), "DEFGHIJKLMN OPQRS");
 }
 
+TEST_F(LabelPrintTest, WrappedLinesLoseNothingToTheIndentOrTheTextBeforeThem) {
+  // Width 20: with an indent of 2 each wrapped line has 18 bytes; after "ABC" and an
+  // indent of 1 on the same line, 16. Every character comes out, on one line or the next.
+  Use({Item(2, 2, 0, 3)});
+  Values({"", "愛知県名古屋市中区三丁目３－３ビル"});
+  PlaceLabel(*t);
+  EXPECT_EQ(Line(1), "  愛知県名古屋市中区");
+  EXPECT_EQ(Line(2), "  三丁目３－３ビル");
+  ClearLabelBuffer(*t);
+  t->output.labelCounter1 = 0;
+  Use({Item(1), Item(2, 1, 0, 2)});
+  Values({"ABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+  PlaceLabel(*t);
+  EXPECT_EQ(Line(1), "ABC ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(Line(2), " QRSTUVWXYZ");
+}
+
 TEST_F(LabelPrintTest, BlankLineRuleDecidesWhereTheUnitGoes) {
   for (int rule : {1, 0}) {
     SCOPED_TRACE(rule);
@@ -240,6 +258,21 @@ TEST_F(LabelPrintTest, FiveRecordsTwoAcrossTwoDown) {
   const std::string top = "\r\nHEAD\r\n\r\n";
   EXPECT_EQ(Printed(), top + row("R1", "R2") + row("R3", "R4") + "\f" + top + row("R5", "") + "\f");
   EXPECT_EQ(t->output.labelCounter1, 0);
+}
+
+TEST_F(LabelPrintTest, LabelsLeftWaitingByAnotherListModeArePrintedAtTheEnd) {
+  // One label of a row of three, then the user picks list mode 1 before the card browser
+  // ends: the label is printed with the end of the printout and leaves nothing behind.
+  format.layout = {0, 0, 0, 1, 20, 5, 3, 0, 0};
+  Use({Item(1)});
+  Values({"ABC"});
+  t->ui.env.listMode = 7;
+  OutputRecord();
+  t->ui.env.listMode = 1;
+  FinishPrintout(*t);
+  EXPECT_EQ(Printed(), "ABC" + std::string(76, ' ') + "\r\n\f");
+  EXPECT_EQ(Line(1), "");
+  EXPECT_FALSE(t->output.printerUsed);
 }
 
 TEST_F(LabelPrintTest, PrinterWidthBelow80IsTakenAs80) {

@@ -47,6 +47,25 @@ TEST_F(ListOutputTest, PrinterModesSendTheSameLinesAndAFormFeedAtTheEnd) {
   EXPECT_EQ(ReadBytes("OTHER.PRN"), Expected("LIST-MODE4.TXT") + "\f");
 }
 
+TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
+  // The printout goes on until the card browser ends, but what F2 printed is already in
+  // TOMOSU.PRN for the user to look at; the form feed comes at the end.
+  Open(kBooks);
+  ReadRecord(t->ui, t->data, 1);
+  t->ui.env.listMode = 1;
+  RecordOutput(*t);
+  const std::string sample = Expected("LIST-MODE4.TXT");
+  size_t end = 0;
+  for (int k = 0; k < 4; ++k) end = sample.find("\r\n", end) + 2;
+  EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end));
+  EXPECT_TRUE(t->output.printerUsed);
+  // The user takes the file away to look at it: what is printed next starts a new one.
+  std::filesystem::rename("TOMOSU.PRN", "SEEN.PRN");
+  RecordOutput(*t);
+  FinishPrintout(*t);
+  EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end) + "\f");
+}
+
 // A card made for the layout rules: field 1 has a 10-byte name and length 69 (79 > 78:
 // numbered), field 2 the same name and length 68 (plain), field 3 no place on the screen,
 // field 4 hidden, field 5 repeats twice.
@@ -92,11 +111,13 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
       "F5          2:  12\r\n";
   EXPECT_EQ(ReadBytes("CTBL9.TXT"), lines + lines);
   // A list file that cannot be opened (a folder of that name) takes nothing, and says so
-  // through the error flag.
+  // through the error flag and with a beep, once for the output.
   t->ui.env.currentCard = 8;
   std::filesystem::create_directory("CTBL8.TXT");
+  const int beeps = t->ui.console.beeps;
   RecordOutput(*t);
   EXPECT_EQ(t->ui.errorFlag, "ERR");
+  EXPECT_EQ(t->ui.console.beeps, beeps + 1);
   EXPECT_TRUE(std::filesystem::is_directory("CTBL8.TXT"));
 }
 
@@ -173,7 +194,10 @@ TEST_F(ListOutputTest, MenuScreenAndModeSevenOfAnUnregisteredCard) {
 TEST_F(ListOutputTest, PrinterCommandThatFailsIsThePrinterError) {
   // The job's command fails (or does not exist) when the printout ends: the printer
   // message, RETURN, the end of the program; nothing waits for ever.
-  for (const char* command : {"|false", "|/no/such/printer-command", "|cat >/dev/null; exit 3"}) {
+  // A file target that cannot be opened is a printer that does not answer too: the
+  // record must not vanish without a word.
+  for (const char* command :
+       {"|false", "|/no/such/printer-command", "|cat >/dev/null; exit 3", "no/such/folder/out.prn"}) {
     SCOPED_TRACE(command);
     setenv("TOMOSU_PRINTER", command, 1);
     t = std::make_unique<Tomosu>();
