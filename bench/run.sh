@@ -17,7 +17,9 @@ results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for s in "${scripts[@]}"; do
   echo "== $(basename "$s")" >&2
-  bash "$s" | tee -a "$results" | grep -v '^BENCH' >&2 || status=1
+  # The script's own status counts, not whether it printed anything but result lines.
+  bash "$s" | tee -a "$results" | { grep -v '^BENCH' >&2 || true; }
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 done
 
 # Cells on the screen: a character of three or four UTF-8 bytes (kana, kanji) takes two.

@@ -88,6 +88,8 @@ size_t BoundaryAtOrBefore(std::string_view raw, size_t at);
 // that slack); what lies there can only add candidates.
 size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n);
 constexpr size_t kAnchorSlack = 40;
+// The same test at one place, one byte at a time (what CPUs without AVX2 run).
+bool AnchorStandsAt(const AnchorFilter& filter, const unsigned char* at);
 // Makes character k of the text (of filter.forms) the anchor, with the given neighbour.
 void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour);
 // Chooses the anchor and its neighbour by how often they are met in a sample of the card's

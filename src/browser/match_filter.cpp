@@ -67,7 +67,8 @@ __attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, _
   return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead), trail), f.doubleOn);
 }
 
-template <class OnHit>
+// One copy for each kind of neighbour, so that the loop keeps only the vectors it needs.
+template <Neighbour kSide, class OnHit>
 __attribute__((target("avx2"))) void ScanAnchorsAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
                                                      size_t n, OnHit& onHit) {
   const FormLanes first = Lanes(a.first), other = Lanes(a.other);
@@ -81,13 +82,13 @@ __attribute__((target("avx2"))) void ScanAnchorsAvx2(const AnchorFilter& a, cons
       i += 32;
       continue;
     }
-    if (a.neighbour == Neighbour::Next) {
+    if constexpr (kSide == Neighbour::Next) {
       const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
       const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
       const __m256i after1 = _mm256_or_si256(SingleLanes(other, v1), DoubleLanes(other, v1, v2));
       const __m256i after2 = _mm256_or_si256(SingleLanes(other, v2), DoubleLanes(other, v2, v3));
       hit = _mm256_or_si256(_mm256_and_si256(single, after1), _mm256_and_si256(twin, after2));
-    } else if (a.neighbour == Neighbour::Previous) {
+    } else if constexpr (kSide == Neighbour::Previous) {
       const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
       const __m256i before2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 2));
       hit = _mm256_and_si256(hit, _mm256_or_si256(SingleLanes(other, before1), DoubleLanes(other, before2, before1)));
@@ -160,10 +161,18 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
 template <class OnHit>
 void ScanAnchors(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n, OnHit&& onHit) {
 #if defined(__x86_64__)
-  if (HasAvx2()) return ScanAnchorsAvx2(filter, bytes, from, n, onHit);
+  if (HasAvx2()) {
+    switch (filter.neighbour) {
+      case Neighbour::None: return ScanAnchorsAvx2<Neighbour::None>(filter, bytes, from, n, onHit);
+      case Neighbour::Next: return ScanAnchorsAvx2<Neighbour::Next>(filter, bytes, from, n, onHit);
+      case Neighbour::Previous: return ScanAnchorsAvx2<Neighbour::Previous>(filter, bytes, from, n, onHit);
+    }
+  }
 #endif
   ScanAnchorsScalar(filter, bytes, from, n, onHit);
 }
+
+bool AnchorStandsAt(const AnchorFilter& filter, const unsigned char* at) { return AnchorAt(filter, at); }
 
 size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n) {
   size_t found = n;

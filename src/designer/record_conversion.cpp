@@ -1,16 +1,19 @@
 #include "designer/record_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "browser/data_file.h"
 #include "browser/index_file.h"
 #include "designer/designer.h"
+#include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
+#include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
 #include "transfer/field_mapping.h"
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int kCoProcessLength = 50;
+constexpr int kLayoutHelp = 12;
 constexpr size_t kWritePiece = 256 * 1024;
 
 struct FieldBytes {
@@ -42,16 +46,49 @@ bool StoredDefinition(Designer& d, CardDef& stored, std::string& image) {
   return CardIsUsable(stored);
 }
 
+// The old design with its hidden fields as text ones: hidden fields hold values too, and
+// move by name like the others.
+CardDef AllFieldsCopied(const CardDef& card) {
+  CardDef from = card;
+  for (FieldDef& f : from.field)
+    if (f.type == kHidden) f.type = kText;
+  return from;
+}
+
+// A field renamed in the same design change has no namesake: its values go to the field
+// of the same number when neither of the two has a namesake on the other side, as a rename
+// alone leaves them in place. Otherwise a renamed field would lose every value.
+void KeepRenamedFields(const CardDef& before, const CardDef& after, FieldMapping& mapping) {
+  std::array<bool, kMaxFields + 1> received{};
+  for (int i = 1; i <= kMaxFields; ++i)
+    if (mapping.target[i] != 0) received[static_cast<size_t>(mapping.target[i])] = true;
+  const int fields = std::min({before.fieldCount, after.fieldCount, kMaxFields});
+  for (int i = 1; i <= fields; ++i) {
+    if (mapping.target[i] != 0 || received[static_cast<size_t>(i)]) continue;
+    if (Trim(before.field[i].name).empty() || Trim(after.field[i].name).empty()) continue;
+    mapping.target[i] = i;
+  }
+}
+
 enum class Answer { Convert, Keep, Back };
 
-Answer AskToConvert(Ui& ui) {
+// The question stands below the card screen of the layout confirmation (its last page);
+// HELP shows the layout topic over it and draws it again.
+Answer AskToConvert(Designer& d, int page) {
+  Ui& ui = d.ui;
+  BeepUi(ui);
   for (;;) {
-    BeepUi(ui);
     const std::string answer =
         TextPrompt(ui, 24, 2, "Y", 0, 6, Sjis("データも新しい項目配置に変換しますか？(Y/N ESC)"));
     if (KeyIs(ui, "ESC")) return Answer::Back;
     if (KeyIs(ui, "RETURN") || answer == "Y" || answer == "y") return Answer::Convert;
     if (ui.lastKey.empty() && (answer == "N" || answer == "n")) return Answer::Keep;
+    if (KeyIs(ui, "HELP")) {
+      ShowHelp(ui, kLayoutHelp);
+      DrawCardScreen(ui, d.def, d.card >= 1 && d.card <= kMaxCards ? ui.env.cardName[d.card] : "", page);
+    } else {
+      BeepUi(ui);
+    }
   }
 }
 
@@ -62,11 +99,9 @@ std::string ConversionFileName(const std::string& dataFile) { return dataFile + 
 // failed write, with the file removed.
 bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& after, const std::string& into,
                  std::vector<DeletedByte>& kept) {
-  // Hidden fields hold values too: by name like the others.
-  CardDef from = before;
-  for (FieldDef& f : from.field)
-    if (f.type == kHidden) f.type = kText;
-  const FieldMapping mapping = BuildFieldMapping(from, after);
+  const CardDef from = AllFieldsCopied(before);
+  FieldMapping mapping = BuildFieldMapping(from, after);
+  KeepRenamedFields(from, after, mapping);
   const bool coProcess = before.coProcess == 1 && after.coProcess == 1;
   const size_t length = static_cast<size_t>(after.recordLength);
   File out;
@@ -136,10 +171,18 @@ bool LayoutChanged(const CardDef& before, const CardDef& after) {
   const int fields = std::clamp(std::max(before.fieldCount, after.fieldCount), 0, kMaxFields);
   for (int i = 1; i <= fields; ++i)
     if (!(BytesOf(before, i) == BytesOf(after, i))) return true;
+  // The same bytes by number, yet a field of a name may now lie where another one lay (a
+  // row deleted and one added, two rows exchanged): its records would read another's bytes.
+  const CardDef from = AllFieldsCopied(before);
+  const FieldMapping mapping = BuildFieldMapping(from, after);
+  for (int i = 1; i <= kMaxFields; ++i) {
+    const int j = mapping.target[i];
+    if (j != 0 && !(BytesOf(before, i) == BytesOf(after, j))) return true;
+  }
   return false;
 }
 
-SaveOutcome SaveConvertingRecords(Designer& d) {
+SaveOutcome SaveConvertingRecords(Designer& d, int page) {
   Ui& ui = d.ui;
   CardDef before;
   CardData old;
@@ -153,7 +196,7 @@ SaveOutcome SaveConvertingRecords(Designer& d) {
   }
   if (!FileIsOpen(old.file)) return SaveDefinition(d) ? SaveOutcome::Saved : SaveOutcome::Refused;
 
-  const Answer answer = AskToConvert(ui);
+  const Answer answer = AskToConvert(d, page);
   if (answer == Answer::Back) return SaveOutcome::Back;
   if (answer == Answer::Keep) {
     CloseDataFile(old);

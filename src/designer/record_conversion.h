@@ -14,8 +14,9 @@ enum class SaveOutcome {
 };
 
 // Saves the definition as SaveDefinition does, first asking about and converting the
-// records when the layout of a card with records changed.
-SaveOutcome SaveConvertingRecords(Designer& d);
+// records when the layout of a card with records changed; the question stands below the
+// card screen of the layout confirmation, showing `page`.
+SaveOutcome SaveConvertingRecords(Designer& d, int page);
 
 // Whether the records of `before` must move to be read by `after`: the same data file, a
 // different record length or a field whose bytes lie elsewhere.

@@ -115,7 +115,7 @@ void Snapshot(Console& c) {
   // Only a run that draws nowhere prints it; a terminal shows the screen itself.
   if (c.terminal) return;
   if (c.keys.kind == KeySourceKind::Test) c.awaitedScreen = std::make_shared<Screen>(c.screen);
-  for (int r = 1; r <= kRows; ++r) c.awaited[r - 1] = ScreenRowText(c.screen, r);
+  c.awaited = c.screen.text;
   c.awaitedValid = true;
 }
 
@@ -263,6 +263,14 @@ void ConsoleClose(Console& c) {
   }
 }
 
+std::string AwaitedRowText(const Console& c, int row) {
+  std::string bytes;
+  bytes.reserve(kCols);
+  for (const Cell& cell : c.awaited[static_cast<size_t>(row - 1)])
+    bytes.push_back(static_cast<char>(cell.byte));
+  return SjisToUtf8(bytes);
+}
+
 void EndProgram(Console& c, int status) {
   bool headless = c.terminal == nullptr && c.keys.kind == KeySourceKind::Script;
   ConsoleClose(c);
@@ -280,7 +288,7 @@ void EndProgram(Console& c, int status) {
     std::string out;
     // Row 25 is never written; the screen a user sees is rows 1-24.
     for (int r = 0; r < kRows - 1; ++r) {
-      std::string line = c.awaited[r];
+      std::string line = AwaitedRowText(c, r + 1);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       out += line;
       out += '\n';

@@ -45,13 +45,18 @@ struct Console {
   // The locked catalogue, handed on to the program started in this one's place, so that
   // the session keeps the directory across the hand-over (-1: none).
   int lockFd = -1;
-  // The text rows as they stood when a key was last awaited: what --headless prints.
-  std::array<std::string, kRows> awaited{};
+  // The text cells as they stood when a key was last awaited: what --headless prints. Kept
+  // as cells, a plain copy at every key; AwaitedRowText turns a row into text when asked.
+  std::array<std::array<Cell, kCols>, kRows> awaited{};
   bool awaitedValid = false;
   // Tests only: the whole model as it stood when a key was last awaited, so that a test
   // can look at a prompt box that is gone once the prompt has returned.
   std::shared_ptr<Screen> awaitedScreen;
 };
+
+// Row r (1-25) of the screen as it stood when a key was last awaited, as UTF-8 text with
+// its trailing blanks.
+std::string AwaitedRowText(const Console& c, int row);
 
 // Takes --keys FILE, --keys-from N and --headless out of the command line; the rest stays
 // in `rest` in order. False with a message for a malformed option.

@@ -76,7 +76,14 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
       const bool show = PaceDue(pace);
       if (show) ShowCount(ui, record, slots);
       char* at = piece.data() + static_cast<size_t>(done) * length;
-      const int64_t slot = FindFirstSlot(table, JoinKey(t.other, std::string_view(at, length), targetKey));
+      std::string_view keyed(at, length);
+      if (static_cast<unsigned char>(at[0]) == 255) {
+        // A deleted record is keyed by its own text, as a deleted source record is.
+        std::memcpy(target.record.data(), at, length);
+        target.record[0] = KeptFirstByte(target, record);
+        keyed = std::string_view(target.record.data(), length);
+      }
+      const int64_t slot = FindFirstSlot(table, JoinKey(t.other, keyed, targetKey));
       if (slot == 0) continue;
       if (static_cast<unsigned char>(at[0]) == 255) revived.push_back(record);
       ReadSlot(ui, source, reader, slot);

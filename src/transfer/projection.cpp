@@ -120,7 +120,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
   enum Step { kSource, kTarget, kErase, kConstraint, kSortKey, kOrder, kCopy, kEnd };
   Step step = kSource;
   int target = 0, key = 0, direction = 0;
-  int erased = 0;  // the card whose records the erase question deleted
+  std::vector<int> erased;  // the cards whose records the erase question deleted
   FieldMapping mapping;
   while (step != kEnd && step != kCopy) {
     switch (step) {
@@ -156,7 +156,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
               break;
             }
             EraseTarget(ui, t.other);
-            erased = target;
+            if (std::find(erased.begin(), erased.end(), target) == erased.end()) erased.push_back(target);
           }
           mapping = BuildFieldMapping(t.current, t.other);
           step = kConstraint;
@@ -226,6 +226,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
     CopyRecords(t, target, mapping, order, key != 0);
   }
   // Records erased and then not copied into: the indexes must say they are gone.
-  if (erased != 0 && !(copied && erased == target)) RebuildTargetIndexes(t, erased);
+  for (int n : erased)
+    if (!(copied && n == target)) RebuildTargetIndexes(t, n);
   CloseDataFile(t.data);
 }

@@ -125,18 +125,24 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
       // From here every pass is at gap 1 until one exchanges nothing: a bubble sort, whose
       // end is the stable order of the entries as they stand. An insertion sort reaches the
       // same order in one sweep, where the passes would need one per place a key moves.
+      // Each such pass moves every key that has a greater one before it one place forward,
+      // so the passes number the farthest move plus the last one, which exchanges nothing:
+      // that gives the count of comparisons the passes would have made.
+      int64_t farthest = 0, steps = 0;
       for (int64_t i = 1; i < n && !stopped; ++i) {
         const Entry<W> x = e[i];
         int64_t j = i;
         for (; j > 0; --j) {
           const bool move = Compare(e[j - 1], x, keys) == wrong;
-          if (++comparisons % kComparisonsPerLook == 0 && PollKey(ui.console) == rawkey::kEsc) stopped = true;
+          if (++steps % kComparisonsPerLook == 0 && PollKey(ui.console) == rawkey::kEsc) stopped = true;
           if (!move) break;
           e[j] = e[j - 1];
         }
         e[j] = x;
+        farthest = std::max(farthest, i - j);
       }
       if (stopped) break;
+      comparisons += (farthest + 1) * std::max<int64_t>(n - 1, 0);
       PrintAt(ui, 24, 1, std::string(20, ' ') + "K:" + NumberText(comparisons), true);
       break;
     }

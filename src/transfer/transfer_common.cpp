@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/index_file.h"
+#include "catalogue/own_files.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -147,14 +148,37 @@ void ShowCount(Ui& ui, int64_t k, int64_t n) { PrintAt(ui, 24, 2, NumberText(k) 
 
 bool SameDataFile(const CardDef& a, const CardDef& b) { return SameFile(a.dataFile, b.dataFile); }
 
-void RebuildTargetIndexes(Tomosu& t, int n) {
-  std::string image, name;
-  if (!CatalogueReadImage(t.ui, t.catalogue, n, image)) return;
-  CardDef def;
-  RecordToCard(image, def, name);
+namespace {
+
+void RebuildIndexesOf(Tomosu& t, int n, const CardDef& def) {
   if (def.indexField[1] == 0 && def.indexField[2] == 0 && def.indexField[3] == 0) return;
   CardData data;
   if (!OpenDataFile(t.ui, data, def)) return;
   RebuildSetIndexes(t.ui, n, def, data);
   CloseDataFile(data);
+}
+
+bool StoredCard(Tomosu& t, int n, CardDef& def) {
+  std::string image, name;
+  ClearErrorFlag(t.ui);
+  if (!CatalogueReadImage(t.ui, t.catalogue, n, image)) return false;
+  RecordToCard(image, def, name);
+  return true;
+}
+
+}  // namespace
+
+void RebuildTargetIndexes(Tomosu& t, int n) {
+  CardDef target;
+  if (!StoredCard(t, n, target)) return;
+  RebuildIndexesOf(t, n, target);
+  // Another card kept on the same data file reads the same records: its indexes are as
+  // stale. By name too, for a data file that was erased.
+  ClearErrorFlag(t.ui);
+  const int cards = std::min(kMaxCards, CatalogueRecordCount(t.ui, t.catalogue));
+  for (int m = 1; m <= cards; ++m) {
+    CardDef other;
+    if (m == n || Trim(t.ui.env.cardName[m]).empty() || !StoredCard(t, m, other)) continue;
+    if (SameFileOrName(Trim(other.dataFile), Trim(target.dataFile))) RebuildIndexesOf(t, m, other);
+  }
 }

@@ -142,6 +142,33 @@ TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
   }
 }
 
+TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) {
+  std::mt19937 rng(17);
+  const auto& alphabet = Alphabet();
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) text += alphabet[rng() % alphabet.size()];
+    SearchPattern p;
+    PrepareSearch(p, text);
+    if (!p.filter.usable) continue;
+    const size_t k = rng() % p.filter.forms.size();
+    Neighbour side = static_cast<Neighbour>(rng() % 3);
+    if ((side == Neighbour::Next && k + 1 == p.filter.forms.size()) || (side == Neighbour::Previous && k == 0))
+      side = Neighbour::None;
+    SetAnchor(p.filter, k, side);
+    std::string bytes(kAnchorSlack, ' ');
+    for (size_t n = rng() % 120; n > 0; --n) bytes += alphabet[rng() % alphabet.size()];
+    const size_t n = bytes.size() - kAnchorSlack;
+    bytes += std::string(kAnchorSlack, ' ');
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;
+    for (size_t from = 0; from <= n; ++from) {
+      size_t expected = from;
+      while (expected < n && !AnchorStandsAt(p.filter, raw + expected)) ++expected;
+      ASSERT_EQ(NextAnchor(p.filter, raw, from, n), expected) << U8(text) << " in " << U8(bytes) << " @" << from;
+    }
+  }
+}
+
 TEST(FindBytes, FindsTheFirstExactPlaceAtOrAfterTheStart) {
   std::mt19937 rng(5);
   for (int round = 0; round < 2000; ++round) {

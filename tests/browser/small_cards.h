@@ -1,7 +1,7 @@
 // Small cards made in a test's own directory, and a card browser's state with one of them
 // open, as the card browser leaves it when it calls the card table list or the related card
 // lookup. What a run leaves behind tells what happened; the screen at the last key the run
-// waited for is in ui.console.awaited.
+// waited for is in ui.console.awaited (AwaitedRowText).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -85,12 +85,12 @@ struct SmallCardsTest : ::testing::Test {
 
   std::string AwaitedScreen() const {
     std::string out;
-    for (const std::string& row : t->ui.console.awaited) out += row + "\n";
+    for (int r = 1; r <= kRows; ++r) out += AwaitedRowText(t->ui.console, r) + "\n";
     return out;
   }
   // Row r (1-24) of the screen at the last key awaited, trailing blanks removed.
   std::string AwaitedRow(int r) const {
-    std::string row = t->ui.console.awaited[static_cast<size_t>(r - 1)];
+    std::string row = AwaitedRowText(t->ui.console, r);
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
   }

@@ -76,9 +76,10 @@ void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& live, Snapshot& all
   CardData data;
   ClearErrorFlag(ui);
   if (!OpenDataFile(ui, data, card)) return Fail("card " + std::to_string(n) + ": data file cannot be opened");
-  if (data.length % card.recordLength != 0)
-    Fail("card " + std::to_string(n) + ": data file of " + std::to_string(data.length) +
-         " bytes holds a torn record (record length " + std::to_string(card.recordLength) + ")");
+  // A piece of a record after the last whole one is what a kill leaves when it cuts a long
+  // write (a CSV import) at a page: the file format keeps such a partial record, which reads
+  // with blanks for its missing bytes, and the next append takes its place. It is not
+  // counted: it was never accepted whole.
   std::string side;
   if (FileReadWhole(DeletedBytesFileName(card.dataFile), side) == kOk &&
       side.rfind("TOMOSU-DEL " + std::to_string(card.recordLength) + "\n", 0) != 0)

@@ -121,10 +121,10 @@ TEST(AutoLayoutTest, PageBreakAsksBeforeTheSecondPage) {
   int lastPage = 0;
   EXPECT_FALSE(AutoLayout(*d, lastPage));
   EXPECT_EQ(d->ui.console.beeps, 1);
-  EXPECT_NE(d->ui.console.awaited[23].find("頁に収まりません。改頁します。(ESC):"),
+  EXPECT_NE(AwaitedRowText(d->ui.console, 24).find("頁に収まりません。改頁します。(ESC):"),
             std::string::npos);
   // The page that did not hold the field is on the screen while the user decides.
-  EXPECT_NE(d->ui.console.awaited[3].find("N1________:"), std::string::npos);
+  EXPECT_NE(AwaitedRowText(d->ui.console, 4).find("N1________:"), std::string::npos);
   EXPECT_EQ(Row(d->ui, 24), "");
 }
 
@@ -203,10 +203,10 @@ TEST(ConfirmLayoutTest, ShowsTheCardAndSavesItsLayout) {
   ASSERT_EQ(d->def.recordLength, 31 * 10);
   EXPECT_EQ(ConfirmLayout(*d), DesignStep::Done);
   // The card screen as the card browser draws page 2 of 2.
-  EXPECT_NE(d->ui.console.awaited[1].find("住所録"), std::string::npos);
-  EXPECT_NE(d->ui.console.awaited[1].find(" 2/2"), std::string::npos);
-  EXPECT_NE(d->ui.console.awaited[3].find("N31_______:"), std::string::npos);
-  EXPECT_NE(d->ui.console.awaited[23].find("自動レイアウト確認:"), std::string::npos);
+  EXPECT_NE(AwaitedRowText(d->ui.console, 2).find("住所録"), std::string::npos);
+  EXPECT_NE(AwaitedRowText(d->ui.console, 2).find(" 2/2"), std::string::npos);
+  EXPECT_NE(AwaitedRowText(d->ui.console, 4).find("N31_______:"), std::string::npos);
+  EXPECT_NE(AwaitedRowText(d->ui.console, 24).find("自動レイアウト確認:"), std::string::npos);
 
   CardDef saved;
   std::string name;

@@ -115,6 +115,16 @@ TEST_F(RecordConversionTest, YesRebuildsEveryRecordByFieldName) {
   EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
 }
 
+TEST_F(RecordConversionTest, AFieldRenamedAsItChangesKeepsItsValues) {
+  // 題名 becomes 書名 of 30 bytes: no namesake, so the field of the same number, whose own
+  // name has gone too, gives its values (as a rename alone leaves them in place).
+  after = Card({{"コード", 0, 6, 1}, {"書名", 0, 30, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1);
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  const size_t length = static_cast<size_t>(after.recordLength);
+  const std::string first = RecordOf(after, {"A-1", "Wagahai wa neko de aru", "Soseki", "s1"}, "echo hi");
+  EXPECT_EQ(ReadBytes("CARD.DAT").substr(0, length), first);
+}
+
 TEST_F(RecordConversionTest, NoSavesTheDesignAndLeavesTheRecords) {
   for (const char* keys : {"{RET}N", "{RET}n"}) {
     SetUp();
@@ -136,6 +146,13 @@ TEST_F(RecordConversionTest, EscGoesBackToTheConfirmationAndChangesNothing) {
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
   EXPECT_EQ(Stored(), stored);
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
+}
+
+TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {
+  // HELP, any key closes the page, and the question stands again over the card screen.
+  EXPECT_EQ(Confirm("{RET}{HELP}{RET}N"), DesignStep::Done);
+  EXPECT_EQ(d->ui.console.beeps, 1);  // the question's own
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
 }
 
 TEST_F(RecordConversionTest, NoQuestionWhenTheRecordsNeedNotMove) {
@@ -168,4 +185,9 @@ TEST(LayoutChanged, ByRecordLengthOrTheBytesOfAField) {
   b = a;
   b.field[1].length = 3;
   EXPECT_TRUE(LayoutChanged(a, b));
+  // The same bytes by number, but a field of a name now lies where another lay: A dropped
+  // and C added after B, or A and B exchanged.
+  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));
+  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"A", 0, 4, 1}}, 0)));
+  EXPECT_FALSE(LayoutChanged(a, Card({{"A", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));  // B renamed
 }

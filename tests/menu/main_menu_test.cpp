@@ -19,7 +19,7 @@ class MainMenuTest : public ::testing::Test {
   Ui& ui() { return run.ui(); }
   // The text rows as they stood while the last key was awaited.
   std::string Awaited(int row) {
-    std::string s = ui().console.awaited[static_cast<size_t>(row - 1)];
+    std::string s = AwaitedRowText(ui().console, row);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }

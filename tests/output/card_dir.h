@@ -77,7 +77,7 @@ struct CardDir : ::testing::Test {
   // The screen as it stood at the last key the run waited for.
   std::string AwaitedScreen() const {
     std::string out;
-    for (const std::string& row : t->ui.console.awaited) out += row + "\n";
+    for (int r = 1; r <= kRows; ++r) out += AwaitedRowText(t->ui.console, r) + "\n";
     return out;
   }
 };

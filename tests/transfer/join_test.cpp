@@ -104,6 +104,18 @@ TEST_F(JoinTest, EscDuringTheMatchingAppendsEverySourceNotMatchedSoFar) {
   EXPECT_EQ(all[6], "New B|B2|2|");       // matched nothing before the ESC
 }
 
+TEST_F(JoinTest, ADeletedTargetRecordMatchesByItsOwnTextAsADeletedSourceDoes) {
+  // The deleted book "Old B" keyed by 題名, its first field: the byte the deletion replaced
+  // is kept beside the data file, and its key is the text the user deleted.
+  WriteBytes("BOOKS.DAT.DEL", "TOMOSU-DEL 32\n4 79 108\n");
+  AddCard(kUpdates, updates, "更新", {MakeRecord(updates, {"B9", "Old B", "250"})});
+  JoinFromMenu("1{RET}2{RET}2{RET}1{RET}y");
+  const std::vector<std::string> all = Books();
+  ASSERT_EQ(all.size(), 6u) << testing::PrintToString(all);  // matched, so not appended
+  EXPECT_EQ(all[3], "Old B|B9|2|");                           // live, with the update's values
+  EXPECT_FALSE(std::filesystem::exists("BOOKS.DAT.DEL"));     // nothing left to restore
+}
+
 TEST_F(JoinTest, BadNumbersSayWhyAndAskAgain) {
   AddCard(5, MakeCard("SUB", {{"題名", 0, 4}}), "壊れた", {});
   std::filesystem::remove("SUB");

@@ -182,3 +182,25 @@ TEST_F(ProjectionTest, RebuildsTheIndexesOfTheTarget) {
   ASSERT_EQ(index.size(), 4096u);
   EXPECT_EQ(index.substr(0, 32), "old     Botchan RashomonYukiguni");
 }
+
+TEST_F(ProjectionTest, RebuildsTheIndexesOfEveryCardOnTheTargetsDataFile) {
+  // 一覧の索引: a second card on LIST.DAT, searched through an index on 題名.
+  CardDef second = list;
+  second.indexField[1] = 2;
+  AddCard(3, second, "一覧の索引", {old});
+  ProjectFromMenu("1{RET}2{RET}{RET}{RET}{RET}");
+  EXPECT_EQ(ReadBytes(IndexFileName(3, 2)).substr(0, 32), "old     Botchan RashomonYukiguni");
+}
+
+TEST_F(ProjectionTest, EveryCardErasedInOneDialogueHasItsIndexesRebuilt) {
+  list.indexField[1] = 2;
+  AddCard(kList, list, "一覧", {old});
+  WriteBytes(IndexFileName(kList, 2), "old     " + std::string(4088, ' '));  // its record 1
+  AddCard(3, MakeCard("OTHER.DAT", {{"題名", 0, 8}}), "別", {});
+  // 一覧 erased, back to the target, 別 erased and copied into.
+  ProjectFromMenu("1{RET}2{RET}y{RET}{ESC}{ESC}3{RET}y{RET}{RET}");
+  EXPECT_EQ(ReadBytes("LIST.DAT"), "");
+  EXPECT_EQ(ReadBytes("OTHER.DAT").size(), 3u * 8);
+  // The index of the erased 一覧 holds no record any more.
+  EXPECT_EQ(ReadBytes(IndexFileName(kList, 2)).find("old"), std::string::npos);
+}

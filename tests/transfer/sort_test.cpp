@@ -43,7 +43,7 @@ std::vector<std::string> RandomKeys(std::mt19937& rng, size_t n, int maxLength) 
 }
 
 // The comb sort exactly as its steps go, pass after pass, without a limit on their number.
-std::vector<int64_t> CombSortStepByStep(std::vector<std::string> keys, int direction) {
+std::vector<int64_t> CombSortStepByStep(std::vector<std::string> keys, int direction, int64_t* comparisons = nullptr) {
   const int64_t n = static_cast<int64_t>(keys.size());
   std::vector<int64_t> order(keys.size());
   for (int64_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
@@ -54,6 +54,7 @@ std::vector<int64_t> CombSortStepByStep(std::vector<std::string> keys, int direc
     if (gap == 0) gap = 1;
     bool exchanged = false;
     for (int64_t i = 0; i + gap < n; ++i) {
+      if (comparisons != nullptr) ++*comparisons;
       auto& a = keys[static_cast<size_t>(i)];
       auto& b = keys[static_cast<size_t>(i + gap)];
       if (direction == 0 ? a > b : a < b) {
@@ -82,7 +83,10 @@ TEST(CombSort, EqualKeysComeOutInTheOrderOfItsSteps) {
       const std::vector<std::string> keys = RandomKeys(rng, n, 2);
       Ui ui;
       ResetUi(ui);
-      EXPECT_EQ(CombSort(ui, TableOf(keys, 2), direction), CombSortStepByStep(keys, direction)) << n;
+      int64_t comparisons = 0;
+      EXPECT_EQ(CombSort(ui, TableOf(keys, 2), direction), CombSortStepByStep(keys, direction, &comparisons)) << n;
+      // Row 24 at the end: the comparisons these steps make.
+      EXPECT_EQ(Row(ui, 24), std::string(20, ' ') + "K: " + std::to_string(comparisons)) << n;
     }
   }
 }
