@@ -23,7 +23,7 @@ namespace {
 constexpr int kImportHelp = 10;
 constexpr size_t kWriteChunk = 1 << 20;
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
+bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
 
 // Records appended to the data file a megabyte at a time. A write that fails takes the
 // file back to its last whole record before the error is handled.

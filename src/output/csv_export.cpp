@@ -191,7 +191,7 @@ void ExportCsv(Tomosu& t) {
   Ui& ui = t.ui;
   std::string name = TextPrompt(ui, 24, 10, CsvFileName(ui.env.currentCard), 52, Colour(ui, kCommentTitle),
                                 Sjis("出力ファイル名"));
-  if (!ui.lastKey.empty() && !KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) return;
+  if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) return;
   name = Trim(name);
   if (name.empty()) return;
   ClearErrorFlag(ui);

@@ -141,7 +141,7 @@ void ExtendedMenu(Tomosu& t) {
       DrawCard(t);
       continue;
     }
-    if (!ui.lastKey.empty() && !KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) break;
+    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
     switch (n) {
       case 1: BulkOutput(t); break;
       case 2: PurgeDeletedRecords(t); break;

@@ -182,7 +182,7 @@ void ListFormatMenu(Tomosu& t, int card) {
       help = true;
       break;
     }
-    if (!ui.lastKey.empty() && !KeyIs(ui, "RETURN") && !KeyIs(ui, "↓")) continue;
+    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) continue;
     // A digit key gives its number, another character key 0 (the menu closes unchanged),
     // RETURN and ↓ the current mode (7 opens the label format editor again).
     reading = false;
