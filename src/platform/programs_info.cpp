@@ -22,6 +22,7 @@ constexpr const char* kTomosuUsage =
     "\n"
     "Environment:\n"
     "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
+    "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 (default Shift-JIS)\n"
     "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
     "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
     "\n"
