@@ -36,7 +36,8 @@ constexpr Usage kTomosuUsage = {
     "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
     "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
     "\n",
-    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n",
+    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
+    "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 (default Shift-JIS)\n",
     "Exit status:\n"
     "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
     "  1  ended after a fatal error message\n"
