@@ -258,8 +258,13 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   HorizontalSegments(s, h);
   VerticalSegments(s, v);
   // A strip of the background left between two lines close together is no line itself.
-  std::erase_if(h, [&out](const Segment& l) { return l.colour == out.cell[l.at / 16][(l.from + l.to) / 16].bg; });
-  std::erase_if(v, [&out](const Segment& l) { return l.colour == out.cell[(l.from + l.to) / 32][l.at / 8].bg; });
+  // The plane is taller than the 25 text rows: a line below them is read against row 25.
+  std::erase_if(h, [&out](const Segment& l) {
+    return l.colour == out.cell[std::min(l.at / 16, kRows - 1)][(l.from + l.to) / 16].bg;
+  });
+  std::erase_if(v, [&out](const Segment& l) {
+    return l.colour == out.cell[std::min((l.from + l.to) / 32, kRows - 1)][l.at / 8].bg;
+  });
   TakeBoxBars(h, v, out);
   TakeUnderlines(h, v, out);
 

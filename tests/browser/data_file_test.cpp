@@ -399,6 +399,7 @@ TEST(DataFileSafetyDeathTest, ARecordThatDoesNotFitIsCutOffAgain) {
 }
 
 TEST(DataFileSafetyDeathTest, AHugeSideFileIsReadOnlyAsFarAsItsRecordsGo) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   TempDir dir;
   WriteBytes("CTBL1.DAT", std::string(30, 'a'));
   WriteBytes("CTBL1.DAT.DEL", "TOMOSU-DEL 10\n2 140 97\n");

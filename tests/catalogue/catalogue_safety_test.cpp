@@ -86,6 +86,7 @@ TEST(CatalogueSafety, ATableThatExistsButCannotBeReadStopsTheStart) {
 }
 
 TEST(CatalogueSafetyDeathTest, AHugeTableIsReadOnlyAsFarAsATableGoes) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   TempDir dir;
   CopyTestData("cards/TOMOSU.TBL");
   {

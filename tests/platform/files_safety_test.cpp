@@ -67,6 +67,7 @@ TEST(FilesSafety, OpensNothingButRegularFilesAndNeverBlocks) {
 }
 
 TEST(FilesSafety, ReadWholeStopsAtItsLimit) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   TempDir dir;
   {
     File f;

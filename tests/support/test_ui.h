@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "toolkit/ui.h"
 
 // Keys in the key file notation ({RETURN}, {F1}, {↑} ..., UTF-8 text types characters).
@@ -46,3 +48,11 @@ void CopyTestData(const std::string& relative, const std::string& as = "");
 // as anyone else, it simply runs.
 // A test's own directory (TempDir) is handed to that user first.
 void AsUnprivileged(const std::function<void()>& body);
+
+// The address sanitizer reserves terabytes of address space for its shadow memory, so a test
+// that limits the address space of a child to see a read stay small cannot run under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "the address space limit cannot hold the sanitizer"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#endif
