@@ -1,12 +1,12 @@
 #include "transfer/transfer_common.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "browser/index_file.h"
 #include "catalogue/own_files.h"
 #include "errors/errors.h"
+#include "platform/console.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -23,11 +23,6 @@ bool CardDefined(Tomosu& t, int n) {
   if (n < 1 || n > kMaxCards || Trim(t.ui.env.cardName[n]).empty()) return false;
   ClearErrorFlag(t.ui);
   return n <= CatalogueRecordCount(t.ui, t.catalogue);
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ bool AppendRecord(Ui& ui, CardData& data, RecordAppender& out, std::string_view 
 bool PaceDue(Pace& pace) {
   // The clock is read on every 64th call only: long work calls this once per record.
   if ((pace.calls++ & 63) != 0) return false;
-  const int64_t now = NowNs();
+  const int64_t now = MonotonicNs();
   if (now - pace.lastNs < 33000000) return false;
   pace.lastNs = now;
   return true;
