@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, libFuzzer, ASan and UBSan into build/fuzz and runs each
+# Builds the fuzz targets with clang, libFuzzer, ASan and UBSan into build-fuzz/ and runs each
 # for SECONDS (default 300), JOBS targets at a time (default 3). The corpus grows in
-# build/fuzz/corpus/<target>, seeded from fuzz/corpus/<target>; inputs that crash a target
-# land in build/fuzz/findings/<target>/. An input found there belongs in fuzz/corpus/<target>
+# build-fuzz/corpus/<target>, seeded from fuzz/corpus/<target>; inputs that crash a target
+# land in build-fuzz/findings/<target>/. An input found there belongs in fuzz/corpus/<target>
 # (and a test beside the reader it broke) once the reader is mended.
 #   fuzz/run.sh [SECONDS] [JOBS] [TARGET ...]
 set -euo pipefail
@@ -10,7 +10,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-300}
 jobs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
-out=$PWD/build/fuzz  # absolute: the targets work in a scratch directory of their own
+# A tree of its own beside build/: inside it, it would stand where the main build keeps its
+# fuzz folder and replace that folder's install script. Absolute: the targets work in a
+# scratch directory of their own.
+out=$PWD/build-fuzz
 if [ ! -f "$out/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOMOSU_FUZZ=ON -DTOMOSU_TESTS=OFF >/dev/null
