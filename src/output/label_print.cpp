@@ -89,6 +89,7 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 
 // Hands one line to the printer; false when it did not go (the error handler has spoken).
 bool PrinterLine(Tomosu& t, std::string_view bytes) {
+  t.output.printer.columns = LabelPrinterWidth(t.ui.env);
   const int rc = PrinterWriteLine(t.output.printer, bytes);
   HandlePrinterError(t.ui, rc);
   return rc == kOk;

@@ -23,6 +23,7 @@ bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
 void PutLine(Tomosu& t, ListOutput& out, int mode, std::string_view line) {
   if (ToPrinter(mode)) {
+    t.output.printer.columns = LabelPrinterWidth(t.ui.env);
     HandlePrinterError(t.ui, PrinterWriteLine(t.output.printer, line));
     return;
   }

@@ -282,10 +282,14 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
   return kOk;
 }
 
+std::string TemporaryNameFor(std::string_view path) {
+  return std::string(path) + kTemporaryMark + std::to_string(getpid());
+}
+
 int FileReplaceWhole(std::string_view name, std::string_view bytes) {
   if (name.empty()) return kBadFileName;
   std::string path = OsName(name);
-  std::string temp = path + kTemporaryMark + std::to_string(getpid());
+  std::string temp = TemporaryNameFor(path);
   // The name carries this process's number, so whatever stands under it is a leftover of
   // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
   unlink(temp.c_str());

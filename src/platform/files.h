@@ -77,6 +77,10 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_M
 // full disk never leaves half a file under the name.
 int FileReplaceWhole(std::string_view name, std::string_view bytes);
 
+// The temporary name beside a path (an operating system name) that FileReplaceWhole writes
+// under before its rename: RemoveDeadTemporaries knows it.
+std::string TemporaryNameFor(std::string_view path);
+
 // Removes the temporary files of FileReplaceWhole left in a directory by processes that
 // were killed before their rename. Call it only while holding the directory's lock.
 void RemoveDeadTemporaries(std::string_view directory);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <strings.h>
 
 #include "platform/files.h"
 
@@ -22,7 +23,15 @@ namespace {
 // the program in the middle of a job (Ctrl+C) loses at most the unfinished tail of that job.
 constexpr size_t kHandOverAt = 64 * 1024;
 
+constexpr std::string_view kPdfCommand = "pdf|";
+
 bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
+
+bool IsPdf(const Printer& p) {
+  if (p.target.starts_with(kPdfCommand)) return true;
+  if (IsCommand(p) || p.target.size() < 4) return false;
+  return strcasecmp(p.target.c_str() + p.target.size() - 4, ".pdf") == 0;
+}
 
 void Resolve(Printer& p) {
   if (!p.target.empty()) return;
@@ -60,7 +69,7 @@ int WriteAllNoSigpipe(int fd, const char* data, size_t n) {
 
 // The command runs through the shell with the signals a shell expects. Its output is not
 // the printout and would write over the screen, so it goes nowhere.
-int StartJob(Printer& p) {
+int StartJob(Printer& p, std::string command) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return kPrinterTimeout;
   posix_spawn_file_actions_t actions;
@@ -77,7 +86,6 @@ int StartJob(Printer& p) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string command = p.target.substr(1);
   char sh[] = "sh", dashC[] = "-c";
   char* argv[] = {sh, dashC, command.data(), nullptr};
   pid_t pid = -1;
@@ -141,13 +149,120 @@ int HandOver(Printer& p) {
 
 int BeginBytes(Printer& p) {
   Resolve(p);
-  if (IsCommand(p) && p.child < 0) return StartJob(p);
+  if (IsCommand(p) && p.child < 0) return StartJob(p, p.target.substr(1));
   return kOk;
+}
+
+// A PDF document is made in a file of its own that has no name until it is complete: in
+// the folder of a file target, so that it takes the target's name whole at the end, and
+// in the temporary folder for a command. A printout that is never ended leaves nothing.
+// Where a folder cannot hold a file without a name, it is made under the temporary name
+// beside the target that the start of a session clears away.
+int OpenPdfFile(Printer& p) {
+  const bool toCommand = p.target.starts_with(kPdfCommand);
+  std::string folder;
+  if (toCommand) {
+    const char* tmp = std::getenv("TMPDIR");
+    folder = tmp && *tmp ? tmp : "/tmp";
+  } else {
+    const size_t slash = p.target.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.target.substr(0, slash);
+  }
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string name;
+    if (toCommand) {
+      name = folder + "/tomosu-print-XXXXXX";
+      fd = mkostemp(name.data(), O_CLOEXEC);
+      if (fd >= 0) unlink(name.c_str());
+    } else {
+      name = TemporaryNameFor(p.target);
+      unlink(name.c_str());  // a leftover of an earlier process of this number
+      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+      if (fd >= 0) p.pdfTemp = name;
+    }
+  }
+  if (fd < 0) return toCommand ? kPrinterTimeout : ErrnoToCode(errno);
+  p.pdfFile.fd = fd;
+  return kOk;
+}
+
+// Gives the finished document the target's name, in place of whatever had it.
+int NamePdf(Printer& p) {
+  if (p.pdfTemp.empty()) {
+    const std::string temp = TemporaryNameFor(p.target);
+    unlink(temp.c_str());
+    const std::string self = "/proc/self/fd/" + std::to_string(p.pdfFile.fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return ErrnoToCode(errno);
+    p.pdfTemp = temp;
+  }
+  if (rename(p.pdfTemp.c_str(), p.target.c_str()) != 0) return ErrnoToCode(errno);
+  p.pdfTemp.clear();
+  return kOk;
+}
+
+void DropPdf(Printer& p) {
+  p.pdf.reset();
+  FileClose(p.pdfFile);
+  if (!p.pdfTemp.empty()) unlink(p.pdfTemp.c_str());
+  p.pdfTemp.clear();
+}
+
+int BeginPdf(Printer& p) {
+  PaperSize paper;
+  const char* setting = std::getenv("TOMOSU_PAPER");
+  if (!PaperNamed(setting ? setting : "", paper)) return kPrinterTimeout;
+  int rc = OpenPdfFile(p);
+  if (rc == kOk) rc = PdfStart(p.pdf, p.pdfFile.fd, p.columns, paper);
+  if (rc != kOk) DropPdf(p);
+  return rc;
+}
+
+int PdfPrinterLine(Printer& p, std::string_view bytes) {
+  if (p.pdfError == kOk && !p.pdf) p.pdfError = BeginPdf(p);
+  if (p.pdfError == kOk) p.pdfError = PdfLine(*p.pdf, bytes);
+  if (p.pdfError != kOk) DropPdf(p);
+  return p.pdfError;
+}
+
+// The command reads the whole document, then its exit status says whether it printed.
+int PipePdf(Printer& p) {
+  int rc = StartJob(p, p.target.substr(kPdfCommand.size()));
+  if (rc != kOk) return rc;
+  std::string chunk(kHandOverAt, '\0');
+  for (off_t at = 0; p.pipeFd >= 0;) {
+    ssize_t got = pread(p.pdfFile.fd, chunk.data(), chunk.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) rc = kPrinterTimeout;
+    if (got <= 0) break;
+    at += got;
+    int err = WriteAllNoSigpipe(p.pipeFd, chunk.data(), static_cast<size_t>(got));
+    if (err == EPIPE) break;  // stopped reading: its exit status tells
+    if (err != 0) {
+      rc = kPrinterTimeout;
+      break;
+    }
+  }
+  int end = EndJob(p);
+  return rc != kOk ? rc : end;
+}
+
+int EndPdf(Printer& p) {
+  int rc = p.pdfError;
+  bool printed = false;
+  if (rc == kOk && p.pdf) rc = PdfFinish(*p.pdf, printed);
+  p.pdf.reset();
+  if (rc == kOk && printed) rc = p.target.starts_with(kPdfCommand) ? PipePdf(p) : NamePdf(p);
+  DropPdf(p);
+  p.pdfError = kOk;
+  return rc;
 }
 
 }  // namespace
 
 int PrinterWriteLine(Printer& p, std::string_view bytes) {
+  Resolve(p);
+  if (IsPdf(p)) return PdfPrinterLine(p, bytes);
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
   p.pending.append(bytes);
@@ -156,6 +271,11 @@ int PrinterWriteLine(Printer& p, std::string_view bytes) {
 }
 
 int PrinterFormFeed(Printer& p) {
+  Resolve(p);
+  if (IsPdf(p)) {
+    if (p.pdf) PdfFormFeed(*p.pdf);
+    return p.pdfError;
+  }
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
   p.pending += '\f';
@@ -168,6 +288,8 @@ int PrinterFormFeed(Printer& p) {
 }
 
 int PrinterFlush(Printer& p) {
+  // A PDF document is only handed over whole, when the printout ends.
+  if (IsPdf(p)) return kOk;
   int rc = HandOver(p);
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
@@ -179,6 +301,7 @@ int PrinterFlush(Printer& p) {
 }
 
 int PrinterClose(Printer& p) {
+  if (IsPdf(p)) return EndPdf(p);
   int rc = PrinterFlush(p);
   if (p.child >= 0 || p.pipeFd >= 0) {
     int end = EndJob(p);
