@@ -1,7 +1,8 @@
-#include "catalogue/menu/main_menu.h"
+#include "catalogue/main_menu.h"
 
 #include "browser/card_browser.h"
-#include "catalogue/environment.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "errors/errors.h"
 #include "output/list_output.h"
 #include "platform/programs.h"

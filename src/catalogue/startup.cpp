@@ -1,7 +1,8 @@
-#include "catalogue/menu/startup.h"
+#include "catalogue/startup.h"
 
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "output/labels.h"
 #include "platform/files.h"
 #include "platform/sjis.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/menu/main_menu.h"
-#include "catalogue/tomosu_state.h"
+#include "catalogue/main_menu.h"
+#include "state/tomosu_state.h"
 
 // The start-up argument from the words of the command line that are not console options:
 // joined with blanks, as Shift-JIS (characters it cannot hold are dropped), leading blanks

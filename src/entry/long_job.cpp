@@ -1,9 +1,9 @@
-#include "output/long_job.h"
+#include "entry/long_job.h"
 
-#include "browser/data_file.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "state/tomosu_state.h"
 #include "entry/record_display.h"
-#include "output/record_scan.h"
+#include "store/record_scan.h"
 #include "platform/console.h"
 #include "toolkit/keys.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 struct JobProgress {
   uint32_t tick = 0;

@@ -3,18 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/match.h"
-#include "browser/scan_window.h"
-#include "entry/record_display.h"
+#include "store/match.h"
+#include "store/scan_window.h"
 #include "platform/files.h"
-
-// The constraint: a filter on one field of the current card (memory only).
-struct Constraint {
-  int type = 0;  // 0 none, 1 match, 2 range
-  int field = 0;
-  std::string first;   // match text, or upper bound
-  std::string second;  // lower bound
-};
+#include "types/constraint.h"
+#include "types/field_marks.h"
 
 struct BrowserState {
   std::string searchText;  // kept from one card browser run to the next (CLR)

@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "browser/browser_state.h"
-#include "browser/data_file.h"
-#include "catalogue/card_definition.h"
-#include "catalogue/catalogue.h"
-#include "output/label_format.h"
+#include "state/browser_state.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "store/catalogue.h"
+#include "store/label_format.h"
 #include "platform/printer.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 struct EntryState {
   std::string rowClipboard;  // the value of the last row deleted with F2

@@ -1,12 +1,12 @@
-#include "browser/card_files.h"
+#include "store/card_files.h"
 
 #include <algorithm>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/own_files.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 bool IsCardDataFile(Ui& ui, Catalogue& cat, std::string_view name, int except) {
   const std::string flag = ui.errorFlag;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 
 // Whether a name is the data file (or its side file) of a card of the catalogue other than
 // card `except` (0: of any card): the same file, or the same name but for letter case, so a

@@ -1,4 +1,4 @@
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 
 #include <sys/file.h>
 
@@ -7,7 +7,7 @@
 
 #include "errors/errors.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

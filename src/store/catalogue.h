@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 #include "platform/files.h"
 
 struct Ui;

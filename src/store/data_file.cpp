@@ -1,13 +1,13 @@
-#include "browser/data_file.h"
+#include "store/data_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "catalogue/own_files.h"
+#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

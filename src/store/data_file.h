@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 #include "platform/files.h"
 
 struct Ui;

@@ -1,4 +1,4 @@
-#include "catalogue/environment.h"
+#include "store/environment_table.h"
 
 #include <limits>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

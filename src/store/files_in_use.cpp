@@ -1,22 +1,21 @@
-#include "output/own_files.h"
+#include "store/files_in_use.h"
 
 #include <string>
 
-#include "browser/card_files.h"
-#include "browser/data_file.h"
-#include "catalogue/own_files.h"
+#include "store/card_files.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
-bool IsOwnFile(Tomosu& t, std::string_view name) {
+bool IsOwnFile(Ui& ui, Catalogue& cat, const CardData& data, std::string_view name) {
   // The catalogue, the table, the help, the label formats, indexes and side files.
   if (IsSystemFile(name)) return true;
   // Every card's data file, read from the catalogue, also one that does not exist yet.
-  Ui& ui = t.ui;
   const std::string flag = ui.errorFlag;
-  bool own = IsCardDataFile(ui, t.catalogue, name);
-  own = own || SameFile(name, t.data.name) || SameFile(name, DeletedBytesFileName(t.data.name));
+  bool own = IsCardDataFile(ui, cat, name);
+  own = own || SameFile(name, data.name) || SameFile(name, DeletedBytesFileName(data.name));
   ui.errorFlag = flag;
   return own;
 }

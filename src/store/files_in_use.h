@@ -1,8 +1,11 @@
 // The files the system lives on, which an export must never write over: the system's own
-// files (catalogue/own_files.h) and every card's data file.
+// files (store/own_files.h) and every card's data file.
 #pragma once
 #include <string_view>
 
-#include "catalogue/tomosu_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/ui.h"
 
-bool IsOwnFile(Tomosu& t, std::string_view name);
+// The open card's data file (`data`) and its side file count as well.
+bool IsOwnFile(Ui& ui, Catalogue& cat, const CardData& data, std::string_view name);

@@ -1,11 +1,11 @@
-#include "browser/index_file.h"
+#include "store/index_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "browser/match.h"
-#include "browser/scan_looks.h"
+#include "store/match.h"
+#include "toolkit/scan_looks.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"

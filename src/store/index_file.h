@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/card_definition.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
 #include "platform/files.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 constexpr int kIndexBlock = 4096;
 

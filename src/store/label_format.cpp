@@ -1,9 +1,9 @@
-#include "output/label_format.h"
+#include "store/label_format.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cstddef>
 
-#include "browser/match.h"
-#include "browser/scan_window.h"
+#include "store/match.h"
+#include "store/scan_window.h"
 #include "platform/sjis.h"
 
 #if defined(__x86_64__)

@@ -1,4 +1,4 @@
-#include "output/new_data_file.h"
+#include "store/new_data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

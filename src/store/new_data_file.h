@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "platform/files.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 struct NewDataFile {
   File file;

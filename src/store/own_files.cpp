@@ -1,4 +1,4 @@
-#include "catalogue/own_files.h"
+#include "store/own_files.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "output/record_scan.h"
+#include "store/record_scan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "toolkit/ui.h"
+#include "store/data_file.h"
+#include "types/ui.h"
 
 struct RecordScan {
   std::vector<char> chunk;

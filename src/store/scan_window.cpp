@@ -1,4 +1,4 @@
-#include "browser/scan_window.h"
+#include "store/scan_window.h"
 
 #include <algorithm>
 #include <string_view>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "browser/match.h"
-#include "catalogue/card_definition.h"
+#include "store/match.h"
+#include "types/card_definition.h"
 
 struct ScanWindow {
   // kAnchorSlack bytes of slack, whole records, kAnchorSlack bytes of slack

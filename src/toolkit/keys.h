@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // The raw bytes of the named keys, for tests and for code that builds raw keys.
 namespace rawkey {

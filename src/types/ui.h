@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "catalogue/environment.h"
+#include "types/environment.h"
 #include "platform/console.h"
 
 struct Ui {

@@ -1,10 +1,11 @@
-#include "catalogue/menu/main_menu.h"
+#include "catalogue/main_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "catalogue/environment.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "menu_support.h"
 #include "platform/screen_look.h"
 #include "platform/sjis.h"

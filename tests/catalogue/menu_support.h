@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/menu/main_menu.h"
-#include "catalogue/tomosu_state.h"
+#include "catalogue/main_menu.h"
+#include "state/tomosu_state.h"
 #include "support/test_ui.h"
 
 struct MenuRun {

@@ -1,11 +1,12 @@
-#include "catalogue/menu/startup.h"
+#include "catalogue/startup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "catalogue/environment.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "menu_support.h"
 #include "platform/sjis.h"
 

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "platform/files.h"
 #include "support/test_ui.h"
 

@@ -1,10 +1,10 @@
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
 

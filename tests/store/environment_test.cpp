@@ -1,4 +1,4 @@
-#include "catalogue/environment.h"
+#include "types/environment.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "errors/errors.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "browser/index_file.h"
+#include "store/index_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"

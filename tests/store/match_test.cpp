@@ -1,4 +1,4 @@
-#include "browser/match.h"
+#include "store/match.h"
 
 #include <gtest/gtest.h>
 

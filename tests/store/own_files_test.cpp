@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "catalogue/own_files.h"
+#include "store/own_files.h"
 #include "support/test_ui.h"
 
 namespace {

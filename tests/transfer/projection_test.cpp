@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "catalogue/main_menu.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "transfer_support.h"
