@@ -1,10 +1,7 @@
 #include "output/csv_export.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "browser/card_table_list.h"
@@ -57,44 +54,31 @@ void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
   out += '"';
 }
 
+// The file is written beside its name and put in place at the end, so that a failed export
+// never leaves half a file where an earlier, whole one was.
 struct CsvFile {
-  File file;
-  int64_t written = 0;
-  std::string temp;    // written here and renamed over the name at the end
-  std::string target;
+  ReplacingFile file;
   std::string buffer;
 };
 
 int Write(CsvFile& f) {
-  int rc = FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
-  f.written += static_cast<int64_t>(f.buffer.size());
+  const int rc = ReplaceWrite(f.file, f.buffer);
   f.buffer.clear();
   return rc;
 }
 
-// The file is written beside its name and renamed at the end, so that a failed export
-// never leaves half a file where an earlier, whole one was.
 int Create(CsvFile& f, const std::string& name) {
-  f.target = OsName(name);
-  f.temp = f.target + ".tmp-" + std::to_string(getpid());
-  f.file.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (f.file.fd < 0) return ErrnoToCode(errno);
-  f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
-  return kOk;
+  const int rc = ReplaceBegin(f.file, name);
+  if (rc == kOk) f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
+  return rc;
 }
 
-void Drop(CsvFile& f) {
-  FileClose(f.file);
-  unlink(f.temp.c_str());
-}
+void Drop(CsvFile& f) { ReplaceAbandon(f.file); }
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
-  // A close that fails (a full disk seen only now) is a failed export too.
-  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-  f.file.fd = -1;
-  if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
-  if (rc != kOk) unlink(f.temp.c_str());
+  if (rc == kOk) return ReplaceCommit(f.file);
+  Drop(f);
   return rc;
 }
 

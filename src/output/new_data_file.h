@@ -1,10 +1,7 @@
 // A card's data file rebuilt beside the old one: whatever rewrites all records of a card
-// (purge, import over the old records) writes them into a new file in the data file's
-// directory and renames it over the data file only when it is complete. ESC, a write error,
-// a full disk or a killed process therefore leave the old file or the new one, never a
-// mixture. The new file has no name while it is written (where the file system allows it),
-// so nothing is left behind when the program dies; elsewhere it is HOMURA.TMP, removed on
-// every way out the program controls.
+// (purge, import over the old records) writes them into a ReplacingFile of the data file and
+// puts it in place only when it is complete, so ESC, a write error, a full disk or a killed
+// process leave the old file or the new one, never a mixture.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,11 +12,7 @@
 #include "toolkit/ui.h"
 
 struct NewDataFile {
-  File file;
-  std::string target;     // the data file (operating-system name)
-  std::string temp;       // HOMURA.TMP beside it
-  bool named = false;     // the new file is HOMURA.TMP itself (no unnamed files here)
-  int64_t length = 0;     // bytes written so far
+  ReplacingFile file;
   std::string pending;    // records not yet written
 };
 

@@ -89,8 +89,16 @@ inline void LimitFileSize(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// Whether a file of that name is in the directory (HOMURA.TMP must never remain).
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// Whether a file rewritten whole left its temporary file in a folder: none may remain.
+inline bool LeftTemporary(const std::string& folder = ".") {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "HOMURA.TMP" || name.find(".tmp-") != std::string::npos) return true;
+  }
+  return false;
+}
 
 inline std::string Expected(const std::string& name) {
   return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name);
