@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/key_table.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // Names a raw key: sets ui.lastKey ("RETURN", "F1", "↑" ... as Shift-JIS, "" for an
 // ordinary character) and returns the raw key for an ordinary character, else "".

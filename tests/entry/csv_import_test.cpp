@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "browser/index_file.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
 #include "output/csv_export.h"
 
