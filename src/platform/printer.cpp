@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 
 extern char** environ;
 
@@ -153,85 +154,66 @@ int BeginBytes(Printer& p) {
   return kOk;
 }
 
-// A PDF document is made in a file of its own that has no name until it is complete: in
-// the folder of a file target, so that it takes the target's name whole at the end, and
-// in the temporary folder for a command. A printout that is never ended leaves nothing.
-// Where a folder cannot hold a file without a name, it is made under the temporary name
-// beside the target that the start of a session clears away.
-int OpenPdfFile(Printer& p) {
-  const bool toCommand = p.target.starts_with(kPdfCommand);
-  std::string folder;
-  if (toCommand) {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = tmp && *tmp ? tmp : "/tmp";
-  } else {
-    const size_t slash = p.target.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.target.substr(0, slash);
-  }
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+bool ToCommand(const Printer& p) { return p.target.starts_with(kPdfCommand); }
+
+// A PDF document is made in a file of its own that has no name until it is complete: it
+// replaces a file target whole at the end; a command's lies in the temporary folder.
+// A printout that is never ended leaves nothing.
+int OpenPdfFile(const Printer& p, PdfJob& job) {
+  if (!ToCommand(p)) {
+    // The setting is the operating system's name; the system's own file layer takes
+    // Shift-JIS names and turns them back.
     std::string name;
-    if (toCommand) {
-      name = folder + "/tomosu-print-XXXXXX";
-      fd = mkostemp(name.data(), O_CLOEXEC);
-      if (fd >= 0) unlink(name.c_str());
-    } else {
-      name = TemporaryNameFor(p.target);
-      unlink(name.c_str());  // a leftover of an earlier process of this number
-      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-      if (fd >= 0) p.pdfTemp = name;
-    }
+    if (!Utf8ToSjis(p.target, name)) return kBadFileName;
+    return ReplaceBegin(job.file, name);
   }
-  if (fd < 0) return toCommand ? kPrinterTimeout : ErrnoToCode(errno);
-  p.pdfFile.fd = fd;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/tomosu-print-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0) return kPrinterTimeout;
+  job.pipeFile.fd = fd;
   return kOk;
 }
 
-// Gives the finished document the target's name, in place of whatever had it.
-int NamePdf(Printer& p) {
-  if (p.pdfTemp.empty()) {
-    const std::string temp = TemporaryNameFor(p.target);
-    unlink(temp.c_str());
-    const std::string self = "/proc/self/fd/" + std::to_string(p.pdfFile.fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return ErrnoToCode(errno);
-    p.pdfTemp = temp;
-  }
-  if (rename(p.pdfTemp.c_str(), p.target.c_str()) != 0) return ErrnoToCode(errno);
-  p.pdfTemp.clear();
-  return kOk;
+// The document is dropped; the job stays with its error until the printout ends.
+void DropPdf(PdfJob& job) {
+  job.pdf.reset();
+  ReplaceAbandon(job.file);
+  FileClose(job.pipeFile);
 }
 
-void DropPdf(Printer& p) {
-  p.pdf.reset();
-  FileClose(p.pdfFile);
-  if (!p.pdfTemp.empty()) unlink(p.pdfTemp.c_str());
-  p.pdfTemp.clear();
-}
-
-int BeginPdf(Printer& p) {
+int BeginPdf(const Printer& p, PdfJob& job) {
   PaperSize paper;
   const char* setting = std::getenv("TOMOSU_PAPER");
   if (!PaperNamed(setting ? setting : "", paper)) return kPrinterTimeout;
-  int rc = OpenPdfFile(p);
-  if (rc == kOk) rc = PdfStart(p.pdf, p.pdfFile.fd, p.columns, paper);
-  if (rc != kOk) DropPdf(p);
+  int rc = OpenPdfFile(p, job);
+  if (rc == kOk) rc = PdfStart(job.pdf, ToCommand(p) ? job.pipeFile.fd : job.file.file.fd, p.columns, paper);
   return rc;
 }
 
 int PdfPrinterLine(Printer& p, std::string_view bytes) {
-  if (p.pdfError == kOk && !p.pdf) p.pdfError = BeginPdf(p);
-  if (p.pdfError == kOk) p.pdfError = PdfLine(*p.pdf, bytes);
-  if (p.pdfError != kOk) DropPdf(p);
-  return p.pdfError;
+  if (!p.pdf) {
+    p.pdf = std::make_unique<PdfJob>();
+    p.pdf->error = BeginPdf(p, *p.pdf);
+  }
+  PdfJob& job = *p.pdf;
+  if (job.error == kOk) job.error = PdfLine(*job.pdf, bytes);
+  if (job.error != kOk) DropPdf(job);
+  return job.error;
 }
 
 // The command reads the whole document, then its exit status says whether it printed.
-int PipePdf(Printer& p) {
+int PipePdf(Printer& p, int fd) {
   int rc = StartJob(p, p.target.substr(kPdfCommand.size()));
   if (rc != kOk) return rc;
   std::string chunk(kHandOverAt, '\0');
   for (off_t at = 0; p.pipeFd >= 0;) {
-    ssize_t got = pread(p.pdfFile.fd, chunk.data(), chunk.size(), at);
+    ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) rc = kPrinterTimeout;
     if (got <= 0) break;
@@ -248,13 +230,14 @@ int PipePdf(Printer& p) {
 }
 
 int EndPdf(Printer& p) {
-  int rc = p.pdfError;
+  if (!p.pdf) return kOk;
+  std::unique_ptr<PdfJob> job = std::move(p.pdf);
+  int rc = job->error;
   bool printed = false;
-  if (rc == kOk && p.pdf) rc = PdfFinish(*p.pdf, printed);
-  p.pdf.reset();
-  if (rc == kOk && printed) rc = p.target.starts_with(kPdfCommand) ? PipePdf(p) : NamePdf(p);
-  DropPdf(p);
-  p.pdfError = kOk;
+  if (rc == kOk) rc = PdfFinish(*job->pdf, printed);
+  job->pdf.reset();
+  if (rc == kOk && printed) rc = ToCommand(p) ? PipePdf(p, job->pipeFile.fd) : ReplaceCommit(job->file);
+  DropPdf(*job);
   return rc;
 }
 
@@ -273,8 +256,9 @@ int PrinterWriteLine(Printer& p, std::string_view bytes) {
 int PrinterFormFeed(Printer& p) {
   Resolve(p);
   if (IsPdf(p)) {
-    if (p.pdf) PdfFormFeed(*p.pdf);
-    return p.pdfError;
+    if (!p.pdf) return kOk;
+    if (p.pdf->pdf) PdfFormFeed(*p.pdf->pdf);
+    return p.pdf->error;
   }
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;

@@ -5,11 +5,20 @@
 // instead (paper of TOMOSU_PAPER), made aside and handed over whole by PrinterClose: the
 // file is replaced, or the command gets the document as its input.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "platform/pdf_printout.h"
+
+// A PDF printout under way: the document and the file it is made in.
+struct PdfJob {
+  PdfPrintoutPtr pdf;
+  ReplacingFile file;  // a file target's: replaces the target whole at the end
+  File pipeFile;       // a command's: read back into the command at the end
+  int error = 0;       // the printout failed: the rest of it goes nowhere
+};
 
 struct Printer {
   std::string target;   // resolved setting, empty until first use
@@ -18,12 +27,9 @@ struct Printer {
   int child = -1;       // command target: the command's process during a job
   std::string pending;  // bytes of the job not yet handed over
   // A PDF target: the columns of its grid (the printer width of the settings), set by the
-  // caller before a printout starts, and the document from its first line to PrinterClose.
+  // caller before a printout starts, and the printout from its first line to PrinterClose.
   int columns = 80;
-  PdfPrintoutPtr pdf;
-  File pdfFile;          // where the document is made
-  std::string pdfTemp;   // its name beside a file target; empty for a command's document
-  int pdfError = 0;      // the printout failed: the rest of it goes nowhere
+  std::unique_ptr<PdfJob> pdf;
 };
 
 // Each returns 0 or an error code of the error table (24 for a printer that does not
