@@ -1,7 +1,7 @@
 // The run-time error handler shared by both programs: failures of the flag group set the
 // error flag and the caller goes on; the others show their message and end the program.
 #pragma once
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 enum ErrorCode : int {
   kIllegalFunctionCall = 5,

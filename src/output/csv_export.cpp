@@ -1,141 +1,62 @@
 #include "output/csv_export.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "browser/card_table_list.h"
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "output/long_job.h"
-#include "output/own_files.h"
-#include "output/record_scan.h"
+#include "entry/long_job.h"
+#include "store/files_in_use.h"
+#include "store/record_scan.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-// One value's bytes, in the file's encoding.
-void AppendText(std::string_view sjis, bool utf8, std::string& out) {
-  if (!utf8) {
-    out.append(sjis);
-    return;
-  }
-  for (size_t i = 0; i < sjis.size();) {
-    const unsigned char b = static_cast<unsigned char>(sjis[i]);
-    const size_t len = CharLength(sjis, i);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
-      if (cp == 0) out += '?';
-      else AppendUtf8(out, cp);
-    }
-    i += len;
-  }
-}
-
-void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
-  out += '"';
-  for (size_t from = 0;;) {
-    size_t quote = value.find('"', from);
-    AppendText(value.substr(from, quote == std::string_view::npos ? quote : quote - from + 1), utf8, out);
-    if (quote == std::string_view::npos) break;
-    out += '"';
-    from = quote + 1;
-  }
-  out += '"';
-}
-
+// The file is written beside its name and put in place at the end, so that a failed export
+// never leaves half a file where an earlier, whole one was.
 struct CsvFile {
-  File file;
-  int64_t written = 0;
-  std::string temp;    // written here and renamed over the name at the end
-  std::string target;
+  ReplacingFile file;
   std::string buffer;
 };
 
 int Write(CsvFile& f) {
-  int rc = FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
-  f.written += static_cast<int64_t>(f.buffer.size());
+  const int rc = ReplaceWrite(f.file, f.buffer);
   f.buffer.clear();
   return rc;
 }
 
-// The file is written beside its name and renamed at the end, so that a failed export
-// never leaves half a file where an earlier, whole one was.
 int Create(CsvFile& f, const std::string& name) {
-  f.target = OsName(name);
-  f.temp = f.target + ".tmp-" + std::to_string(getpid());
-  f.file.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (f.file.fd < 0) return ErrnoToCode(errno);
-  f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
-  return kOk;
+  const int rc = ReplaceBegin(f.file, name);
+  if (rc == kOk) f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
+  return rc;
 }
 
-void Drop(CsvFile& f) {
-  FileClose(f.file);
-  unlink(f.temp.c_str());
-}
+void Drop(CsvFile& f) { ReplaceAbandon(f.file); }
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
-  // A close that fails (a full disk seen only now) is a failed export too.
-  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-  f.file.fd = -1;
-  if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
-  if (rc != kOk) unlink(f.temp.c_str());
+  if (rc == kOk) return ReplaceCommit(f.file);
+  Drop(f);
   return rc;
 }
 
 }  // namespace
 
-std::string CsvFileName(int card) { return "CTBL" + std::to_string(card) + ".CSV"; }
-
-bool CsvExportsUtf8() {
-  const char* setting = std::getenv("TOMOSU_CSV_ENCODING");
-  return setting && (strcasecmp(setting, "UTF-8") == 0 || strcasecmp(setting, "UTF8") == 0);
-}
-
-void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out) {
-  bool first = true;
-  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
-    const FieldDef& f = card.field[i];
-    if (f.type == kHidden) continue;
-    for (int j = 1; j <= Repeats(f); ++j) {
-      if (!first) out += ',';
-      first = false;
-      std::string_view value = TrimTrailingBlanks(FieldValue(card, record, i, j));
-      // A number goes bare; one that holds a comma or a quote (typed into a number field
-      // through an import) would not read back as one column, so it is quoted like text.
-      if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
-        AppendQuoted(value, utf8, out);
-      else
-        AppendText(value, utf8, out);
-    }
-  }
-  if (card.coProcess == 1) {
-    if (!first) out += ',';
-    AppendQuoted(TrimBlanks(CoProcessArea(card, record)), utf8, out);
-  }
-  out += "\r\n";
-}
-
 bool WriteCsv(Tomosu& t, const std::string& name) {
   Ui& ui = t.ui;
   CardData& data = t.data;
   // The card's own files and the system's are never an export target.
-  if (IsOwnFile(t, name)) {
+  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) {
     HandleError(ui, kAccessError);
     BeepUi(ui);
     return false;

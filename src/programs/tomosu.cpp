@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/menu/startup.h"
-#include "catalogue/tomosu_state.h"
+#include "catalogue/startup.h"
+#include "state/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"

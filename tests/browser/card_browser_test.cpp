@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/tomosu_state.h"
+#include "entry/record_display.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
+#include "store/catalogue.h"
+#include "state/tomosu_state.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"

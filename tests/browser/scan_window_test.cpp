@@ -1,6 +1,6 @@
 // The skip search of the forward scan against the plain match test: on random cards,
 // records and texts, no record that the plain test passes is ever skipped.
-#include "browser/scan_window.h"
+#include "store/scan_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
