@@ -196,6 +196,9 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
       {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
       {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
+      // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
+      {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
+      {"UTF-8 katakana", "\"ﾈｺ\",1\r\n\"アイ\",2\r\n", SJ("アイ"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +213,25 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   // The import says how many characters became 〓.
   WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
   EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "2 字を〓にしました");
+}
+
+TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
+  // Every non-ASCII byte of these records is a half-width katakana pair that is also valid
+  // UTF-8, so the Shift-JIS export is a valid UTF-8 file.
+  const std::string records = Stock(SJ("ﾈｺ"), "1", SJ("echo ﾐｶ")) + Stock(SJ("ﾐｶﾘｽ"), "22", "") +
+                              Stock(SJ("ﾄｳ"), "333", SJ("ﾘｽ")) + Stock(SJ("猫ﾈｺ"), "4", "");
+  for (const char* encoding : {"", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    WriteBytes(kStockFile, records);
+    setenv("TOMOSU_CSV_ENCODING", encoding, 1);
+    std::filesystem::remove("CTBL2.CSV");
+    Browse(kStock, "{F2}{RET}{ESC}");
+    ASSERT_TRUE(Exists("CTBL2.CSV"));
+    // Another card's records in between, so that the import has something to replace.
+    WriteBytes(kStockFile, Stock("X", "9", ""));
+    Browse(kStock, "{F3}y{RET}{ESC}");
+    EXPECT_EQ(ReadBytes(kStockFile), records);
+  }
 }
 
 TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
