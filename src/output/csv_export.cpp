@@ -99,7 +99,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     BeepUi(ui);
     return false;
   }
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(t.ui, t.current, t.data, notShown, record);
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);

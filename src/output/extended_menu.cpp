@@ -70,7 +70,7 @@ void BulkOutput(Tomosu& t) {
     RecordOutput(t, out);
   }
   EndListOutput(t, out);
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(t.ui, t.current, t.data, notShown, record);
   EndJobLine(ui);
 }
 
@@ -108,7 +108,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
     EndJobLine(ui);
     return false;
   }
-  EndRecordJob(t, notShown, {});
+  EndRecordJob(t.ui, t.current, t.data, notShown, {});
   EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
   ShowRecordProgress(ui, word, kept, false, 3);
