@@ -1,5 +1,6 @@
 #include "catalogue/menu/startup.h"
 
+#include "browser/pending_conversion.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/environment.h"
 #include "output/labels.h"
@@ -43,6 +44,7 @@ void StartUp(Tomosu& t, const MenuCalls& calls) {
   CatalogueOpen(ui, t.catalogue);
   // The directory is this session's (the lock is held): what killed programs left is gone.
   RemoveDeadTemporaries("");
+  SettleConversions(ui, t.catalogue);
   if (RecoverCardNames(ui, t.catalogue)) WriteEnvironment(ui);
 
   if (!t.startArgument.empty()) {
