@@ -5,8 +5,8 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"
@@ -102,7 +102,7 @@ void Register(Tomosu& t, const BrowserRun& run) {
     b.page = 1;
     for (;;) {
       EraseRecord(ui, t.current, b.page);
-      EditRecord(t, b.page);
+      EditRecord(t.ui, t.current, t.data, t.entry, b.page);
       Locate(ui, 24, 1);
       Print(ui, NumberText(RecordNumber(t.data, b.position)), true);
       if (!Accepted(ui)) {
@@ -133,7 +133,7 @@ void Modify(Tomosu& t, const BrowserRun& run) {
   Ui& ui = t.ui;
   BrowserState& b = t.browser;
   for (;;) {
-    EditRecord(t, b.page);
+    EditRecord(t.ui, t.current, t.data, t.entry, b.page);
     if (!Accepted(ui)) {
       ReadRecord(ui, t.data, b.position);
       return;
@@ -305,7 +305,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "F2")) {
       ExportCsv(t);
     } else if (KeyIs(ui, "F3")) {
-      ImportCsv(t);
+      ImportCsv(t.ui, t.current, t.data);
     } else if (KeyIs(ui, "F4")) {
       b.position = 1;
       CardTableList(t);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "browser/pending_conversion.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/pending_conversion.h"
 #include "designer/designer.h"
 #include "designer/record_conversion_rules.h"
 #include "errors/errors.h"

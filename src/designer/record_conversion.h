@@ -2,7 +2,7 @@
 // length or repeat count of a field) would make the records already in its data file read
 // shifted. Before such a save the designer converts them into a new file beside the data
 // file, shows what goes where and asks whether to keep the conversion; the new records and
-// the new design then replace the old ones together (see browser/pending_conversion.h).
+// the new design then replace the old ones together (see store/pending_conversion.h).
 #pragma once
 #include "designer/designer_state.h"
 

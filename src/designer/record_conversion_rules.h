@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 
 using FieldOrigins = std::array<int, kMaxFields + 1>;  // new field -> stored field (0: none)
 

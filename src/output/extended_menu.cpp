@@ -1,18 +1,19 @@
 #include "output/extended_menu.h"
 
-#include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/list_output.h"
-#include "output/long_job.h"
-#include "output/new_data_file.h"
-#include "output/record_scan.h"
+#include "entry/long_job.h"
+#include "store/new_data_file.h"
+#include "store/record_scan.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BulkOutput(Tomosu& t) {
     RecordOutput(t, out);
   }
   EndListOutput(t, out);
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(t.ui, t.current, t.data, notShown, record);
   EndJobLine(ui);
 }
 
@@ -107,7 +108,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
     EndJobLine(ui);
     return false;
   }
-  EndRecordJob(t, notShown, {});
+  EndRecordJob(t.ui, t.current, t.data, notShown, {});
   EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
   ShowRecordProgress(ui, word, kept, false, 3);

@@ -1,7 +1,7 @@
 // The extended menu of the card browser: bulk output, purge of deleted records, erasing
 // all records, and the frame-lines and show-deleted settings.
 #pragma once
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Needs the card's data file open and the current card definition loaded. The screen is
 // cleared on return; the card browser draws its own again.

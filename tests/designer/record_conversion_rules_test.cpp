@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "browser/index_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
-#include "output/new_data_file.h"
+#include "store/new_data_file.h"
 
 namespace {
 
