@@ -248,7 +248,7 @@ TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
   ResetUi(t->ui);
   t->current = card;
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
-  ASSERT_TRUE(WriteCsv(*t, "NUM.CSV"));
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "NUM.CSV"));
   EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
   ReadCsv(t->ui, t->current, t->data, "NUM.CSV", true);
   EXPECT_EQ(ReadBytes("NUM.DAT"), records);
