@@ -13,6 +13,7 @@
 #include "browser/search_conditions.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -100,8 +101,6 @@ TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
   return e;
 }
 
-bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
-
 // The records after the last one reached, until 20 have passed the filter, the file ends or
 // ESC is waiting.
 void FillRows(Tomosu& t, Table& table) {
@@ -114,7 +113,7 @@ void FillRows(Tomosu& t, Table& table) {
       return;
     }
     // The slot ESC interrupted was not read: the next page starts with it.
-    if (EscWaiting(t.ui)) return;
+    if (EscPressed(t.ui.console)) return;
     table.k = slot;
     if (!ReadAndFilter(t, slot)) continue;
     table.entry[static_cast<size_t>(table.filled)] = EntryOf(t, slot, table.width);
@@ -149,7 +148,7 @@ void ScrollBack(Tomosu& t, Table& table) {
     return;
   }
   int64_t j = 0;
-  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscWaiting(ui); --slot) {
+  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscPressed(ui.console); --slot) {
     if (ReadAndFilter(t, slot)) {
       j = slot;
       break;
@@ -174,7 +173,7 @@ void ScrollForward(Tomosu& t, Table& table) {
   Ui& ui = t.ui;
   int64_t j = table.k + 1;
   for (;; ++j) {
-    if (j > table.slots || EscWaiting(ui)) {
+    if (j > table.slots || EscPressed(ui.console)) {
       table.k = j - 1;
       Beep(ui.console);
       return;

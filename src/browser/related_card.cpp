@@ -14,6 +14,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -126,7 +127,7 @@ bool ShowMatch(Tomosu& t, Lookup& l) {
 // child file, ESC, or the user goes back to the parent.
 void Scan(Tomosu& t, Lookup& l) {
   for (;;) {
-    if (PollKey(t.ui.console) == rawkey::kEsc) return;
+    if (EscPressed(t.ui.console)) return;
     if (l.position > l.child.length) {
       Beep(t.ui.console);
       return;

@@ -12,6 +12,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -115,7 +116,7 @@ bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& af
   bool ok = true;
   PrintAt(ui, 24, 1, Sjis("データ変換中:"));
   for (int64_t k = 1; k <= slots && ok; ++k) {
-    if (PollKey(ui.console) == rawkey::kEsc) {
+    if (EscPressed(ui.console)) {
       ok = false;
       break;
     }

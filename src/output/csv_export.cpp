@@ -12,6 +12,7 @@
 #include "store/record_scan.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
@@ -71,13 +72,13 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
   const bool utf8 = CsvExportsUtf8();
-  JobProgress progress;
+  StartLongWork(ui.console);
   int64_t count = 0, notShown = 0;
   ClearErrorFlag(ui);
   RecordScan scan;
   std::string_view record;
-  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     AppendCsvLine(t.current, record, utf8, out.buffer);
