@@ -16,7 +16,15 @@ namespace {
 // of single bytes stay below 0x100, so they never equal a double-byte character's code.
 struct NormalTable {
   std::array<uint16_t, 256> single{};
+  // A half-width kana followed by the half-width voiced (0xDE) or semi-voiced (0xDF) mark
+  // is one character to a reader: ﾀﾞ is ダ, ﾊﾟ is パ, ｳﾞ is ヴ. voiced[b][mark - 0xDE] is
+  // the code of that character, 0 where the pair has none (the mark then stands alone).
+  std::array<std::array<uint16_t, 2>, 256> voiced{};
 };
+
+constexpr unsigned char kVoicedMark = 0xDE, kSemiVoicedMark = 0xDF;
+
+inline bool IsMark(unsigned char b) { return (b & 0xFE) == kVoicedMark; }
 
 constexpr uint16_t kFullUpperA = 0x8260, kFullUpperZ = 0x8279, kToLower = 0x8281 - 0x8260;
 
@@ -39,8 +47,8 @@ char32_t FullWidthAscii(unsigned char b) {
   }
 }
 
-// Half-width katakana and punctuation 0xA1 ... 0xDF, one for one; the voiced-sound marks
-// stay separate marks.
+// Half-width katakana and punctuation 0xA1 ... 0xDF, one for one; a voiced-sound mark
+// that follows no kana it can voice stays a separate mark.
 constexpr std::u32string_view kFullWidthKana =
     U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
 static_assert(kFullWidthKana.size() == 0xDF - 0xA1 + 1);
@@ -59,6 +67,14 @@ const NormalTable& Table() {
       t.single[b] = LowerDouble(ToCode(FullWidthAscii(static_cast<unsigned char>(b)), static_cast<unsigned char>(b)));
     for (int b = 0xA1; b <= 0xDF; ++b)
       t.single[b] = ToCode(kFullWidthKana[b - 0xA1], static_cast<unsigned char>(b));
+    // In the full-width table the voiced forms follow their kana: ガ is カ + 1, パ is ハ + 2.
+    // ｶ ... ﾄ (0xB6 ... 0xC4) take the voiced mark, ﾊ ... ﾎ (0xCA ... 0xCE) both marks.
+    for (int b = 0xB6; b <= 0xCE; ++b) {
+      const char32_t kana = kFullWidthKana[b - 0xA1];
+      if (b <= 0xC4 || b >= 0xCA) t.voiced[b][0] = ToCode(kana + 1, 0);
+      if (b >= 0xCA) t.voiced[b][1] = ToCode(kana + 2, 0);
+    }
+    t.voiced[0xB3][0] = ToCode(U'ヴ', 0);  // ｳﾞ
     return t;
   }();
   return table;
@@ -73,6 +89,13 @@ inline uint16_t NextCode(const NormalTable& t, const unsigned char* p, size_t n,
     return LowerDouble(code);
   }
   ++i;
+  if (i < n && IsMark(p[i])) {
+    const uint16_t voiced = t.voiced[b][p[i] - kVoicedMark];
+    if (voiced != 0) {
+      ++i;
+      return voiced;
+    }
+  }
   return t.single[b];
 }
 
@@ -86,8 +109,9 @@ const uint16_t* PatternCodes(const SearchPattern& p, size_t& count) {
   return reinterpret_cast<const uint16_t*>(p.codes.data());
 }
 
-// The first bytes of every raw character that normalises to `code`: single bytes, and the
-// lead bytes of double-byte characters (with their trail bytes).
+// Every raw character that normalises to `code`: single bytes, and the two bytes of
+// double-byte characters and of half-width kana with their voiced mark (first byte in the
+// high half).
 struct RawForms {
   std::vector<unsigned char> singles;
   std::vector<uint16_t> doubles;
@@ -95,8 +119,11 @@ struct RawForms {
 
 RawForms RawFormsOf(const NormalTable& t, uint16_t code) {
   RawForms r;
-  for (int b = 0; b < 256; ++b)
+  for (int b = 0; b < 256; ++b) {
     if (t.single[b] == code) r.singles.push_back(static_cast<unsigned char>(b));
+    for (int mark = 0; mark < 2; ++mark)
+      if (t.voiced[b][mark] == code && code != 0) r.doubles.push_back(static_cast<uint16_t>(b << 8 | (kVoicedMark + mark)));
+  }
   if (code >= 0x100 && IsLeadByte(static_cast<unsigned char>(code >> 8))) {
     r.doubles.push_back(code);
     if (code >= kFullUpperA + kToLower && code <= kFullUpperZ + kToLower)
@@ -194,16 +221,19 @@ bool FormsOf(const NormalTable& t, uint16_t code, CharForms& f, double& weight) 
   weight = 0;
   for (size_t k = 0; k < 2; ++k) {
     if (!r.singles.empty()) f.single[k] = r.singles[k < r.singles.size() ? k : 0];
-    if (!r.doubles.empty()) f.trail[k] = static_cast<unsigned char>(r.doubles[k < r.doubles.size() ? k : 0] & 0xFF);
+    if (!r.doubles.empty()) {
+      const uint16_t d = r.doubles[k < r.doubles.size() ? k : 0];
+      f.lead[k] = static_cast<unsigned char>(d >> 8);
+      f.trail[k] = static_cast<unsigned char>(d & 0xFF);
+    }
   }
   f.hasSingle = !r.singles.empty();
   f.hasDouble = !r.doubles.empty();
   for (unsigned char b : r.singles) weight += ByteWeight(b);
   for (uint16_t d : r.doubles) {
-    if ((d >> 8) != (r.doubles[0] >> 8)) return false;
-    weight += LeadWeight(static_cast<unsigned char>(d >> 8)) / 190.0;
+    const auto first = static_cast<unsigned char>(d >> 8);
+    weight += IsLeadByte(first) ? LeadWeight(first) / 190.0 : ByteWeight(first) / 4.0;
   }
-  if (f.hasDouble) f.lead = static_cast<unsigned char>(r.doubles[0] >> 8);
   return true;
 }
 
@@ -291,11 +321,36 @@ size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at)
   return i;
 }
 
-size_t BoundaryAtOrBefore(std::string_view raw, size_t at) {
+namespace {
+
+// The same without the voiced pairs: only the bytes of double-byte characters pair up.
+size_t ByteBoundaryAtOrBefore(std::string_view raw, size_t at) {
   size_t x = at;
   while (x > 0 && IsLeadByte(static_cast<unsigned char>(raw[x - 1]))) --x;
   // From x on every byte is a lead byte, so characters pair them off from x.
   return (at - x) % 2 == 0 ? at : at - 1;
+}
+
+inline bool VoicesAt(const NormalTable& t, const unsigned char* p, size_t n, size_t i) {
+  return i + 1 < n && IsMark(p[i + 1]) && t.voiced[p[i]][p[i + 1] - kVoicedMark] != 0;
+}
+
+}  // namespace
+
+size_t BoundaryAtOrBefore(std::string_view raw, size_t at) {
+  const size_t b = ByteBoundaryAtOrBefore(raw, at);
+  // A mark belongs to the half-width kana before it when that kana starts a character, and
+  // is no trail byte of a double-byte one. A kana is no lead byte, so the byte after a
+  // double-byte character never pairs with it.
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  if (b == at && at > 0 && VoicesAt(Table(), p, raw.size(), at - 1) && ByteBoundaryAtOrBefore(raw, at - 1) == at - 1)
+    return at - 1;
+  return b;
+}
+
+size_t MatchCharLength(std::string_view raw, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  return CharLength(raw, at) == 2 || VoicesAt(Table(), p, raw.size(), at) ? 2 : 1;
 }
 
 int FindNormalised(const SearchPattern& pattern, std::string_view raw) {

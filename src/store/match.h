@@ -1,6 +1,7 @@
 // The match test of the card browser: texts are compared after every single-byte
-// character with a full-width form has been replaced by it and every Latin letter has been
-// turned into lower case. A search prepares its tables once; the scan then tests records
+// character with a full-width form has been replaced by it (a half-width kana with its
+// voiced mark by the one voiced kana) and every Latin letter has been turned into lower
+// case. A search prepares its tables once; the scan then tests records
 // without allocating.
 #pragma once
 #include <array>
@@ -20,14 +21,14 @@ struct StartByte {
 };
 
 // The raw forms of one character of the search text, for the scan's skip search: up to two
-// single bytes and one lead byte with up to two trail bytes (a Latin letter: "a", "A",
-// full-width lower and upper case). An absent form repeats the present one and is switched
-// off by its flag, so that the vector test has a fixed shape.
+// single bytes and up to two pairs of bytes (a Latin letter: "a", "A", full-width lower and
+// upper case; a voiced kana: its full-width form and the half-width kana with its mark).
+// An absent form repeats a present one and is switched off by its flag, so that the vector
+// test has a fixed shape.
 struct CharForms {
   std::array<unsigned char, 2> single{};
   bool hasSingle = false;
-  unsigned char lead = 0;
-  std::array<unsigned char, 2> trail{};
+  std::array<unsigned char, 2> lead{}, trail{};
   bool hasDouble = false;
 };
 
@@ -78,10 +79,14 @@ bool MayContain(const SearchPattern& pattern, std::string_view raw, size_t slack
 // The end (offset past the last byte) of a match that starts at byte `at` of raw, which must
 // be a character boundary; 0 when none starts there.
 size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at);
-// The largest character boundary of raw at or before byte `at`: only the run of bytes that
-// may be lead bytes just before it needs to be looked at, since any other byte ends a
+// The largest character boundary of raw at or before byte `at`, a half-width kana and its
+// voiced mark being one character: only the run of bytes that may be lead bytes just
+// before it needs to be looked at, since any other byte but a kana before its mark ends a
 // character.
 size_t BoundaryAtOrBefore(std::string_view raw, size_t at);
+// The bytes of the character at raw[at] as the match test reads it: 2 for a double-byte
+// character and for a half-width kana with its voiced mark, else 1.
+size_t MatchCharLength(std::string_view raw, size_t at);
 
 // The first offset in [from, n) where the anchor of the filter may stand, n when none.
 // Reads up to kAnchorSlack bytes before the bytes and after n (the caller's buffer has

@@ -19,7 +19,7 @@ namespace {
 inline bool Single(const CharForms& f, unsigned char b) { return f.hasSingle && (b == f.single[0] || b == f.single[1]); }
 
 inline bool Double(const CharForms& f, const unsigned char* q) {
-  return f.hasDouble && q[0] == f.lead && (q[1] == f.trail[0] || q[1] == f.trail[1]);
+  return f.hasDouble && ((q[0] == f.lead[0] && q[1] == f.trail[0]) || (q[0] == f.lead[1] && q[1] == f.trail[1]));
 }
 
 inline bool FormAt(const CharForms& f, const unsigned char* q) { return Single(f, q[0]) || Double(f, q); }
@@ -46,14 +46,14 @@ void ScanAnchorsScalar(const AnchorFilter& a, const unsigned char* p, size_t fro
 #if defined(__x86_64__)
 // One character's forms as vectors; a form the character lacks has an all-zero switch.
 struct FormLanes {
-  __m256i single0, single1, singleOn, lead, trail0, trail1, doubleOn;
+  __m256i single0, single1, singleOn, lead0, lead1, trail0, trail1, doubleOn;
 };
 
 __attribute__((target("avx2"))) FormLanes Lanes(const CharForms& f) {
   const __m256i on = _mm256_set1_epi8(-1), off = _mm256_setzero_si256();
   return {_mm256_set1_epi8(static_cast<char>(f.single[0])), _mm256_set1_epi8(static_cast<char>(f.single[1])),
-          f.hasSingle ? on : off, _mm256_set1_epi8(static_cast<char>(f.lead)),
-          _mm256_set1_epi8(static_cast<char>(f.trail[0])), _mm256_set1_epi8(static_cast<char>(f.trail[1])),
+          f.hasSingle ? on : off, _mm256_set1_epi8(static_cast<char>(f.lead[0])),
+          _mm256_set1_epi8(static_cast<char>(f.lead[1])), _mm256_set1_epi8(static_cast<char>(f.trail[0])), _mm256_set1_epi8(static_cast<char>(f.trail[1])),
           f.hasDouble ? on : off};
 }
 
@@ -63,8 +63,9 @@ __attribute__((target("avx2"))) inline __m256i SingleLanes(const FormLanes& f, _
 }
 
 __attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, __m256i v, __m256i after) {
-  __m256i trail = _mm256_or_si256(_mm256_cmpeq_epi8(after, f.trail0), _mm256_cmpeq_epi8(after, f.trail1));
-  return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead), trail), f.doubleOn);
+  const __m256i pair0 = _mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead0), _mm256_cmpeq_epi8(after, f.trail0));
+  const __m256i pair1 = _mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead1), _mm256_cmpeq_epi8(after, f.trail1));
+  return _mm256_and_si256(_mm256_or_si256(pair0, pair1), f.doubleOn);
 }
 
 // One copy for each kind of neighbour, so that the loop keeps only the vectors it needs.
@@ -220,14 +221,16 @@ void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n) {
 
 namespace {
 
-// A field value is marked when the search text lies inside it. A value that starts on a
-// character boundary of the record decodes as the record does, so its matches are matches
-// of the record that lie inside it; one that starts inside a character is left to the
-// plain test. Any byte but a lead byte ends a character, so most starts need one look.
-bool ValuesStartOnBoundaries(const std::vector<int>& starts, std::string_view record) {
-  for (int s : starts) {
-    const auto at = static_cast<size_t>(s);
-    if (IsLeadByte(static_cast<unsigned char>(record[at - 1])) && BoundaryAtOrBefore(record, at) != at) return false;
+// A field value is marked when the search text lies inside it. A value that starts and ends
+// on character boundaries of the record decodes as the record does, so its matches are
+// matches of the record that lie inside it; one whose border cuts a character (a double-byte
+// one, or a half-width kana from its voiced mark) is left to the plain test. Only a lead byte
+// before a border or a mark after it can cut one, so most borders need one look.
+bool BordersOnBoundaries(const std::vector<int>& borders, std::string_view record) {
+  for (int border : borders) {
+    const auto at = static_cast<size_t>(border);
+    const auto before = static_cast<unsigned char>(record[at - 1]), after = static_cast<unsigned char>(record[at]);
+    if ((IsLeadByte(before) || (after & 0xFE) == 0xDE) && BoundaryAtOrBefore(record, at) != at) return false;
   }
   return true;
 }
@@ -247,13 +250,13 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
   size_t r = SIZE_MAX, recordStart = 0, recordEnd = 0;
   size_t candidate = count;
   // An anchor where a value could hold the text, but no match of the record that lies in a
-  // value: a value that starts inside a character decodes otherwise and may hold one there.
+  // value: a value whose border cuts a character decodes otherwise and may hold one there.
   // The record also needs a match of its own somewhere, which an anchor that no value can
   // hold was not checked for. Then the plain test decides.
   bool unsure = false, matched = false, unchecked = false;
   auto leaveRecord = [&] {
     if (unsure && (matched || unchecked) &&
-        !ValuesStartOnBoundaries(plan.valueStarts, std::string_view(text + recordStart, length)))
+        !BordersOnBoundaries(plan.valueBorders, std::string_view(text + recordStart, length)))
       candidate = r;
     unsure = matched = unchecked = false;
     return candidate < count;
@@ -285,7 +288,7 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
     unsure = true;
     const std::string_view record(text + recordStart, length);
     for (size_t b = BoundaryAtOrBefore(record, offset >= 2 * anchor ? offset - 2 * anchor : 0); b <= last;
-         b += CharLength(record, b)) {
+         b += MatchCharLength(record, b)) {
       const size_t end = MatchEndAt(pattern, record, b);
       if (end == 0) continue;
       matched = true;

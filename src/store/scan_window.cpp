@@ -8,7 +8,7 @@
 void PlanScan(ScanWindow& window, const CardDef& card) {
   const int length = std::clamp(card.recordLength, 0, kMaxRecordLength);
   window.coverEnd.assign(static_cast<size_t>(length) + 1, 0);
-  window.valueStarts.clear();
+  window.valueBorders.clear();
   const int fields = std::clamp(card.fieldCount, 0, kMaxFields);
   for (int i = 1; i <= fields; ++i) {
     const FieldDef& f = card.field[i];
@@ -20,12 +20,13 @@ void PlanScan(ScanWindow& window, const CardDef& card) {
       const int end = static_cast<int>(std::min<int64_t>(start + f.length, length));
       int& cover = window.coverEnd[static_cast<size_t>(start)];
       cover = std::max(cover, end);
-      if (start > 0) window.valueStarts.push_back(static_cast<int>(start));
+      if (start > 0) window.valueBorders.push_back(static_cast<int>(start));
+      if (end < length) window.valueBorders.push_back(end);
     }
   }
   for (size_t b = 1; b < window.coverEnd.size(); ++b)
     window.coverEnd[b] = std::max(window.coverEnd[b], window.coverEnd[b - 1]);
-  std::sort(window.valueStarts.begin(), window.valueStarts.end());
-  window.valueStarts.erase(std::unique(window.valueStarts.begin(), window.valueStarts.end()),
-                           window.valueStarts.end());
+  std::sort(window.valueBorders.begin(), window.valueBorders.end());
+  window.valueBorders.erase(std::unique(window.valueBorders.begin(), window.valueBorders.end()),
+                           window.valueBorders.end());
 }

@@ -16,9 +16,10 @@ struct ScanWindow {
   size_t fill = 0;                   // bytes of whole records held (0: nothing read)
   // Where the field values the match test looks at lie in a record: coverEnd[b] is the
   // furthest end of a value that starts at or before byte b (0 when none does), and
-  // valueStarts the starts of the values after byte 0.
+  // valueBorders the starts and ends of the values inside the record (after byte 0, before
+  // its end).
   std::vector<int> coverEnd;
-  std::vector<int> valueStarts;
+  std::vector<int> valueBorders;
 };
 
 // Records the field values of the card (every value of every field that is not hidden).
