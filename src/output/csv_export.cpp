@@ -6,14 +6,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "browser/card_table_list.h"
 #include "browser/data_file.h"
+#include "entry/csv_columns.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/long_job.h"
 #include "output/own_files.h"
 #include "output/record_scan.h"
+#include "output/xlsx_export.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
@@ -25,31 +28,11 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-// One value's bytes, in the file's encoding.
-void AppendText(std::string_view sjis, bool utf8, std::string& out) {
-  if (!utf8) {
-    out.append(sjis);
-    return;
-  }
-  for (size_t i = 0; i < sjis.size();) {
-    const unsigned char b = static_cast<unsigned char>(sjis[i]);
-    const size_t len = CharLength(sjis, i);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
-      if (cp == 0) out += '?';
-      else AppendUtf8(out, cp);
-    }
-    i += len;
-  }
-}
-
 void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
   out += '"';
   for (size_t from = 0;;) {
     size_t quote = value.find('"', from);
-    AppendText(value.substr(from, quote == std::string_view::npos ? quote : quote - from + 1), utf8, out);
+    AppendExportText(value.substr(from, quote == std::string_view::npos ? quote : quote - from + 1), utf8, out);
     if (quote == std::string_view::npos) break;
     out += '"';
     from = quote + 1;
@@ -100,11 +83,45 @@ int Finish(CsvFile& f) {
 
 }  // namespace
 
+void AppendExportText(std::string_view sjis, bool utf8, std::string& out) {
+  if (!utf8) {
+    out.append(sjis);
+    return;
+  }
+  for (size_t i = 0; i < sjis.size();) {
+    const unsigned char b = static_cast<unsigned char>(sjis[i]);
+    const size_t len = CharLength(sjis, i);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
+      if (cp == 0) out += '?';
+      else AppendUtf8(out, cp);
+    }
+    i += len;
+  }
+}
+
 std::string CsvFileName(int card) { return "CTBL" + std::to_string(card) + ".CSV"; }
 
 bool CsvExportsUtf8() {
   const char* setting = std::getenv("TOMOSU_CSV_ENCODING");
   return setting && (strcasecmp(setting, "UTF-8") == 0 || strcasecmp(setting, "UTF8") == 0);
+}
+
+bool CsvExportsHeader() {
+  const char* setting = std::getenv("TOMOSU_CSV_HEADER");
+  return setting && std::strcmp(setting, "1") == 0;
+}
+
+void AppendCsvHeader(const CardDef& card, bool utf8, std::string& out) {
+  bool first = true;
+  for (const std::string& title : CsvColumnNames(card)) {
+    if (!first) out += ',';
+    first = false;
+    AppendQuoted(title, utf8, out);
+  }
+  out += "\r\n";
 }
 
 void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out) {
@@ -121,7 +138,7 @@ void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std:
       if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
         AppendQuoted(value, utf8, out);
       else
-        AppendText(value, utf8, out);
+        AppendExportText(value, utf8, out);
     }
   }
   if (card.coProcess == 1) {
@@ -131,25 +148,32 @@ void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std:
   out += "\r\n";
 }
 
-bool WriteCsv(Tomosu& t, const std::string& name) {
+bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
   Ui& ui = t.ui;
   CardData& data = t.data;
+  if (written) *written = 0;
   // The card's own files and the system's are never an export target.
   if (IsOwnFile(t, name)) {
     HandleError(ui, kAccessError);
     BeepUi(ui);
     return false;
   }
+  const bool workbook = IsWorkbookName(name);
+  const bool utf8 = CsvExportsUtf8();
   CsvFile out;
-  int rc = Create(out, name);
+  WorkbookFile book;
+  int rc = workbook ? WorkbookCreate(book, name, t.current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
   if (rc != kOk) {
     HandleError(ui, rc);
     BeepUi(ui);
     return false;
   }
+  if (!workbook) {
+    if (utf8) out.buffer += "\xEF\xBB\xBF";
+    if (CsvExportsHeader()) AppendCsvHeader(t.current, utf8, out.buffer);
+  }
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
-  const bool utf8 = CsvExportsUtf8();
   JobProgress progress;
   int64_t count = 0, notShown = 0;
   ClearErrorFlag(ui);
@@ -159,22 +183,26 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    AppendCsvLine(t.current, record, utf8, out.buffer);
+    if (workbook) rc = WorkbookAddRecord(book, t.current, record);
+    else AppendCsvLine(t.current, record, utf8, out.buffer);
     ++count;
     if (draw) {
       TakeRecord(data, record);
       ShowRecord(ui, t.current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
-    if (out.buffer.size() >= kWriteChunk && (rc = Write(out)) != kOk) {
-      Drop(out);
+    if (rc == kOk && !workbook && out.buffer.size() >= kWriteChunk) rc = Write(out);
+    if (rc != kOk) {
+      if (workbook) WorkbookDrop(book);
+      else Drop(out);
       HandleError(ui, rc);
       return false;
     }
   }
   // A data file that cannot be read to its end gives no file that looks complete.
   if (ErrorFlagSet(ui)) {
-    Drop(out);
+    if (workbook) WorkbookDrop(book);
+    else Drop(out);
     BeepUi(ui);
     return false;
   }
@@ -182,8 +210,9 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
-  rc = Finish(out);
+  rc = workbook ? WorkbookFinish(book) : Finish(out);
   HandleError(ui, rc);
+  if (rc == kOk && written) *written = count;
   return rc == kOk;
 }
 
