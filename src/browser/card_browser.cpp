@@ -44,32 +44,18 @@ bool OpenCard(Tomosu& t, BrowserRun& run) {
   Ui& ui = t.ui;
   ClearScreen(ui, Colour(ui, kScreenBackground));
   const int n = ui.env.currentCard;
-  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() ||
-      n > CatalogueRecordCount(ui, t.catalogue)) {
-    SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
-    return false;
+  switch (OpenCardFiles(t, n)) {
+    case CardOpening::Open:
+      run.card = n;
+      return true;
+    case CardOpening::NotFound:
+      SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
+      return false;
+    case CardOpening::Broken:
+      SingleKeyPrompt(ui, 24, 2, Sjis("ファイルは破棄されています。"));
+      return false;
   }
-  run.card = n;
-  const std::string broken = Sjis("ファイルは破棄されています。");
-  ClearErrorFlag(ui);
-  CatalogueRead(ui, t.catalogue, n, t.current);
-  // A damaged definition (fields outside the record, no record length) would have every
-  // record operation work on bytes the record does not have: it is refused like a record
-  // that cannot be read.
-  if (ErrorFlagSet(ui) || Trim(t.current.dataFile).empty() || !CardIsUsable(t.current)) {
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  t.data.record.assign(kMaxRecordLength, ' ');
-  t.data.previous.assign(kMaxRecordLength, ' ');
-  ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, t.data, t.current)) {
-    // A data file that cannot be opened (a missing directory, no access) leaves nothing
-    // to browse.
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void EndCard(Tomosu& t) {
@@ -331,6 +317,25 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
 }
 
 }  // namespace
+
+CardOpening OpenCardFiles(Tomosu& t, int n) {
+  Ui& ui = t.ui;
+  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() || n > CatalogueRecordCount(ui, t.catalogue))
+    return CardOpening::NotFound;
+  ClearErrorFlag(ui);
+  CatalogueRead(ui, t.catalogue, n, t.current);
+  // A damaged definition (fields outside the record, no record length) would have every
+  // record operation work on bytes the record does not have: it is refused like a record
+  // that cannot be read.
+  if (ErrorFlagSet(ui) || Trim(t.current.dataFile).empty() || !CardIsUsable(t.current)) return CardOpening::Broken;
+  t.data.record.assign(kMaxRecordLength, ' ');
+  t.data.previous.assign(kMaxRecordLength, ' ');
+  ClearErrorFlag(ui);
+  // A data file that cannot be opened (a missing directory, no access) leaves nothing to
+  // work on.
+  if (!OpenDataFile(ui, t.data, t.current)) return CardOpening::Broken;
+  return CardOpening::Open;
+}
 
 void SingleKeyPrompt(Ui& ui, int row, int col, const std::string& title) {
   TextPrompt(ui, row, col, "", 0, Colour(ui, kCommentTitle), title);

@@ -4,3 +4,9 @@
 
 // Runs the card browser of the current card (ui.env.currentCard).
 void CardBrowser(Tomosu& t);
+
+enum class CardOpening { Open, NotFound, Broken };
+// Makes card n the current card and opens its data file, as the card browser does first:
+// NotFound when the slot holds no card, Broken when its definition or data file cannot be
+// used (the error flag may tell why).
+CardOpening OpenCardFiles(Tomosu& t, int n);

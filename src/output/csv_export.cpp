@@ -42,14 +42,26 @@ void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
 
 struct CsvFile {
   File file;
+  int stream = -1;     // a pipe or terminal written in order instead (standard output)
   int64_t written = 0;
   std::string temp;    // written here and renamed over the name at the end
   std::string target;
   std::string buffer;
 };
 
+int WriteStream(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? ErrnoToCode(errno) : kDeviceIo;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return kOk;
+}
+
 int Write(CsvFile& f) {
-  int rc = FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
+  int rc = f.stream >= 0 ? WriteStream(f.stream, f.buffer)
+                         : FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
   f.written += static_cast<int64_t>(f.buffer.size());
   f.buffer.clear();
   return rc;
@@ -67,12 +79,14 @@ int Create(CsvFile& f, const std::string& name) {
 }
 
 void Drop(CsvFile& f) {
+  if (f.stream >= 0) return;
   FileClose(f.file);
   unlink(f.temp.c_str());
 }
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
+  if (f.stream >= 0) return rc;
   // A close that fails (a full disk seen only now) is a failed export too.
   if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
   f.file.fd = -1;
@@ -148,26 +162,15 @@ void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std:
   out += "\r\n";
 }
 
-bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
+namespace {
+
+// The records into a CSV file or stream (book null) or a workbook.
+bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile* book, int64_t* written) {
   Ui& ui = t.ui;
   CardData& data = t.data;
-  if (written) *written = 0;
-  // The card's own files and the system's are never an export target.
-  if (IsOwnFile(t, name)) {
-    HandleError(ui, kAccessError);
-    BeepUi(ui);
-    return false;
-  }
-  const bool workbook = IsWorkbookName(name);
+  const bool workbook = book != nullptr;
   const bool utf8 = CsvExportsUtf8();
-  CsvFile out;
-  WorkbookFile book;
-  int rc = workbook ? WorkbookCreate(book, name, t.current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
-  if (rc != kOk) {
-    HandleError(ui, rc);
-    BeepUi(ui);
-    return false;
-  }
+  int rc = kOk;
   if (!workbook) {
     if (utf8) out.buffer += "\xEF\xBB\xBF";
     if (CsvExportsHeader()) AppendCsvHeader(t.current, utf8, out.buffer);
@@ -183,7 +186,7 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    if (workbook) rc = WorkbookAddRecord(book, t.current, record);
+    if (workbook) rc = WorkbookAddRecord(*book, t.current, record);
     else AppendCsvLine(t.current, record, utf8, out.buffer);
     ++count;
     if (draw) {
@@ -193,7 +196,7 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
     notShown = draw ? 0 : scan.position;
     if (rc == kOk && !workbook && out.buffer.size() >= kWriteChunk) rc = Write(out);
     if (rc != kOk) {
-      if (workbook) WorkbookDrop(book);
+      if (workbook) WorkbookDrop(*book);
       else Drop(out);
       HandleError(ui, rc);
       return false;
@@ -201,7 +204,7 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
   }
   // A data file that cannot be read to its end gives no file that looks complete.
   if (ErrorFlagSet(ui)) {
-    if (workbook) WorkbookDrop(book);
+    if (workbook) WorkbookDrop(*book);
     else Drop(out);
     BeepUi(ui);
     return false;
@@ -210,10 +213,41 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
-  rc = workbook ? WorkbookFinish(book) : Finish(out);
+  rc = workbook ? WorkbookFinish(*book) : Finish(out);
   HandleError(ui, rc);
   if (rc == kOk && written) *written = count;
   return rc == kOk;
+}
+
+}  // namespace
+
+bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
+  Ui& ui = t.ui;
+  if (written) *written = 0;
+  // The card's own files and the system's are never an export target.
+  if (IsOwnFile(t, name)) {
+    HandleError(ui, kAccessError);
+    BeepUi(ui);
+    return false;
+  }
+  CsvFile out;
+  WorkbookFile book;
+  const bool workbook = IsWorkbookName(name);
+  int rc = workbook ? WorkbookCreate(book, name, t.current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
+  if (rc != kOk) {
+    HandleError(ui, rc);
+    BeepUi(ui);
+    return false;
+  }
+  return WriteRecords(t, name, out, workbook ? &book : nullptr, written);
+}
+
+bool WriteCsvStream(Tomosu& t, int fd, int64_t* written) {
+  if (written) *written = 0;
+  CsvFile out;
+  out.stream = fd;
+  out.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
+  return WriteRecords(t, "-", out, nullptr, written);
 }
 
 void ExportCsv(Tomosu& t) {

@@ -31,3 +31,6 @@ void ExportCsv(Tomosu& t);
 // holds the records written so far. The record buffer holds the last record read. False
 // when nothing could be written. `written`, when given, gets the number of records.
 bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written = nullptr);
+// The same CSV lines written in order to a descriptor that may be a pipe (standard output
+// of a command-line export); what went out before a failure stays out.
+bool WriteCsvStream(Tomosu& t, int fd, int64_t* written = nullptr);

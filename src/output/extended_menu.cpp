@@ -46,7 +46,7 @@ void AskErase(Tomosu& t) {
 
 }  // namespace
 
-void BulkOutput(Tomosu& t) {
+int64_t BulkOutput(Tomosu& t) {
   Ui& ui = t.ui;
   CardData& data = t.data;
   ClearScreen(ui, Colour(ui, kScreenBackground));
@@ -56,7 +56,7 @@ void BulkOutput(Tomosu& t) {
   ListOutput out;
   RecordScan scan;
   std::string_view record;
-  int64_t notShown = 0;
+  int64_t notShown = 0, count = 0;
   while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
@@ -67,10 +67,12 @@ void BulkOutput(Tomosu& t) {
     if (draw) ShowRecord(ui, t.current, data.record, 1);
     notShown = draw ? 0 : scan.position;
     RecordOutput(t, out);
+    ++count;
   }
   EndListOutput(t, out);
   EndRecordJob(t, notShown, record);
   EndJobLine(ui);
+  return count;
 }
 
 bool PurgeDeletedRecords(Tomosu& t) {

@@ -1,6 +1,8 @@
 // The extended menu of the card browser: bulk output, purge of deleted records, erasing
 // all records, and the frame-lines and show-deleted settings.
 #pragma once
+#include <cstdint>
+
 #include "catalogue/tomosu_state.h"
 
 // Needs the card's data file open and the current card definition loaded. The screen is
@@ -8,7 +10,8 @@
 void ExtendedMenu(Tomosu& t);
 
 // Every live record put out in the list mode, in file order; ESC stops between records.
-void BulkOutput(Tomosu& t);
+// Returns how many were put out.
+int64_t BulkOutput(Tomosu& t);
 // The live records, byte for byte and in their order, packed from the first position
 // into a new data file that replaces the old one once complete. False when the card was
 // left as it was (ESC, a failure).
