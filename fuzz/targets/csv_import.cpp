@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "state/tomosu_state.h"
 #include "entry/csv_import.h"
 #include "fuzz_support.h"
 

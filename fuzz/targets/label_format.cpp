@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "fuzz_support.h"
-#include "output/label_format.h"
+#include "store/label_format.h"
 #include "output/labels.h"
 #include "platform/printer.h"
 

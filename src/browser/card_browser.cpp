@@ -5,8 +5,8 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"

@@ -2,7 +2,7 @@
 // the save of the definition as the card's catalogue record.
 #include <string>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"

@@ -1,7 +1,7 @@
 // Which names a design may give its data file or write its export to: never one of the
 // system's files, never outside the card directory, never another card's data.
-#include "browser/card_files.h"
-#include "catalogue/own_files.h"
+#include "store/card_files.h"
+#include "store/own_files.h"
 #include "designer/designer.h"
 #include "platform/sjis.h"
 

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "entry/csv_import_lines.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "output/csv_export.h"
-#include "output/long_job.h"
-#include "output/new_data_file.h"
+#include "store/csv_line.h"
+#include "entry/long_job.h"
+#include "store/new_data_file.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 struct CsvImport {
   bool opened = false;    // the file could be read (else the error flag is set)

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "entry/csv_columns.h"
+#include "store/csv_line.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
 

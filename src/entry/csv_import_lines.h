@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 #include "platform/files.h"
 
 // No card can take more from one line: bytes of a longer line beyond this are dropped.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"

@@ -1,6 +1,6 @@
 // The record entry screen: values typed into the card screen field by field, page by page.
 #pragma once
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Edits t.data.record on the card screen of page `page` (the caller has drawn it), starting
 // at field 1. ui.lastKey tells how it ended: "RETURN", "↓" or "" (accepted), "ESC", "↑",

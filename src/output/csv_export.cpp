@@ -1,51 +1,33 @@
 #include "output/csv_export.h"
 
-#include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
-#include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "entry/csv_columns.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "output/long_job.h"
-#include "output/own_files.h"
-#include "output/record_scan.h"
+#include "entry/long_job.h"
+#include "store/files_in_use.h"
+#include "store/record_scan.h"
 #include "output/xlsx_export.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
-  out += '"';
-  for (size_t from = 0;;) {
-    size_t quote = value.find('"', from);
-    AppendExportText(value.substr(from, quote == std::string_view::npos ? quote : quote - from + 1), utf8, out);
-    if (quote == std::string_view::npos) break;
-    out += '"';
-    from = quote + 1;
-  }
-  out += '"';
-}
-
+// The file is written beside its name and put in place at the end, so that a failed export
+// never leaves half a file where an earlier, whole one was.
 struct CsvFile {
-  File file;
-  int stream = -1;     // a pipe or terminal written in order instead (standard output)
-  int64_t written = 0;
-  std::string temp;    // written here and renamed over the name at the end
-  std::string target;
+  ReplacingFile file;
+  int stream = -1;  // a pipe or terminal written in order instead (standard output)
   std::string buffer;
 };
 
@@ -60,109 +42,28 @@ int WriteStream(int fd, std::string_view bytes) {
 }
 
 int Write(CsvFile& f) {
-  int rc = f.stream >= 0 ? WriteStream(f.stream, f.buffer)
-                         : FileWriteAt(f.file, f.written, f.buffer.data(), f.buffer.size());
-  f.written += static_cast<int64_t>(f.buffer.size());
+  const int rc = f.stream >= 0 ? WriteStream(f.stream, f.buffer) : ReplaceWrite(f.file, f.buffer);
   f.buffer.clear();
   return rc;
 }
 
-// The file is written beside its name and renamed at the end, so that a failed export
-// never leaves half a file where an earlier, whole one was.
 int Create(CsvFile& f, const std::string& name) {
-  f.target = OsName(name);
-  f.temp = f.target + ".tmp-" + std::to_string(getpid());
-  f.file.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (f.file.fd < 0) return ErrnoToCode(errno);
-  f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
-  return kOk;
+  const int rc = ReplaceBegin(f.file, name);
+  if (rc == kOk) f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
+  return rc;
 }
 
 void Drop(CsvFile& f) {
-  if (f.stream >= 0) return;
-  FileClose(f.file);
-  unlink(f.temp.c_str());
+  if (f.stream < 0) ReplaceAbandon(f.file);
 }
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
   if (f.stream >= 0) return rc;
-  // A close that fails (a full disk seen only now) is a failed export too.
-  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-  f.file.fd = -1;
-  if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
-  if (rc != kOk) unlink(f.temp.c_str());
+  if (rc == kOk) return ReplaceCommit(f.file);
+  Drop(f);
   return rc;
 }
-
-}  // namespace
-
-void AppendExportText(std::string_view sjis, bool utf8, std::string& out) {
-  if (!utf8) {
-    out.append(sjis);
-    return;
-  }
-  for (size_t i = 0; i < sjis.size();) {
-    const unsigned char b = static_cast<unsigned char>(sjis[i]);
-    const size_t len = CharLength(sjis, i);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
-      if (cp == 0) out += '?';
-      else AppendUtf8(out, cp);
-    }
-    i += len;
-  }
-}
-
-std::string CsvFileName(int card) { return "CTBL" + std::to_string(card) + ".CSV"; }
-
-bool CsvExportsUtf8() {
-  const char* setting = std::getenv("TOMOSU_CSV_ENCODING");
-  return setting && (strcasecmp(setting, "UTF-8") == 0 || strcasecmp(setting, "UTF8") == 0);
-}
-
-bool CsvExportsHeader() {
-  const char* setting = std::getenv("TOMOSU_CSV_HEADER");
-  return setting && std::strcmp(setting, "1") == 0;
-}
-
-void AppendCsvHeader(const CardDef& card, bool utf8, std::string& out) {
-  bool first = true;
-  for (const std::string& title : CsvColumnNames(card)) {
-    if (!first) out += ',';
-    first = false;
-    AppendQuoted(title, utf8, out);
-  }
-  out += "\r\n";
-}
-
-void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out) {
-  bool first = true;
-  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
-    const FieldDef& f = card.field[i];
-    if (f.type == kHidden) continue;
-    for (int j = 1; j <= Repeats(f); ++j) {
-      if (!first) out += ',';
-      first = false;
-      std::string_view value = TrimTrailingBlanks(FieldValue(card, record, i, j));
-      // A number goes bare; one that holds a comma or a quote (typed into a number field
-      // through an import) would not read back as one column, so it is quoted like text.
-      if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
-        AppendQuoted(value, utf8, out);
-      else
-        AppendExportText(value, utf8, out);
-    }
-  }
-  if (card.coProcess == 1) {
-    if (!first) out += ',';
-    AppendQuoted(TrimBlanks(CoProcessArea(card, record)), utf8, out);
-  }
-  out += "\r\n";
-}
-
-namespace {
 
 // The records into a CSV file or stream (book null) or a workbook.
 bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile* book, int64_t* written) {
@@ -225,7 +126,7 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
   Ui& ui = t.ui;
   if (written) *written = 0;
   // The card's own files and the system's are never an export target.
-  if (IsOwnFile(t, name)) {
+  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) {
     HandleError(ui, kAccessError);
     BeepUi(ui);
     return false;

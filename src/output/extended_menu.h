@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Needs the card's data file open and the current card definition loaded. The screen is
 // cleared on return; the card browser draws its own again.

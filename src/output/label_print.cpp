@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "errors/errors.h"
 #include "output/labels.h"
 #include "output/list_output.h"

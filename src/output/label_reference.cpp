@@ -1,8 +1,8 @@
 #include "output/label_reference.h"
 
 #include "errors/errors.h"
-#include "output/label_format.h"
-#include "output/own_files.h"
+#include "store/label_format.h"
+#include "store/files_in_use.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -43,7 +43,7 @@ void WriteReference(Tomosu& t) {
   std::string name;
   if (!AskName(ui, "書式出力ファィル名", name)) return;
   // The record goes over the first bytes of the file: never over a file the system lives on.
-  if (IsOwnFile(t, name)) return Refuse(ui);
+  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) return Refuse(ui);
   LabelFormatState& s = t.output.labelFormat;
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);

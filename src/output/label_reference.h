@@ -1,7 +1,7 @@
 // The reference file of label formats: one format written to, or read from, a file the
 // user names (default SYOSHIKI.SAV), so that a format made for one card serves another.
 #pragma once
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Both ask for the file name. They end with an empty last key name when the format went
 // out or came in, "ESC" or "HELP" when the user left the prompt that way, and "ERR" (after

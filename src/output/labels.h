@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Edits and saves the card's label formats; the format chosen stays the current one.
 void LabelFormatEditor(Tomosu& t, int card);

@@ -1,11 +1,12 @@
 #include "output/list_output.h"
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/labels.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"

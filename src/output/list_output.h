@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "platform/files.h"
 
 // "CTBL" + card number + ".TXT": the list file, only ever appended to.

@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "entry/csv_columns.h"
-#include "browser/data_file.h"
-#include "output/csv_export.h"
 #include "platform/files.h"
+#include "store/csv_line.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 
 namespace {
@@ -99,19 +98,25 @@ bool IsWorkbookName(std::string_view name) {
 }
 
 int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, std::string_view cardName) {
-  w.target = OsName(name);
-  w.temp = w.target + ".tmp-" + std::to_string(getpid());
-  // Made here, so that a folder that does not exist or cannot be written is told before
-  // any record is read, as for the CSV file; the library writes into it at the end.
-  const int fd = open(w.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToCode(errno);
-  close(fd);
+  // Begun first, so that a folder that does not exist or cannot be written is told before
+  // any record is read, as for the CSV file.
+  int rc = ReplaceBegin(w.out, name);
+  if (rc != kOk) return rc;
+  const char* tmp = std::getenv("TMPDIR");
+  w.scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/tomosu-xlsx-XXXXXX";
+  w.scratchFd = mkostemp(w.scratch.data(), O_CLOEXEC);
+  if (w.scratchFd < 0) {
+    rc = ErrnoToCode(errno);
+    w.scratch.clear();
+    ReplaceAbandon(w.out);
+    return rc;
+  }
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
-  w.book = workbook_new_opt(w.temp.c_str(), &options);
+  w.book = workbook_new_opt(w.scratch.c_str(), &options);
   if (!w.book) {
-    unlink(w.temp.c_str());
+    WorkbookDrop(w);
     return kOutOfMemory;
   }
   w.heading = workbook_add_format(w.book);
@@ -120,7 +125,7 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   AppendExportText(TrimBlanks(cardName), true, w.sheetName);
   w.sheetName = SheetName(w.sheetName);
   w.sheets = 0;
-  const int rc = AddSheet(w, card);
+  rc = AddSheet(w, card);
   if (rc != kOk) WorkbookDrop(w);
   return rc;
 }
@@ -151,13 +156,27 @@ int WorkbookFinish(WorkbookFile& w) {
   const lxw_error e = workbook_close(w.book);
   w.book = nullptr;
   int rc = CodeOf(e);
-  if (rc == kOk && rename(w.temp.c_str(), w.target.c_str()) != 0) rc = ErrnoToCode(errno);
-  if (rc != kOk) unlink(w.temp.c_str());
+  // The scratch file's bytes, read through the descriptor kept open since it was made.
+  std::string chunk(1 << 20, '\0');
+  for (off_t at = 0; rc == kOk;) {
+    const ssize_t n = pread(w.scratchFd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) rc = ErrnoToCode(errno);
+    if (n <= 0) break;
+    rc = ReplaceWrite(w.out, std::string_view(chunk.data(), static_cast<size_t>(n)));
+    at += n;
+  }
+  if (rc == kOk) rc = ReplaceCommit(w.out);
+  WorkbookDrop(w);
   return rc;
 }
 
 void WorkbookDrop(WorkbookFile& w) {
   if (w.book) lxw_workbook_free(w.book);
   w.book = nullptr;
-  unlink(w.temp.c_str());
+  if (w.scratchFd >= 0) close(w.scratchFd);
+  w.scratchFd = -1;
+  if (!w.scratch.empty()) unlink(w.scratch.c_str());
+  w.scratch.clear();
+  ReplaceAbandon(w.out);
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/card_definition.h"
+#include "platform/files.h"
+#include "types/card_definition.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -20,8 +21,11 @@ struct WorkbookFile {
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
   lxw_format* heading = nullptr;
-  std::string temp;    // written here and renamed over the target at the end
-  std::string target;
+  // The library writes the finished workbook into a scratch file of its own; it takes the
+  // target's place through a ReplacingFile, as every file replaced whole does.
+  ReplacingFile out;
+  std::string scratch;
+  int scratchFd = -1;
   std::string sheetName;  // UTF-8, as the first sheet is called
   int sheets = 0;
   uint32_t row = 0;       // the next row of the sheet

@@ -282,36 +282,115 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
   return kOk;
 }
 
-int FileReplaceWhole(std::string_view name, std::string_view bytes) {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { ReplaceAbandon(*this); }
+
+int ReplaceBegin(ReplacingFile& f, std::string_view name) {
+  ReplaceAbandon(f);
   if (name.empty()) return kBadFileName;
-  std::string path = OsName(name);
-  std::string temp = path + kTemporaryMark + std::to_string(getpid());
-  // The name carries this process's number, so whatever stands under it is a leftover of
-  // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
-  unlink(temp.c_str());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToCode(errno);
-  size_t done = 0;
-  int rc = kOk;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      rc = ErrnoToCode(errno);
-      break;
-    }
-    done += static_cast<size_t>(w);
+  f.target = OsName(name);
+  f.temp = f.target + kTemporaryMark + std::to_string(getpid());
+  const std::string dir = DirectoryOf(f.target);
+  struct stat st;
+  const bool existed = stat(f.target.c_str(), &st) == 0;
+  const mode_t mode = existed ? (st.st_mode & 07777) : 0666;
+  // Linking an unnamed file goes through /proc; without it the file is named from the start.
+  int fd = -1;
+  if (access("/proc/self/fd", X_OK) == 0) fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // The name carries this process's number, so whatever stands under it is a leftover of
+    // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
+    unlink(f.temp.c_str());
+    fd = open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return ErrnoToCode(errno);
+    f.named = true;
   }
-  if (rc == kOk && fsync(fd) != 0) rc = ErrnoToCode(errno);
-  if (close(fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
-  if (rc == kOk && rename(temp.c_str(), path.c_str()) != 0) rc = ErrnoToCode(errno);
-  if (rc != kOk) unlink(temp.c_str());
+  f.file.fd = fd;
+  // Exactly the rights the old file had, whatever the umask.
+  if (existed) fchmod(fd, mode);
+  return kOk;
+}
+
+int ReplaceWrite(ReplacingFile& f, std::string_view bytes) {
+  const int rc = FileWriteAt(f.file, f.length, bytes.data(), bytes.size());
+  if (rc != kOk) return rc;
+  // The disk starts on each piece while the next is put together, so that the wait for the
+  // whole file at the commit is short.
+  sync_file_range(f.file.fd, f.length, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  f.length += static_cast<int64_t>(bytes.size());
+  return kOk;
+}
+
+int ReplaceCommit(ReplacingFile& f) {
+  if (!FileIsOpen(f.file)) return kBadFileNumber;
+  int rc = FileSync(f.file);
+  if (rc == kOk && !f.named) {
+    unlink(f.temp.c_str());
+    const std::string self = "/proc/self/fd/" + std::to_string(f.file.fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = ErrnoToCode(errno);
+    else f.named = true;
+  }
+  // A close that fails (a full disk seen only now) is a failed write too.
+  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+  f.file.fd = -1;
+  if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
+  if (rc != kOk) {
+    ReplaceAbandon(f);
+    return rc;
+  }
+  f.named = false;  // the temporary name is the target's now
+  f.length = 0;
+  // The new file is in place whatever the directory's sync says: only how long the rename
+  // lasts through a power cut depends on it, and there is nothing else to try.
+  SyncDirectory(DirectoryOf(f.target));
+  return kOk;
+}
+
+void ReplaceAbandon(ReplacingFile& f) {
+  FileClose(f.file);
+  if (f.named) unlink(f.temp.c_str());
+  f.named = false;
+  f.length = 0;
+}
+
+int FileReplaceWhole(std::string_view name, std::string_view bytes) {
+  ReplacingFile f;
+  int rc = ReplaceBegin(f, name);
+  if (rc == kOk) rc = ReplaceWrite(f, bytes);
+  if (rc == kOk) return ReplaceCommit(f);
+  ReplaceAbandon(f);
   return rc;
+}
+
+int FileRename(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return kBadFileName;
+  const std::string a = OsName(from), b = OsName(to);
+  if (rename(a.c_str(), b.c_str()) != 0) return ErrnoToCode(errno);
+  const std::string da = DirectoryOf(a), db = DirectoryOf(b);
+  SyncDirectory(db);
+  if (da != db) SyncDirectory(da);
+  return kOk;
 }
 
 namespace {
 
-// Whether an entry is a temporary file of FileReplaceWhole ("NAME.tmp-PID") whose process
+// Whether an entry is a temporary file of a ReplacingFile ("NAME.tmp-PID") whose process
 // is gone. At start no write of this process is under way, so its own number counts too (a
 // process of an earlier run may have had it).
 bool IsDeadTemporary(std::string_view entry) {

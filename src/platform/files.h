@@ -1,5 +1,5 @@
 // Files: a small owner of a POSIX descriptor with reads and writes at 64-bit byte offsets.
-// Every failure comes back as a code of the system's error table (see errors/), never as
+// Every failure comes back as a code of the system's error table (error_codes.h), never as
 // errno, so callers hand it straight to the error handler.
 #pragma once
 #include <cstdint>
@@ -7,22 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Codes of the error table that the file layer produces.
-enum FileError : int {
-  kOk = 0,
-  kOutOfMemory = 7,
-  kPrinterTimeout = 24,
-  kBadFileNumber = 52,
-  kFileNotFound = 53,
-  kReadPastEnd = 62,
-  kBadFileName = 64,
-  kDeviceUnavailable = 68,
-  kDiskFull = 61,
-  kDeviceIo = 57,
-  kWriteProtected = 70,
-  kAccessError = 75,
-  kPathNotFound = 76,
-};
+#include "platform/error_codes.h"
+
 int ErrnoToCode(int err);
 
 enum class OpenMode {
@@ -73,12 +59,46 @@ bool SameFile(std::string_view a, std::string_view b);
 // Reads at most `limit` bytes from the start of the file: a small file of the system that
 // has grown huge (a sparse file of gigabytes) is never read whole.
 int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_MAX);
-// Writes a whole file through a temporary file beside it and a rename, so a crash or a
-// full disk never leaves half a file under the name.
+// A file that takes another one's place whole: it is written beside its target (in the same
+// directory, so on the same file system) and renamed over it only when complete and on
+// disk. ESC, a write error, a full disk or a killed process therefore leave the old file or
+// the new one, never a mixture. The new file has no name while it is written where the file
+// system allows it, so a killed process leaves nothing; it gets the name "TARGET.tmp-PID"
+// just before the rename (or for the whole write elsewhere), which RemoveDeadTemporaries
+// clears once its process is gone. Every writer that replaces a file whole goes through it.
+struct ReplacingFile {
+  File file;
+  std::string target;   // the operating-system name of the file replaced
+  std::string temp;     // the temporary name beside it
+  bool named = false;   // the new file stands under the temporary name
+  int64_t length = 0;   // bytes written so far
+
+  ReplacingFile() = default;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+};
+
+// Starts the new file for `name`; it keeps the access rights of the file it replaces.
+int ReplaceBegin(ReplacingFile& f, std::string_view name);
+// Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
+int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
+// Puts the new file in place: synced, renamed over the target, the directory synced so the
+// rename lasts too. On failure the new file is gone and the target is as it was.
+int ReplaceCommit(ReplacingFile& f);
+// Drops the new file; the target stays as it was. Safe to call more than once.
+void ReplaceAbandon(ReplacingFile& f);
+
+// Writes a whole file through a ReplacingFile, so a crash or a full disk never leaves half a
+// file under the name.
 int FileReplaceWhole(std::string_view name, std::string_view bytes);
 
-// Removes the temporary files of FileReplaceWhole left in a directory by processes that
-// were killed before their rename. Call it only while holding the directory's lock.
+// Renames a file and syncs the directories of both names, so that the rename survives a
+// crash that follows it.
+int FileRename(std::string_view from, std::string_view to);
+
+// Removes the temporary files of ReplacingFile left in a directory by processes that were
+// killed before their rename. Call it only while holding the directory's lock.
 void RemoveDeadTemporaries(std::string_view directory);
 
 // Whether a name stays inside the current directory: not absolute and without a ".."

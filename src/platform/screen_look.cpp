@@ -46,56 +46,60 @@ void HorizontalSegments(const Screen& s, std::vector<Segment>& out) {
   }
 }
 
+// A vertical run being followed down one pixel column.
+struct OpenRun {
+  int start = -1;
+  unsigned char colour = 0;
+  int lastThin = -1;   // last row where the run was one pixel wide
+  int gapStart = -1;   // first row of a crossing (the run's colour, but wider)
+  bool thinNow = false;
+};
+
+void CloseRun(const Screen& s, int x, OpenRun& o, std::vector<Segment>& out) {
+  int end = o.lastThin;
+  // A line that meets another (a corner) takes the meeting pixel too.
+  if (Px(s, x, end + 1) == o.colour) ++end;
+  if (end - o.start + 1 >= 3) out.push_back({x, o.start, end, o.colour});
+  o.start = -1;
+}
+
+// Pixel (x, y) of a column: goes on with the open run, ends it, or starts a new one.
+void FollowRun(const Screen& s, int x, int y, OpenRun& o, std::vector<Segment>& out) {
+  const unsigned char c = RowPtr(s, y)[x];
+  const bool thin = Px(s, x - 1, y) != c && Px(s, x + 1, y) != c;
+  if (o.start >= 0) {
+    // A crossing of one pixel keeps the line going; anything wider ends it.
+    const bool shortGap = o.gapStart < 0 || y - o.gapStart <= 1;
+    if (c == o.colour && thin && shortGap) {
+      o.gapStart = -1;
+      o.thinNow = true;
+      return;
+    }
+    if (c == o.colour && !thin && o.gapStart < 0) {
+      o.gapStart = y;
+      o.thinNow = false;
+      return;
+    }
+    CloseRun(s, x, o, out);
+  }
+  if (thin) {
+    o.start = Px(s, x, y - 1) == c ? y - 1 : y;  // a corner pixel above belongs to it
+    o.colour = c;
+    o.gapStart = -1;
+    o.thinNow = true;
+  }
+}
+
 void VerticalSegments(const Screen& s, std::vector<Segment>& out) {
-  struct Open {
-    int start = -1;
-    unsigned char colour = 0;
-    int lastThin = -1;   // last row where the run was one pixel wide
-    int gapStart = -1;   // first row of a crossing (the run's colour, but wider)
-    bool thinNow = false;
-  };
-  std::array<Open, kWidth> open{};
-  auto close = [&](int x) {
-    Open& o = open[x];
-    int end = o.lastThin;
-    // A line that meets another (a corner) takes the meeting pixel too.
-    if (Px(s, x, end + 1) == o.colour) ++end;
-    if (end - o.start + 1 >= 3) out.push_back({x, o.start, end, o.colour});
-    o.start = -1;
-  };
+  std::array<OpenRun, kWidth> open{};
   for (int y = 0; y <= kHeight; ++y) {
     // Rows equal to the one above continue every run as it is: most rows.
     if (y > 0 && y < kHeight && std::memcmp(RowPtr(s, y), RowPtr(s, y - 1), kWidth) == 0) continue;
     for (int x = 0; x < kWidth; ++x) {
-      Open& o = open[x];
+      OpenRun& o = open[x];
       if (o.start >= 0 && o.thinNow) o.lastThin = y - 1;
-      if (y == kHeight) {
-        if (o.start >= 0) close(x);
-        continue;
-      }
-      const unsigned char c = RowPtr(s, y)[x];
-      const bool thin = Px(s, x - 1, y) != c && Px(s, x + 1, y) != c;
-      if (o.start >= 0) {
-        // A crossing of one pixel keeps the line going; anything wider ends it.
-        const bool shortGap = o.gapStart < 0 || y - o.gapStart <= 1;
-        if (c == o.colour && thin && shortGap) {
-          o.gapStart = -1;
-          o.thinNow = true;
-          continue;
-        }
-        if (c == o.colour && !thin && o.gapStart < 0) {
-          o.gapStart = y;
-          o.thinNow = false;
-          continue;
-        }
-        close(x);
-      }
-      if (thin) {
-        o.start = Px(s, x, y - 1) == c ? y - 1 : y;  // a corner pixel above belongs to it
-        o.colour = c;
-        o.gapStart = -1;
-        o.thinNow = true;
-      }
+      if (y < kHeight) FollowRun(s, x, y, o, out);
+      else if (o.start >= 0) CloseRun(s, x, o, out);
     }
   }
 }
@@ -191,34 +195,49 @@ unsigned char EdgeBackground(const Screen& s, int y, int k, unsigned char line, 
   return bg;
 }
 
+// Whether two horizontal lines can be the top and bottom of one box bar.
+bool BoxPair(const Segment& top, const Segment& bottom) {
+  return &bottom != &top && !bottom.used && bottom.at > top.at + 2 && OnRowEdge(bottom.at) &&
+         bottom.colour == top.colour && std::abs(bottom.from - top.from) <= 1 &&
+         std::abs(bottom.to - top.to) <= 1;
+}
+
+// The left and right sides of the box between top and bottom, or false.
+bool BoxSides(const Segment& top, const Segment& bottom, std::vector<Segment>& v, Segment* sides[2]) {
+  sides[0] = sides[1] = nullptr;
+  for (Segment& side : v) {
+    if (side.used || side.colour != top.colour || side.from > top.at + 1 || side.to < bottom.at - 1) continue;
+    if (std::abs(side.at - top.from) <= 1) sides[0] = &side;
+    if (std::abs(side.at - top.to) <= 1) sides[1] = &side;
+  }
+  return sides[0] && sides[1];
+}
+
+// The rows the box encloses, bracketed.
+void MarkBoxBar(const Segment& top, const Segment& bottom, GraphicsLook& out) {
+  const int first = EdgeOf(top.at), last = std::min(EdgeOf(bottom.at) - 1, kRows - 1);
+  const int left = top.from / 8, right = std::min(top.to / 8, kCols - 1);
+  for (int r = first; r <= last; ++r) {
+    out.cell[r][left].line = U'[';
+    out.cell[r][right].line = U']';
+    for (int k : {left, right}) {
+      out.cell[r][k].lineColour = top.colour;
+      out.cell[r][k].bar = true;
+    }
+    for (int k = left + 1; k < right; ++k) out.cell[r][k].bar = true;
+  }
+}
+
 // A box-shaped highlight bar: an outline whose top and bottom both lie on row edges, so
 // that it encloses whole text rows. It is shown as brackets on those rows.
 void TakeBoxBars(std::vector<Segment>& h, std::vector<Segment>& v, GraphicsLook& out) {
   for (Segment& top : h) {
     if (top.used || !OnRowEdge(top.at)) continue;
     for (Segment& bottom : h) {
-      if (&bottom == &top || bottom.used || bottom.at <= top.at + 2 || !OnRowEdge(bottom.at) ||
-          bottom.colour != top.colour || std::abs(bottom.from - top.from) > 1 || std::abs(bottom.to - top.to) > 1)
-        continue;
-      Segment* sides[2] = {nullptr, nullptr};
-      for (Segment& side : v) {
-        if (side.used || side.colour != top.colour || side.from > top.at + 1 || side.to < bottom.at - 1) continue;
-        if (std::abs(side.at - top.from) <= 1) sides[0] = &side;
-        if (std::abs(side.at - top.to) <= 1) sides[1] = &side;
-      }
-      if (!sides[0] || !sides[1]) continue;
+      Segment* sides[2];
+      if (!BoxPair(top, bottom) || !BoxSides(top, bottom, v, sides)) continue;
       top.used = bottom.used = sides[0]->used = sides[1]->used = true;
-      const int first = EdgeOf(top.at), last = std::min(EdgeOf(bottom.at) - 1, kRows - 1);
-      const int left = top.from / 8, right = std::min(top.to / 8, kCols - 1);
-      for (int r = first; r <= last; ++r) {
-        out.cell[r][left].line = U'[';
-        out.cell[r][right].line = U']';
-        for (int k : {left, right}) {
-          out.cell[r][k].lineColour = top.colour;
-          out.cell[r][k].bar = true;
-        }
-        for (int k = left + 1; k < right; ++k) out.cell[r][k].bar = true;
-      }
+      MarkBoxBar(top, bottom, out);
       break;
     }
   }
@@ -246,6 +265,103 @@ void TakeUnderlines(std::vector<Segment>& h, const std::vector<Segment>& v, Grap
   }
 }
 
+// Where lines run in each cell, before they are joined: a line that ends in a cell
+// another line crosses joins it only where the two touch. One that stops short of it
+// (a frame partly under a window drawn over it, the window's margin between them) ends
+// in the cell before, so that it does not look joined to the window's frame.
+struct Crossing {
+  int at[2] = {-1, -1};
+  void Add(int p) {
+    if (at[0] < 0) at[0] = p;
+    else if (at[1] < 0 && p != at[0]) at[1] = p;
+  }
+  bool Any() const { return at[0] >= 0; }
+  bool Touches(int from, int to) const {
+    for (int p : at)
+      if (p >= 0 && from <= p + 1 && to >= p - 1) return true;
+    return false;
+  }
+};
+using CrossingGrid = std::array<std::array<Crossing, kCols>, kRows>;
+using ArmsGrid = std::array<std::array<Arms, kCols>, kRows>;
+
+void GatherCrossings(const std::vector<Segment>& h, const std::vector<Segment>& v, CrossingGrid& hLines,
+                     CrossingGrid& vLines) {
+  for (const Segment& line : h) {
+    if (line.used) continue;
+    const int r = SnapRow(line.at);
+    for (int k = line.from / 8; k <= std::min(line.to / 8, kCols - 1); ++k) hLines[r][k].Add(line.at);
+  }
+  for (const Segment& line : v) {
+    if (line.used) continue;
+    const int k = line.at / 8;
+    for (int r = SnapRow(line.from); r <= SnapRow(line.to); ++r) vLines[r][k].Add(line.at);
+  }
+}
+
+// The colour of a cell's glyph is that of the longest line through it.
+void TakeColour(Arms& a, unsigned char colour, int length) {
+  if (length > a.colourLength) {
+    a.colour = colour;
+    a.colourLength = length;
+  }
+  a.any = true;
+}
+
+void AddHorizontalArms(const std::vector<Segment>& h, const CrossingGrid& vLines, ArmsGrid& arms) {
+  for (const Segment& line : h) {
+    if (line.used) continue;
+    const int r = SnapRow(line.at);
+    int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
+    if (first < last && vLines[r][first].Any() && !vLines[r][first].Touches(line.from, first * 8 + 7)) ++first;
+    if (first < last && vLines[r][last].Any() && !vLines[r][last].Touches(last * 8, line.to)) --last;
+    if (first == last) continue;  // a stub inside one cell joins nothing
+    for (int k = first; k <= last; ++k) {
+      Arms& a = arms[r][k];
+      if (a.hAt >= 0 && std::abs(a.hAt - line.at) >= 2) a.hDouble = true;
+      if (a.hAt < 0) a.hAt = line.at;
+      a.left = a.left || k > first;
+      a.right = a.right || k < last;
+      TakeColour(a, line.colour, line.to - line.from);
+    }
+  }
+}
+
+void AddVerticalArms(const std::vector<Segment>& v, const CrossingGrid& hLines, ArmsGrid& arms) {
+  for (const Segment& line : v) {
+    if (line.used) continue;
+    const int k = line.at / 8;
+    int first = SnapRow(line.from), last = SnapRow(line.to);
+    // The pixel rows a text row takes of the lines: its own, and the edges snapped to it.
+    if (first < last && hLines[first][k].Any() && !hLines[first][k].Touches(line.from, first * 16 + 17)) ++first;
+    if (first < last && hLines[last][k].Any() && !hLines[last][k].Touches(last * 16 - 2, line.to)) --last;
+    if (first == last) continue;
+    for (int r = first; r <= last; ++r) {
+      Arms& a = arms[r][k];
+      // Two sides in one column (a frame just inside a window) share one line: the
+      // nested frame then stands on the window's edge.
+      if (a.vAt < 0) a.vAt = line.at;
+      a.up = a.up || r > first;
+      a.down = a.down || r < last;
+      // A vertical pixel counts as two: the cells are twice as high as they are wide.
+      TakeColour(a, line.colour, 2 * (line.to - line.from));
+    }
+  }
+}
+
+// The glyph of one cell from the lines that meet there, and the colour it stands on.
+void PlaceLineGlyph(const Screen& s, FrameGlyphs glyphs, const Arms& a, int r, int k, GraphicsCell& g) {
+  if (a.hAt >= 0 && !a.hDouble) g.bg = EdgeBackground(s, a.hAt, k, a.colour, g.bg);
+  if (a.hAt >= 0 && a.vAt >= 0 && a.up != a.down && a.left != a.right) {
+    // A corner stands on the colour inside it, as the sides next to it do.
+    const int x = a.vAt + (a.left ? -2 : 2), y = a.hAt + (a.up ? -2 : 2);
+    if (x / 8 == k && y / 16 == r && Px(s, x, y) != a.colour) g.bg = Px(s, x, y);
+  }
+  g.line = glyphs == FrameGlyphs::Ascii ? AsciiGlyph(a.up, a.down, a.left, a.right, a.hDouble)
+                                        : BoxGlyph(a.up, a.down, a.left, a.right, a.hDouble, a.vDouble);
+  g.lineColour = a.colour;
+}
+
 }  // namespace
 
 void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
@@ -268,93 +384,15 @@ void LookAtGraphics(const Screen& s, FrameGlyphs glyphs, GraphicsLook& out) {
   TakeBoxBars(h, v, out);
   TakeUnderlines(h, v, out);
 
-  // Where lines run in each cell, before they are joined: a line that ends in a cell
-  // another line crosses joins it only where the two touch. One that stops short of it
-  // (a frame partly under a window drawn over it, the window's margin between them) ends
-  // in the cell before, so that it does not look joined to the window's frame.
-  struct Crossing {
-    int at[2] = {-1, -1};
-    void Add(int p) {
-      if (at[0] < 0) at[0] = p;
-      else if (at[1] < 0 && p != at[0]) at[1] = p;
-    }
-    bool Any() const { return at[0] >= 0; }
-    bool Touches(int from, int to) const {
-      for (int p : at)
-        if (p >= 0 && from <= p + 1 && to >= p - 1) return true;
-      return false;
-    }
-  };
-  std::array<std::array<Crossing, kCols>, kRows> hLines{}, vLines{};
-  for (const Segment& line : h) {
-    if (line.used) continue;
-    const int r = SnapRow(line.at);
-    for (int k = line.from / 8; k <= std::min(line.to / 8, kCols - 1); ++k) hLines[r][k].Add(line.at);
-  }
-  for (const Segment& line : v) {
-    if (line.used) continue;
-    const int k = line.at / 8;
-    for (int r = SnapRow(line.from); r <= SnapRow(line.to); ++r) vLines[r][k].Add(line.at);
-  }
-
-  std::array<std::array<Arms, kCols>, kRows> arms{};
-  for (const Segment& line : h) {
-    if (line.used) continue;
-    const int r = SnapRow(line.at);
-    int first = line.from / 8, last = std::min(line.to / 8, kCols - 1);
-    if (first < last && vLines[r][first].Any() && !vLines[r][first].Touches(line.from, first * 8 + 7)) ++first;
-    if (first < last && vLines[r][last].Any() && !vLines[r][last].Touches(last * 8, line.to)) --last;
-    if (first == last) continue;  // a stub inside one cell joins nothing
-    for (int k = first; k <= last; ++k) {
-      Arms& a = arms[r][k];
-      if (a.hAt >= 0 && std::abs(a.hAt - line.at) >= 2) a.hDouble = true;
-      if (a.hAt < 0) a.hAt = line.at;
-      a.left = a.left || k > first;
-      a.right = a.right || k < last;
-      if (line.to - line.from > a.colourLength) {
-        a.colour = line.colour;
-        a.colourLength = line.to - line.from;
-      }
-      a.any = true;
-    }
-  }
-  for (const Segment& line : v) {
-    if (line.used) continue;
-    const int k = line.at / 8;
-    int first = SnapRow(line.from), last = SnapRow(line.to);
-    // The pixel rows a text row takes of the lines: its own, and the edges snapped to it.
-    if (first < last && hLines[first][k].Any() && !hLines[first][k].Touches(line.from, first * 16 + 17)) ++first;
-    if (first < last && hLines[last][k].Any() && !hLines[last][k].Touches(last * 16 - 2, line.to)) --last;
-    if (first == last) continue;
-    for (int r = first; r <= last; ++r) {
-      Arms& a = arms[r][k];
-      // Two sides in one column (a frame just inside a window) share one line: the
-      // nested frame then stands on the window's edge.
-      if (a.vAt < 0) a.vAt = line.at;
-      a.up = a.up || r > first;
-      a.down = a.down || r < last;
-      // A vertical pixel counts as two: the cells are twice as high as they are wide.
-      if (2 * (line.to - line.from) > a.colourLength) {
-        a.colour = line.colour;
-        a.colourLength = 2 * (line.to - line.from);
-      }
-      a.any = true;
-    }
-  }
+  CrossingGrid hLines{}, vLines{};
+  GatherCrossings(h, v, hLines, vLines);
+  ArmsGrid arms{};
+  AddHorizontalArms(h, vLines, arms);
+  AddVerticalArms(v, hLines, arms);
   for (int r = 0; r < kRows; ++r) {
     for (int k = 0; k < kCols; ++k) {
-      const Arms& a = arms[r][k];
       GraphicsCell& g = out.cell[r][k];
-      if (!a.any || g.line != 0) continue;  // a bracket of a bar stays
-      if (a.hAt >= 0 && !a.hDouble) g.bg = EdgeBackground(s, a.hAt, k, a.colour, g.bg);
-      if (a.hAt >= 0 && a.vAt >= 0 && a.up != a.down && a.left != a.right) {
-        // A corner stands on the colour inside it, as the sides next to it do.
-        const int x = a.vAt + (a.left ? -2 : 2), y = a.hAt + (a.up ? -2 : 2);
-        if (x / 8 == k && y / 16 == r && Px(s, x, y) != a.colour) g.bg = Px(s, x, y);
-      }
-      g.line = glyphs == FrameGlyphs::Ascii ? AsciiGlyph(a.up, a.down, a.left, a.right, a.hDouble)
-                                            : BoxGlyph(a.up, a.down, a.left, a.right, a.hDouble, a.vDouble);
-      g.lineColour = a.colour;
+      if (arms[r][k].any && g.line == 0) PlaceLineGlyph(s, glyphs, arms[r][k], r, k, g);  // a bracket of a bar stays
     }
   }
 }

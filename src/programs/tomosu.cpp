@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/menu/command_jobs.h"
-#include "catalogue/menu/startup.h"
-#include "catalogue/tomosu_state.h"
+#include "catalogue/command_jobs.h"
+#include "catalogue/startup.h"
+#include "state/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     RunTomosu(*t);
   } catch (const std::bad_alloc&) {
     // Out of memory anywhere in the run: the memory message, then the end.
-    HandleError(t->ui, kMemory);
+    HandleError(t->ui, kOutOfMemory);
   } catch (...) {
     // Never leave the user with a terminal in raw mode.
     ConsoleClose(t->ui.console);

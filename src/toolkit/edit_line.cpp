@@ -23,103 +23,122 @@ size_t CountChars(const std::string& s) {
   return n;
 }
 
+// The text being edited: what stands before the cursor and what after it, at most limit
+// bytes together.
+struct LineState {
+  Ui& ui;
+  int row, col;
+  size_t limit;
+  std::string left, right;
+  void CursorAt() { Locate(ui, row, col + static_cast<int>(left.size())); }
+};
+
+// Each key's step returns false when the key cannot act here (the caller beeps).
+bool BackSpace(LineState& e) {
+  if (e.left.empty()) return false;
+  e.left.resize(LastCharStart(e.left));
+  e.CursorAt();
+  Print(e.ui, e.right + "  ");
+  return true;
+}
+
+bool CursorLeft(LineState& e) {
+  if (e.left.empty()) return false;
+  const size_t at = LastCharStart(e.left);
+  e.right = TrimRight(e.left.substr(at) + e.right);
+  e.left.resize(at);
+  return true;
+}
+
+bool CursorRight(LineState& e) {
+  if (e.left.size() + 1 >= e.limit) return false;
+  const size_t chars = CountChars(e.right);
+  if (chars >= 2) {
+    const size_t len = CharLength(e.right, 0);
+    e.left += e.right.substr(0, len);
+    e.right = TrimRight(e.right.substr(len));
+  } else if (chars == 1) {
+    if (e.left.size() + e.right.size() == e.limit) return false;
+    e.left += e.right;
+    e.right.clear();
+  } else {
+    e.left += ' ';
+  }
+  return true;
+}
+
+bool InsertBlank(LineState& e) {
+  if (e.left.size() + e.right.size() >= e.limit) return false;
+  e.CursorAt();
+  e.left += ' ';
+  e.right = TrimRight(e.right);
+  Print(e.ui, " " + e.right, true);
+  return true;
+}
+
+bool DeleteChar(LineState& e) {
+  const size_t chars = CountChars(e.right);
+  if (chars >= 2) {
+    e.right = TrimRight(e.right.substr(CharLength(e.right, 0)));
+    e.CursorAt();
+    Print(e.ui, e.right + "  ", true);
+  } else if (chars == 1) {
+    e.right.clear();
+    e.CursorAt();
+    Print(e.ui, "  ", true);
+  }
+  return true;
+}
+
+bool TypeChar(LineState& e, const std::string& k) {
+  // Control codes and unknown extended keys have no place in a text.
+  const unsigned char first = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
+  if (first < 0x20 || first == 0x7F) return false;
+  const size_t total = e.left.size() + e.right.size() + k.size();
+  if (total > e.limit) return false;
+  e.CursorAt();
+  if (total == e.limit) {
+    // The last place: the character goes under the cursor, which stays.
+    e.right = k + e.right;
+    Print(e.ui, e.right, true);
+  } else {
+    e.left += k;
+    Print(e.ui, k + e.right, true);
+  }
+  return true;
+}
+
+// The keys that end the edit: accepting, moving on, leaving, help and every function key.
+bool EndsEdit(const Ui& ui) {
+  return KeyIs(ui, "RETURN") || KeyIs(ui, "TAB") || KeyIs(ui, "UP") || KeyIs(ui, "DOWN") ||
+         KeyIs(ui, "CLR") || KeyIs(ui, "↑") || KeyIs(ui, "↓") || KeyIs(ui, "ESC") || KeyIs(ui, "HELP") ||
+         (ui.lastKey.size() >= 2 && ui.lastKey[0] == 'F');
+}
+
+bool EditStep(LineState& e, const std::string& k) {
+  const Ui& ui = e.ui;
+  if (KeyIs(ui, "BS")) return BackSpace(e);
+  if (KeyIs(ui, "←")) return CursorLeft(e);
+  if (KeyIs(ui, "→")) return CursorRight(e);
+  if (KeyIs(ui, "INS")) return InsertBlank(e);
+  if (KeyIs(ui, "DEL")) return DeleteChar(e);
+  if (ui.lastKey.empty()) return TypeChar(e, k);
+  return false;
+}
+
 }  // namespace
 
 std::string EditLine(Ui& ui, int row, int col, const std::string& initial, int max,
                      int cursorColour, int eraseColour) {
-  std::string left;
-  std::string right = TrimRight(initial);
-  const size_t limit = max > 0 ? static_cast<size_t>(max) : 0;
+  LineState e{ui, row, col, max > 0 ? static_cast<size_t>(max) : 0, {}, TrimRight(initial)};
   Blank(ui, row, col, max);
   PrintAt(ui, row, col, initial, true);
   for (;;) {
-    Locate(ui, row, col + static_cast<int>(left.size()));
-    std::string k = WaitKey(ui, cursorColour, eraseColour);
+    e.CursorAt();
+    const std::string k = WaitKey(ui, cursorColour, eraseColour);
     if (max <= 0) return k;
-    const auto cursorAt = [&] { Locate(ui, row, col + static_cast<int>(left.size())); };
-    if (KeyIs(ui, "RETURN") || KeyIs(ui, "TAB") || KeyIs(ui, "UP") || KeyIs(ui, "DOWN") ||
-        KeyIs(ui, "CLR") || KeyIs(ui, "↑") || KeyIs(ui, "↓") || KeyIs(ui, "ESC") ||
-        KeyIs(ui, "HELP") || (ui.lastKey.size() >= 2 && ui.lastKey[0] == 'F')) {
-      return left + right;
-    }
-    if (KeyIs(ui, "BS")) {
-      if (left.empty()) {
-        BeepUi(ui);
-        continue;
-      }
-      left.resize(LastCharStart(left));
-      cursorAt();
-      Print(ui, right + "  ");
-    } else if (KeyIs(ui, "←")) {
-      if (left.empty()) {
-        BeepUi(ui);
-        continue;
-      }
-      size_t at = LastCharStart(left);
-      right = TrimRight(left.substr(at) + right);
-      left.resize(at);
-    } else if (KeyIs(ui, "→")) {
-      if (left.size() + 1 >= limit) {
-        BeepUi(ui);
-        continue;
-      }
-      size_t chars = CountChars(right);
-      if (chars >= 2) {
-        size_t len = CharLength(right, 0);
-        left += right.substr(0, len);
-        right = TrimRight(right.substr(len));
-      } else if (chars == 1) {
-        if (left.size() + right.size() == limit) {
-          BeepUi(ui);
-          continue;
-        }
-        left += right;
-        right.clear();
-      } else {
-        left += ' ';
-      }
-    } else if (KeyIs(ui, "INS")) {
-      if (left.size() + right.size() >= limit) {
-        BeepUi(ui);
-        continue;
-      }
-      cursorAt();
-      left += ' ';
-      right = TrimRight(right);
-      Print(ui, " " + right, true);
-    } else if (KeyIs(ui, "DEL")) {
-      size_t chars = CountChars(right);
-      if (chars >= 2) {
-        right = TrimRight(right.substr(CharLength(right, 0)));
-        cursorAt();
-        Print(ui, right + "  ", true);
-      } else if (chars == 1) {
-        right.clear();
-        cursorAt();
-        Print(ui, "  ", true);
-      }
-    } else if (ui.lastKey.empty()) {
-      // Control codes and unknown extended keys have no place in a text.
-      unsigned char first = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
-      if (first < 0x20 || first == 0x7F) {
-        BeepUi(ui);
-        continue;
-      }
-      size_t total = left.size() + right.size() + k.size();
-      if (total > limit) {
-        BeepUi(ui);
-      } else if (total == limit) {
-        right = k + right;
-        cursorAt();
-        Print(ui, right, true);
-      } else {
-        cursorAt();
-        left += k;
-        Print(ui, k + right, true);
-      }
-    } else {
-      BeepUi(ui);
-    }
+    if (EndsEdit(ui)) return e.left + e.right;
+    if (!EditStep(e, k)) BeepUi(ui);
   }
 }
 

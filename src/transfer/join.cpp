@@ -20,6 +20,13 @@ constexpr int kHelpJoin = 15;
 // Target records are read, replaced and written back in pieces of about this size.
 constexpr size_t kTargetPiece = 256 * 1024;
 
+// A deleted record's first byte is gone under the mark. Without the byte kept at its
+// deletion (records deleted on the old machine, a side file lost) its key is unknown when
+// the key's first value starts there: " 100" from "A100" must not match "100".
+bool KeyUnknown(const CardDef& card, int field, std::string_view record) {
+  return card.field[field].position == 1 && !record.empty() && record[0] == ' ';
+}
+
 uint64_t HashKey(std::string_view key) {
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
@@ -36,8 +43,10 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
     if (PaceDue(pace)) PrintAt(ui, 24, 2, NumberText(k));
     ReadRecord(ui, data, (k - 1) * length + 1);
     // A deleted record is keyed by its own text, as it was before the deletion.
+    const bool deleted = IsDeleted(data);
     TakeBackFirstByte(data, k);
-    AddKey(keys, JoinKey(card, data.record, field));
+    AddKey(keys, deleted && KeyUnknown(card, field, data.record) ? std::string_view()
+                                                                        : JoinKey(card, data.record, field));
   }
   if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
 }
@@ -82,6 +91,7 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
         std::memcpy(target.record.data(), at, length);
         target.record[0] = KeptFirstByte(target, record);
         keyed = std::string_view(target.record.data(), length);
+        if (KeyUnknown(t.other, targetKey, keyed)) continue;
       }
       const int64_t slot = FindFirstSlot(table, JoinKey(t.other, keyed, targetKey));
       if (slot == 0) continue;
@@ -230,12 +240,16 @@ void Join(Tomosu& t, DrawMenuFrame frame) {
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("結合先カード番号"));
         if (Accepting(ui)) {
-          if (LoadTargetCard(t, n)) {
-            target = n;
-            step = kSourceKey;
-          } else {
+          if (!LoadTargetCard(t, n)) {
             BeepUi(ui);
             NumberPrompt(ui, 24, 2, 0, 0, title, Sjis("カードがありません"));
+          } else if (SameDataFile(t.current, t.other)) {
+            // Records built from blank buffers over the very records the keys come from
+            // would lose every hidden value and co-process command of the card.
+            BeepUi(ui);
+          } else {
+            target = n;
+            step = kSourceKey;
           }
         } else if (KeyGoesBack(ui)) {
           DrawMenuScreen(ui, frame);
@@ -276,9 +290,16 @@ void Join(Tomosu& t, DrawMenuFrame frame) {
         break;
       }
       case kUnmatched: {
+        // The last question before the target's records are rewritten: what a rewritten
+        // record keeps is said here, where the user can still go back.
+        SetColour(ui, Colour(ui, kKeyHelp));
+        PrintAt(ui, 21, 2, Sjis("一致した結合先のカードは空白から作り直されます。結合元にない項目・"), true);
+        PrintAt(ui, 22, 2, Sjis("隠し項目・コプロセスのコマンドは空白になります。"), true);
         const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("キーの一致しないカードも転送しますか？"));
         if (Accepting(ui)) {
           unmatchedToo = AnsweredYes(ui, answer);
+          Blank(ui, 21, 1, 80);
+          Blank(ui, 22, 1, 80);
           step = kTransfer;
         } else if (KeyGoesBack(ui)) {
           step = kTargetKey;

@@ -8,6 +8,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -38,6 +39,16 @@ struct Pick {
 
 enum : uint8_t { kUnread, kSkipped, kBuilt };
 
+bool PadLastRecord(Ui& ui, CardData& data) {
+  const int64_t cut = data.recordLength > 0 ? data.length % data.recordLength : 0;
+  if (cut == 0) return true;
+  const std::string blanks(static_cast<size_t>(data.recordLength - cut), ' ');
+  ClearErrorFlag(ui);
+  if (!Succeeded(ui, FileWriteAt(data.file, data.length, blanks.data(), blanks.size()))) return false;
+  data.length += static_cast<int64_t>(blanks.size());
+  return true;
+}
+
 }  // namespace
 
 int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::vector<int64_t>& order, bool sorted) {
@@ -51,8 +62,16 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
   }
   const int64_t length = source.recordLength;
   // Fixed before the first record is written: a card copied into itself stops at its own
-  // last record of the start.
-  const int64_t slots = length > 0 ? source.length / length : 0;
+  // last record of the start. A last record cut short (a file that is not a whole number
+  // of records) is copied too, read with blanks where its bytes end.
+  const int64_t slots = length > 0 ? (source.length + length - 1) / length : 0;
+  // Into itself, the copies would be appended over that cut-short record before it is
+  // read: it is made whole first, with the blanks it reads with.
+  if (SameDataFile(t.current, t.other) && !PadLastRecord(ui, target)) {
+    BeepUi(ui);
+    CloseDataFile(target);
+    return 0;
+  }
   const int64_t count = sorted ? static_cast<int64_t>(order.size()) : slots;
   const size_t size = static_cast<size_t>(t.other.recordLength);
   const int64_t batch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / size));
@@ -86,7 +105,7 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
       ReadSlot(ui, source, reader, pick.slot);
       uint8_t& s = state[static_cast<size_t>(pick.place)];
       s = kSkipped;
-      if (!RecordFilter(t)) continue;
+      if (!RecordFilter(t.data, t.current, t.constraint, t.browser.showDeleted)) continue;
       TakeBackFirstByte(source, pick.slot);
       char* at = built.data() + static_cast<size_t>(pick.place) * size;
       BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "browser/index_file.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
 #include "output/csv_export.h"
 
@@ -53,7 +53,7 @@ TEST_F(CsvImportTest, TheSampleExportComesBackWholeWithY) {
   Browse(kBooks, "{F3}y{RET}{ESC}");
   EXPECT_EQ(ReadBytes(kBooksFile), want);
   EXPECT_FALSE(Exists("CTBL1.DAT.DEL"));
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   // And an export of the imported card is the sample again.
   std::filesystem::remove("CTBL1.CSV");
   Browse(kBooks, "{F2}{RET}{ESC}");
@@ -86,7 +86,7 @@ TEST_F(CsvImportTest, OldRecordsStayUnlessTheNewOnesAreIn) {
     SCOPED_TRACE(keys);
     Browse(kBooks, keys);
     EXPECT_EQ(ReadBytes(kBooksFile), before);
-    EXPECT_FALSE(Exists("HOMURA.TMP"));
+    EXPECT_FALSE(LeftTemporary());
   }
   // The missing file is said so and asked again.
   EXPECT_EXIT(Browse(kBooks, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "ファイルが有りません");
@@ -100,7 +100,7 @@ TEST_F(CsvImportTest, EscDuringTheImport) {
   CsvImport done = ReadCsv(*t, "CTBL1.CSV", true);
   EXPECT_FALSE(done.complete);
   EXPECT_EQ(ReadBytes(kBooksFile), before);
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   Open(kBooks, "", {"", "", rawkey::kEsc});
   done = ReadCsv(*t, "CTBL1.CSV", false);
   EXPECT_EQ(done.records, 2);
@@ -125,7 +125,7 @@ TEST_F(CsvImportTest, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     chmod("ZAIKO", 0755);
     EXPECT_EQ(ReadBytes(kStockFile), before);
-    EXPECT_FALSE(Exists("ZAIKO/HOMURA.TMP"));
+    EXPECT_FALSE(LeftTemporary("ZAIKO"));
   });
 }
 
@@ -141,7 +141,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   // Appending: the data file goes back to its last whole record.
   EXPECT_EXIT(
       {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "state/tomosu_state.h"
 #include "entry/edit_record.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"

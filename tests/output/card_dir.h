@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "browser/card_browser.h"
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
+#include "state/tomosu_state.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"
@@ -91,8 +92,16 @@ inline void LimitFileSize(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// Whether a file of that name is in the directory (HOMURA.TMP must never remain).
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// Whether a file rewritten whole left its temporary file in a folder: none may remain.
+inline bool LeftTemporary(const std::string& folder = ".") {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "HOMURA.TMP" || name.find(".tmp-") != std::string::npos) return true;
+  }
+  return false;
+}
 
 inline std::string Expected(const std::string& name) {
   return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name);

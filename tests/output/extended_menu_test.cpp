@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "browser/index_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
-#include "output/new_data_file.h"
+#include "store/new_data_file.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST_F(ExtendedMenuTest, PurgeGivesBackEveryLiveRecordByteForByte) {
   Browse(kStock, "{F6}2{RET}{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), stock);
   EXPECT_FALSE(Exists(std::string(kStockFile) + ".DEL"));
-  EXPECT_FALSE(Exists("ZAIKO/HOMURA.TMP"));
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary("ZAIKO"));
+  EXPECT_FALSE(LeftTemporary());
   // Without deleted records the purge changes nothing.
   Browse(kStock, "{F6}2{RET}{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), stock);
@@ -70,7 +71,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   Open(kBooks, "", {"", "", rawkey::kEsc});
   EXPECT_FALSE(PurgeDeletedRecords(*t));
   EXPECT_EQ(ReadBytes(kBooksFile), before);
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   // A full disk: the error message, the end of the program, the old file.
   EXPECT_EXIT(
       {
@@ -80,14 +81,14 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   // A folder that takes no new file.
   AsUnprivileged([&] {
     chmod("ZAIKO", 0555);
     Open(kStock);
     EXPECT_FALSE(PurgeDeletedRecords(*t));
     chmod("ZAIKO", 0755);
-    EXPECT_FALSE(Exists("ZAIKO/HOMURA.TMP"));
+    EXPECT_FALSE(LeftTemporary("ZAIKO"));
   });
 }
 
@@ -99,7 +100,7 @@ TEST_F(ExtendedMenuTest, AKilledPurgeLeavesNoTemporaryFile) {
   if (pid == 0) {
     NewDataFile fresh;
     if (!BeginNewDataFile(t->ui, fresh, t->data)) _exit(1);
-    if (fresh.named) _exit(77);  // this file system has no unnamed files
+    if (fresh.file.named) _exit(77);  // this file system has no unnamed files
     AddRecord(t->ui, fresh, before.substr(0, kBooksLength));
     raise(SIGKILL);
   }
@@ -107,7 +108,7 @@ TEST_F(ExtendedMenuTest, AKilledPurgeLeavesNoTemporaryFile) {
   waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no unnamed files here";
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_FALSE(Exists("HOMURA.TMP"));
+  EXPECT_FALSE(LeftTemporary());
   EXPECT_EQ(ReadBytes(kBooksFile), before);
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "output/labels.h"
 #include "support/test_ui.h"
 

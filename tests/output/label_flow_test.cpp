@@ -8,9 +8,10 @@
 #include <string>
 
 #include "browser/card_browser.h"
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

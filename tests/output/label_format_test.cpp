@@ -1,6 +1,6 @@
 // Label format storage: the 558-byte record against the sample TOMOSU.SFM and SYOSHIKI.SAV,
 // the place of each card's formats in the file, the reference file and damaged files.
-#include "output/label_format.h"
+#include "store/label_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "output/label_reference.h"
 #include "support/test_ui.h"
 

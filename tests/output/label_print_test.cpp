@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/sjis.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "output/card_dir.h"
+#include "store/environment_table.h"
 #include "toolkit/draw.h"
 
 namespace {

@@ -149,6 +149,75 @@ TEST(FilesSafety, ReplaceWholeNeverWritesThroughWhatStandsUnderItsTemporaryName)
   EXPECT_EQ(ReadBytes("TOMOSU.TBL"), "table");
 }
 
+// What stands in the directory while a file is replaced, after ESC, and after the commit:
+// the old file until the commit, the new one after it with the old one's access rights,
+// and never a temporary file once it is over; a killed writer leaves at most a temporary
+// file that the next start removes.
+TEST(FilesSafety, AReplacedFileIsTheOldOneOrTheNewOneWhole) {
+  TempDir dir;
+  WriteBytes("CARD.DAT", "old");
+  chmod("CARD.DAT", 0640);
+  auto temporaries = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(".")) n += e.path().filename().string() != "CARD.DAT";
+    return n;
+  };
+  {
+    ReplacingFile f;
+    ASSERT_EQ(ReplaceBegin(f, "CARD.DAT"), kOk);
+    ASSERT_EQ(ReplaceWrite(f, "new "), kOk);
+    EXPECT_EQ(ReadBytes("CARD.DAT"), "old");
+    ReplaceAbandon(f);
+    ReplaceAbandon(f);
+  }
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "old");
+  EXPECT_EQ(temporaries(), 0);
+  {
+    ReplacingFile f;
+    ASSERT_EQ(ReplaceBegin(f, "CARD.DAT"), kOk);
+    ASSERT_EQ(ReplaceWrite(f, "new "), kOk);
+    ASSERT_EQ(ReplaceWrite(f, "records"), kOk);
+    ASSERT_EQ(ReplaceCommit(f), kOk);
+  }
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "new records");
+  struct stat st;
+  ASSERT_EQ(stat("CARD.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(temporaries(), 0);
+  // Going out of scope without a commit is ESC too.
+  {
+    ReplacingFile f;
+    ASSERT_EQ(ReplaceBegin(f, "CARD.DAT"), kOk);
+    ASSERT_EQ(ReplaceWrite(f, "half"), kOk);
+  }
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "new records");
+  EXPECT_EQ(temporaries(), 0);
+
+  EXPECT_EQ(InChild([] {
+              ReplacingFile f;
+              if (ReplaceBegin(f, "CARD.DAT") != kOk || ReplaceWrite(f, "killed") != kOk) return 1;
+              raise(SIGKILL);
+              return 2;
+            }),
+            -1);
+  RemoveDeadTemporaries("");
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "new records");
+  EXPECT_EQ(temporaries(), 0);
+}
+
+TEST(FilesSafety, AReplacementThatCannotBeWrittenLeavesTheTargetAlone) {
+  TempDir dir;
+  fs::create_directory("RO");
+  WriteBytes("RO/CARD.DAT", "old");
+  AsUnprivileged([] {
+    chmod("RO", 0555);
+    EXPECT_EQ(FileReplaceWhole("RO/CARD.DAT", "new"), kAccessError);
+    chmod("RO", 0755);
+    EXPECT_EQ(ReadBytes("RO/CARD.DAT"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator("RO"), fs::directory_iterator()), 1);
+  });
+}
+
 TEST(FilesSafety, NamesThatStayInsideTheDirectory) {
   struct Case {
     const char* name;

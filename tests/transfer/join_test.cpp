@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "catalogue/main_menu.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "transfer/field_mapping.h"
@@ -114,6 +114,51 @@ TEST_F(JoinTest, ADeletedTargetRecordMatchesByItsOwnTextAsADeletedSourceDoes) {
   ASSERT_EQ(all.size(), 6u) << testing::PrintToString(all);  // matched, so not appended
   EXPECT_EQ(all[3], "Old B|B9|2|");                           // live, with the update's values
   EXPECT_FALSE(std::filesystem::exists("BOOKS.DAT.DEL"));     // nothing left to restore
+}
+
+TEST_F(JoinTest, ACardIsNeverJoinedIntoItselfNorIntoAnotherCardOnItsRecords) {
+  // 蔵書 joined into itself would rebuild every matched record from a blank buffer over the
+  // record it was read from: its hidden values gone, a second record of a key overwritten.
+  std::string hidden = MakeRecord(books, {"Old A", "A1", "1", "shelf", "HH"});
+  AddCard(kBooks, books, "蔵書", {hidden, MakeRecord(books, {"Old A2", "A1", "2", "desk", "KK"})});
+  const std::string before = ReadBytes("BOOKS.DAT");
+  CardDef alias = books;
+  AddCard(3, alias, "蔵書の別名", {hidden, MakeRecord(books, {"Old A2", "A1", "2", "desk", "KK"})});
+  // Target 2 and 3: a beep each and the question again; then 1 is taken.
+  JoinFromMenu("2{RET}2{RET}3{RET}1{RET}2{RET}1{RET}{RET}");
+  EXPECT_EQ(t->ui.console.beeps, 1 + 2);
+  EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  EXPECT_EQ(t->ui.env.currentCard, kUpdates);
+  EXPECT_EQ(U8(Trim(FieldValue(updates, Record("UPD.DAT", updates.recordLength, 1), 2, 1))), "Old A");
+}
+
+TEST_F(JoinTest, ADeletedRecordWhoseFirstByteIsLostHasNoKey) {
+  // Deleted on the old machine: nothing kept beside the data file. "A100" with its first
+  // byte under the mark is not "100".
+  const CardDef keyed = MakeCard("K.DAT", {{"コード", 0, 6}, {"題名", 0, 12}});
+  std::string lost = MakeRecord(keyed, {"A100", "Lost"});
+  lost[0] = '\xff';
+  AddCard(kUpdates, keyed, "更新", {lost, MakeRecord(keyed, {"B200", "Live"})});
+  std::string gone = MakeRecord(books, {"Gone", "A200", "1", "box"});
+  gone[0] = '\xff';
+  AddCard(kBooks, books, "蔵書",
+          {MakeRecord(books, {"Old", "100", "1", "shelf"}), MakeRecord(books, {"Old2", "B200", "2", "desk"})});
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+  EXPECT_EQ(Books(), (std::vector<std::string>{"Old|100|1|shelf", "Live|B200||"}));
+
+  // The same on the target's side: a deleted book whose first field is its key.
+  AddCard(kUpdates, keyed, "更新", {MakeRecord(keyed, {"one", "Update"})});
+  AddCard(kBooks, books, "蔵書", {gone});
+  JoinFromMenu("1{RET}2{RET}1{RET}1{RET}{RET}");
+  EXPECT_EQ(Books(), (std::vector<std::string>{"xone|A200|1|box"}));
+}
+
+TEST_F(JoinTest, TheLastQuestionSaysWhatARewrittenRecordLoses) {
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  // The screen as the answer was awaited, then cleared for the transfer.
+  EXPECT_EQ(AwaitedRowText(t->ui.console, 21).find("一致した結合先のカードは空白から作り直されます"), 1u);
+  EXPECT_EQ(AwaitedRowText(t->ui.console, 22).find("隠し項目・コプロセスのコマンドは空白になります"), 1u);
+  EXPECT_EQ(Row(t->ui, 21), "");
 }
 
 TEST_F(JoinTest, BadNumbersSayWhyAndAskAgain) {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "catalogue/main_menu.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "transfer_support.h"
@@ -133,6 +133,26 @@ TEST_F(ProjectionTest, IntoItselfCopiesTheOriginalRecordsOnceAndRefusesTheErase)
   // In sorted order too.
   ProjectFromMenu("1{RET}1{RET}{RET}{RET}1{RET}0{RET}");
   EXPECT_EQ(ReadBytes("BOOKS.DAT").size(), after.size() + 6 * 26);
+}
+
+TEST_F(ProjectionTest, ALastRecordCutShortIsCopiedToo) {
+  // The file ends four bytes into its sixth record: those bytes are a record, read with
+  // blanks for the rest.
+  const std::string whole = ReadBytes("BOOKS.DAT");
+  WriteBytes("BOOKS.DAT", whole + "Tail");
+  ProjectFromMenu("1{RET}2{RET}{RET}{RET}{RET}");
+  EXPECT_EQ(ListTitles(), (std::vector<std::string>{"old|", "Botchan|", "Rashomon|ni", "Yukiguni|", "Tail|"}));
+  EXPECT_EQ(ReadBytes("BOOKS.DAT"), whole + "Tail");
+
+  // Into itself: the cut-short record is made whole before the copies follow it, so it is
+  // neither written over nor copied from a copy.
+  ProjectFromMenu("1{RET}1{RET}{RET}{RET}{RET}");
+  const std::string tail = "Tail" + std::string(22, ' ');
+  const std::string after = ReadBytes("BOOKS.DAT");
+  ASSERT_EQ(after.size(), whole.size() + 26 + 4 * 26);
+  EXPECT_EQ(after.substr(0, whole.size() + 26), whole + tail);
+  EXPECT_EQ(after.substr(after.size() - 26), tail);
+  EXPECT_EQ(after.substr(whole.size() + 26, 26), whole.substr(0, 26));
 }
 
 TEST_F(ProjectionTest, EscDuringTheCopyKeepsWhatWasWritten) {
