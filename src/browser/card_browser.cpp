@@ -88,7 +88,7 @@ void Register(Tomosu& t, const BrowserRun& run) {
     b.page = 1;
     for (;;) {
       EraseRecord(ui, t.current, b.page);
-      EditRecord(t, b.page);
+      EditRecord(t.ui, t.current, t.data, t.entry, b.page);
       Locate(ui, 24, 1);
       Print(ui, NumberText(RecordNumber(t.data, b.position)), true);
       if (!Accepted(ui)) {
@@ -119,7 +119,7 @@ void Modify(Tomosu& t, const BrowserRun& run) {
   Ui& ui = t.ui;
   BrowserState& b = t.browser;
   for (;;) {
-    EditRecord(t, b.page);
+    EditRecord(t.ui, t.current, t.data, t.entry, b.page);
     if (!Accepted(ui)) {
       ReadRecord(ui, t.data, b.position);
       return;
@@ -291,7 +291,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "F2")) {
       ExportCsv(t);
     } else if (KeyIs(ui, "F3")) {
-      ImportCsv(t);
+      ImportCsv(t.ui, t.current, t.data);
     } else if (KeyIs(ui, "F4")) {
       b.position = 1;
       CardTableList(t);

@@ -110,7 +110,7 @@ bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile
     BeepUi(ui);
     return false;
   }
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(t.ui, t.current, t.data, notShown, record);
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);

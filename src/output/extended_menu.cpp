@@ -71,7 +71,7 @@ int64_t BulkOutput(Tomosu& t) {
     ++count;
   }
   EndListOutput(t, out);
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(t.ui, t.current, t.data, notShown, record);
   EndJobLine(ui);
   return count;
 }
@@ -110,7 +110,7 @@ bool PurgeDeletedRecords(Tomosu& t) {
     EndJobLine(ui);
     return false;
   }
-  EndRecordJob(t, notShown, {});
+  EndRecordJob(t.ui, t.current, t.data, notShown, {});
   EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
   ShowRecordProgress(ui, word, kept, false, 3);

@@ -4,16 +4,13 @@
 #include <string>
 
 #include "state/browser_state.h"
+#include "state/entry_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "store/catalogue.h"
 #include "store/label_format.h"
 #include "platform/printer.h"
 #include "types/ui.h"
-
-struct EntryState {
-  std::string rowClipboard;  // the value of the last row deleted with F2
-};
 
 // The label print buffer: the 20 lines of the label being put together; cleared at start-up
 // to blank lines one byte narrower than the printer.
