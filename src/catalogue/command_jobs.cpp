@@ -70,7 +70,7 @@ int Import(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   std::string name;
   if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
-  const CsvImport done = ReadCsv(t, name, job.replace);
+  const CsvImport done = ReadCsv(ui, t.current, t.data, name, job.replace);
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   // Records that went in before a failure are the card's now: its indexes must know them.

@@ -87,7 +87,7 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     // The titles a spreadsheet's file starts with are no record.
     const bool first = !seenLine;
     seenLine = true;
-    if (first && IsCsvHeader(t.current, in.line, column)) continue;
+    if (first && IsCsvHeader(current, in.line, column)) continue;
     std::memset(record.data(), ' ', length);
     CsvLineToRecord(current, in.line, record, column);
     ++result.records;

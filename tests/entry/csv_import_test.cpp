@@ -210,7 +210,7 @@ TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
       else unsetenv("TOMOSU_CSV_HEADER");
       Open(card);
       ASSERT_TRUE(WriteCsv(*t, "A.CSV"));
-      CsvImport done = ReadCsv(*t, "A.CSV", true);
+      CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", true);
       EXPECT_TRUE(done.complete);
       EXPECT_EQ(done.records, card == kBooks ? 3 : 2);
       Open(card);
