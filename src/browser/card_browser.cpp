@@ -60,7 +60,7 @@ bool OpenCard(Tomosu& t, BrowserRun& run) {
 
 void EndCard(Tomosu& t) {
   EndIndexSearch(t.browser);
-  FinishPrintout(t);
+  FinishPrintout(t.ui, t.output);
   CloseDataFile(t.data);
 }
 
@@ -214,14 +214,14 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     if (KeyIs(ui, "F1")) {
       Modify(t, run);
     } else if (KeyIs(ui, "F2")) {
-      RecordOutput(t);
+      RecordOutput(t.ui, t.output, t.current, t.data);
     } else if (KeyIs(ui, "F3")) {
       RelatedCardLookup(t);
       DrawCard(t, run, b.page);
     } else if (KeyIs(ui, "F4")) {
       RunCoProcess(t, run);
     } else if (KeyIs(ui, "F5")) {
-      ListFormatOnRecord(t, b.page);
+      ListFormatOnRecord(t.ui, t.catalogue, t.current, t.data, t.output, b.page);
     } else if (KeyIs(ui, "F6")) {
       b.searchText.clear();
       PrepareSearch(b.pattern, b.searchText);
@@ -289,7 +289,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     if (KeyIs(ui, "F1")) {
       Register(t, run);
     } else if (KeyIs(ui, "F2")) {
-      ExportCsv(t);
+      ExportCsv(t.ui, t.catalogue, t.current, t.data);
     } else if (KeyIs(ui, "F3")) {
       ImportCsv(t.ui, t.current, t.data);
     } else if (KeyIs(ui, "F4")) {
@@ -304,7 +304,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(t);
     } else if (KeyIs(ui, "F6")) {
-      ExtendedMenu(t);
+      ExtendedMenu(t.ui, t.current, t.data, t.output, t.browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kCommandHelpTopic);
     } else if (KeyIs(ui, "ESC")) {

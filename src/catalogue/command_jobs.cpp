@@ -55,11 +55,11 @@ int Export(Tomosu& t, const CommandJob& job) {
   bool ok;
   if (job.file == "-") {
     ui.console.jobFile = "standard output";
-    ok = WriteCsvStream(t, 1, &count);
+    ok = WriteCsvStream(ui, t.current, t.data, 1, &count);
   } else {
     std::string name;
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
-    ok = WriteCsv(t, name, &count);
+    ok = WriteCsv(ui, t.catalogue, t.current, t.data, name, &count);
   }
   if (!ok) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records written to %s\n", count, ui.console.jobFile.c_str());
@@ -98,8 +98,8 @@ int Print(Tomosu& t) {
     ui.console.jobFile = printer && *printer ? printer : "TOMOSU.PRN";
   }
   ClearErrorFlag(ui);
-  const int64_t count = BulkOutput(t);
-  FinishPrintout(t);
+  const int64_t count = BulkOutput(ui, t.output, t.current, t.data);
+  FinishPrintout(ui, t.output);
   if (ErrorFlagSet(ui)) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records put out to %s (list mode %d)\n", count,
                ui.console.jobFile.c_str(), mode);
@@ -197,7 +197,7 @@ int RunCommandJob(const CommandJob& job) {
   SetColourDefaults(ui.env);
   ReadEnvironment(ui);
   if (ui.env.listMode == 0) ui.env.listMode = 1;
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(ui, t->output);
   CatalogueOpen(ui, t->catalogue);
   const int n = FindCard(ui, job.card);
   if (n == 0) return Fail(job.card, "no such card in this directory");

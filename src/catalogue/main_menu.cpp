@@ -156,7 +156,7 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
     Join(t, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
-    ListFormatMenu(t, current);
+    ListFormatMenu(t.ui, t.catalogue, t.current, t.data, t.output, current);
     AfterWork(ui);
   } else {
     BeepUi(ui);

@@ -66,15 +66,14 @@ int Finish(CsvFile& f) {
 }
 
 // The records into a CSV file or stream (book null) or a workbook.
-bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile* book, int64_t* written) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::string& name, CsvFile& out,
+                  WorkbookFile* book, int64_t* written) {
   const bool workbook = book != nullptr;
   const bool utf8 = CsvExportsUtf8();
   int rc = kOk;
   if (!workbook) {
     if (utf8) out.buffer += "\xEF\xBB\xBF";
-    if (CsvExportsHeader()) AppendCsvHeader(t.current, utf8, out.buffer);
+    if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
   }
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
@@ -87,12 +86,12 @@ bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    if (workbook) rc = WorkbookAddRecord(*book, t.current, record);
-    else AppendCsvLine(t.current, record, utf8, out.buffer);
+    if (workbook) rc = WorkbookAddRecord(*book, current, record);
+    else AppendCsvLine(current, record, utf8, out.buffer);
     ++count;
     if (draw) {
       TakeRecord(data, record);
-      ShowRecord(ui, t.current, data.record, 1);
+      ShowRecord(ui, current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
     if (rc == kOk && !workbook && out.buffer.size() >= kWriteChunk) rc = Write(out);
@@ -110,7 +109,7 @@ bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile
     BeepUi(ui);
     return false;
   }
-  EndRecordJob(t.ui, t.current, t.data, notShown, record);
+  EndRecordJob(ui, current, data, notShown, record);
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
@@ -122,11 +121,11 @@ bool WriteRecords(Tomosu& t, const std::string& name, CsvFile& out, WorkbookFile
 
 }  // namespace
 
-bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
-  Ui& ui = t.ui;
+bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name,
+              int64_t* written) {
   if (written) *written = 0;
   // The card's own files and the system's are never an export target.
-  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) {
+  if (IsOwnFile(ui, catalogue, data, name)) {
     HandleError(ui, kAccessError);
     BeepUi(ui);
     return false;
@@ -134,30 +133,29 @@ bool WriteCsv(Tomosu& t, const std::string& name, int64_t* written) {
   CsvFile out;
   WorkbookFile book;
   const bool workbook = IsWorkbookName(name);
-  int rc = workbook ? WorkbookCreate(book, name, t.current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
+  int rc = workbook ? WorkbookCreate(book, name, current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
   if (rc != kOk) {
     HandleError(ui, rc);
     BeepUi(ui);
     return false;
   }
-  return WriteRecords(t, name, out, workbook ? &book : nullptr, written);
+  return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, written);
 }
 
-bool WriteCsvStream(Tomosu& t, int fd, int64_t* written) {
+bool WriteCsvStream(Ui& ui, const CardDef& current, CardData& data, int fd, int64_t* written) {
   if (written) *written = 0;
   CsvFile out;
   out.stream = fd;
   out.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
-  return WriteRecords(t, "-", out, nullptr, written);
+  return WriteRecords(ui, current, data, "-", out, nullptr, written);
 }
 
-void ExportCsv(Tomosu& t) {
-  Ui& ui = t.ui;
+void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {
   std::string name = TextPrompt(ui, 24, 10, CsvFileName(ui.env.currentCard), 52, Colour(ui, kCommentTitle),
                                 Sjis("出力ファイル名"));
   if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) return;
   name = Trim(name);
   if (name.empty()) return;
   ClearErrorFlag(ui);
-  WriteCsv(t, name);
+  WriteCsv(ui, catalogue, current, data, name);
 }

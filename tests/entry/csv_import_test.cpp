@@ -209,12 +209,12 @@ TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
       if (c.header) setenv("TOMOSU_CSV_HEADER", c.header, 1);
       else unsetenv("TOMOSU_CSV_HEADER");
       Open(card);
-      ASSERT_TRUE(WriteCsv(*t, "A.CSV"));
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "A.CSV"));
       CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", true);
       EXPECT_TRUE(done.complete);
       EXPECT_EQ(done.records, card == kBooks ? 3 : 2);
       Open(card);
-      ASSERT_TRUE(WriteCsv(*t, "B.CSV"));
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.CSV"));
       EXPECT_EQ(ReadBytes("B.CSV"), ReadBytes("A.CSV"));
     }
   }
@@ -283,7 +283,7 @@ TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
   ResetUi(t->ui);
   t->current = card;
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
-  ASSERT_TRUE(WriteCsv(*t, "NUM.CSV"));
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "NUM.CSV"));
   EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
   ReadCsv(t->ui, t->current, t->data, "NUM.CSV", true);
   EXPECT_EQ(ReadBytes("NUM.DAT"), records);

@@ -52,7 +52,7 @@ TEST_F(XlsxExportTest, EveryValueOfTheSampleCards) {
             "s:ｶﾀｶﾅ ﾀｲﾄﾙ\ts:著者A\ts:著者B\n");
   Open(kStock);
   int64_t written = 0;
-  EXPECT_TRUE(WriteCsv(*t, "ZAIKO/STOCK.XLSX", &written));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "ZAIKO/STOCK.XLSX", &written));
   EXPECT_EQ(written, 2);
   EXPECT_EQ(Cells("ZAIKO/STOCK.XLSX"),
             "sheet 在庫\n"
@@ -106,7 +106,7 @@ TEST_F(XlsxExportTest, AFailedExportLeavesTheTargetAsItWas) {
   for (const char* name : {"NO/SUCH/X.xlsx", "DIR.xlsx"}) {
     SCOPED_TRACE(name);
     Open(kBooks);
-    EXPECT_FALSE(WriteCsv(*t, name));
+    EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
   }
   // A full disk while the workbook is written: the message, and the old file untouched.
@@ -114,14 +114,14 @@ TEST_F(XlsxExportTest, AFailedExportLeavesTheTargetAsItWas) {
       {
         Open(kBooks);
         LimitFileSize(1000);
-        WriteCsv(*t, "OLD.xlsx");
+        WriteCsv(t->ui, t->catalogue, t->current, t->data, "OLD.xlsx");
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes("OLD.xlsx"), "the old workbook");
   EXPECT_TRUE(NoTemporaries());
   // ESC after the first record: a whole workbook with that record.
   Open(kBooks, "", {"", rawkey::kEsc});
-  EXPECT_TRUE(WriteCsv(*t, "OLD.xlsx"));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "OLD.xlsx"));
   EXPECT_EQ(Cells("OLD.xlsx"),
             "sheet 蔵書\n"
             "s:書名\ts:著者1\ts:著者2\ts:出版年\n"
