@@ -202,7 +202,7 @@ int RunCommandJob(const CommandJob& job) {
   const int n = FindCard(ui, job.card);
   if (n == 0) return Fail(job.card, "no such card in this directory");
   ui.env.currentCard = n;
-  const CardOpening opening = OpenCardFiles(*t, n);
+  const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n);
   if (opening != CardOpening::Open)
     return Fail(job.card, opening == CardOpening::NotFound ? "no such card in this directory"
                                                            : "the card's definition or data file cannot be used");
