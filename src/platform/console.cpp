@@ -231,6 +231,14 @@ void ConsoleOpenTest(Console& c, std::vector<std::string> keys) {
   SetPace(c.pace, true);
 }
 
+void ConsoleOpenJob(Console& c, std::string file) {
+  c.keys.kind = KeySourceKind::Job;
+  c.keys.keys.clear();
+  c.keys.next = 0;
+  c.jobFile = std::move(file);
+  SetPace(c.pace, false);
+}
+
 void ConsoleClose(Console& c) {
   if (c.terminal) {
     TerminalClose(c.terminal);
@@ -290,6 +298,14 @@ void ConsoleFlush(Console& c) {
 
 std::string AwaitKey(Console& c) {
   Snapshot(c);
+  if (c.keys.kind == KeySourceKind::Job) {
+    // Nobody is there to answer: the question, whose row the cursor is on, is the message.
+    std::string text = AwaitedRowText(c, c.screen.row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    size_t from = text.find_first_not_of(' ');
+    std::fprintf(stderr, "tomosu: %s: %s\n", c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
+    EndProgram(c, 1);
+  }
   if (c.keys.kind != KeySourceKind::Terminal) {
     if (c.terminal) ConsoleFlush(c);
     if (c.signalFd >= 0) {
@@ -343,6 +359,7 @@ bool TakeWaitingKey(Console& c, std::string& raw) {
       c.keys.waiting.pop_front();
       return true;
     case KeySourceKind::Script:
+    case KeySourceKind::Job:
       break;
   }
   return false;
