@@ -122,7 +122,12 @@ TEST_F(ExtendedMenuTest, EraseAllOnlyWithY) {
   Browse(kStock, "{F6}3{RET}y{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), "");
   EXPECT_FALSE(Exists(std::string(kStockFile) + ".DEL"));
-  // The index holds no entry any more: a search finds nothing.
+  // The index is what a fresh build of the empty card gives, and a search finds nothing.
+  ASSERT_TRUE(Exists("IX2X1.INX"));
+  const std::string written = ReadBytes("IX2X1.INX");
+  Open(kStock);
+  BuildIndex(t->ui, kStock, t->current, t->data, 1);
+  EXPECT_EQ(ReadBytes("IX2X1.INX"), written);
   Browse(kStock, "C-3{RET}{RET}{ESC}");
   EXPECT_EQ(Trim(FieldValue(t->current, t->data.previous, 1, 1)), "");
 }
