@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_file.h"
+#include "types/card_definition.h"
 #include "types/ui.h"
 
 struct JobProgress {
@@ -21,8 +23,8 @@ bool EscWaiting(Ui& ui);
 // per record and a look at the clock every few dozen.
 bool ProgressDueNow(JobProgress& p);
 inline bool ProgressDue(JobProgress& p) { return (p.tick++ & 31) == 0 && ProgressDueNow(p); }
-struct Tomosu;
 // A job that draws only now and then ends with the screen it would have shown drawing every
 // record: the last record it handled (notShown: its position when it was not drawn, else
 // 0). The record buffer then holds `last`, the record read last.
-void EndRecordJob(Tomosu& t, int64_t notShown, std::string_view last);
+void EndRecordJob(Ui& ui, const CardDef& current, CardData& data, int64_t notShown,
+                  std::string_view last);

@@ -52,11 +52,9 @@ int Finish(CsvFile& f) {
 
 }  // namespace
 
-bool WriteCsv(Tomosu& t, const std::string& name) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name) {
   // The card's own files and the system's are never an export target.
-  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) {
+  if (IsOwnFile(ui, catalogue, data, name)) {
     HandleError(ui, kAccessError);
     BeepUi(ui);
     return false;
@@ -80,11 +78,11 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    AppendCsvLine(t.current, record, utf8, out.buffer);
+    AppendCsvLine(current, record, utf8, out.buffer);
     ++count;
     if (draw) {
       TakeRecord(data, record);
-      ShowRecord(ui, t.current, data.record, 1);
+      ShowRecord(ui, current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
     if (out.buffer.size() >= kWriteChunk && (rc = Write(out)) != kOk) {
@@ -99,7 +97,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
     BeepUi(ui);
     return false;
   }
-  EndRecordJob(t, notShown, record);
+  EndRecordJob(ui, current, data, notShown, record);
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
@@ -108,13 +106,12 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   return rc == kOk;
 }
 
-void ExportCsv(Tomosu& t) {
-  Ui& ui = t.ui;
+void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {
   std::string name = TextPrompt(ui, 24, 10, CsvFileName(ui.env.currentCard), 52, Colour(ui, kCommentTitle),
                                 Sjis("出力ファイル名"));
   if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) return;
   name = Trim(name);
   if (name.empty()) return;
   ClearErrorFlag(ui);
-  WriteCsv(t, name);
+  WriteCsv(ui, catalogue, current, data, name);
 }

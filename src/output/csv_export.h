@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "state/tomosu_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 #include "store/csv_line.h"
 
 // F2 on the command screen: asks for the file name and writes the card to it.
-void ExportCsv(Tomosu& t);
+void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data);
 // Writes every live, non-empty record of the open data file to the file, replacing it.
 // ESC stops between records; the file then holds the records written so far. The record
 // buffer holds the last record read. False when nothing could be written.
-bool WriteCsv(Tomosu& t, const std::string& name);
+bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name);
