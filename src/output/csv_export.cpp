@@ -121,7 +121,7 @@ bool WriteCsv(Tomosu& t, const std::string& name) {
   // The card's own files and the system's are never an export target.
   if (IsOwnFile(t, name)) {
     HandleError(ui, kAccessError);
-    BeepUi(ui);
+    SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), name);
     return false;
   }
   CsvFile out;

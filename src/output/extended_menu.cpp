@@ -67,6 +67,8 @@ void BulkOutput(Tomosu& t) {
     if (draw) ShowRecord(ui, t.current, data.record, 1);
     notShown = draw ? 0 : scan.position;
     RecordOutput(t, out);
+    // Refused once is refused for every record: the user has heard why.
+    if (out.refused) break;
   }
   EndListOutput(t, out);
   EndRecordJob(t, notShown, record);

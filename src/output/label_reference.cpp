@@ -43,7 +43,11 @@ void WriteReference(Tomosu& t) {
   std::string name;
   if (!AskName(ui, "書式出力ファィル名", name)) return;
   // The record goes over the first bytes of the file: never over a file the system lives on.
-  if (IsOwnFile(t, name)) return Refuse(ui);
+  if (IsOwnFile(t, name)) {
+    SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), name);
+    ui.lastKey = "ERR";
+    return;
+  }
   LabelFormatState& s = t.output.labelFormat;
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);

@@ -1,9 +1,11 @@
 #include "output/list_output.h"
 
 #include "browser/data_file.h"
+#include "catalogue/own_files.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/labels.h"
+#include "output/own_files.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
@@ -87,6 +89,17 @@ void PlaceOnLabel(Tomosu& t) {
   }
 }
 
+// A list file or printer's file that is a card's data (an old catalogue may name CTBL2.TXT
+// or TOMOSU.PRN as one) or a file the system lives on would take the lines as records: the
+// user is told, and nothing goes out in this output.
+bool MayAppendTo(Tomosu& t, ListOutput& out, const std::string& file) {
+  if (file.empty() || !IsOwnFile(t, file)) return true;
+  SayFileIsTaken(t.ui, 24, 2, Colour(t.ui, kCommentTitle), file);
+  out.refused = true;
+  out.told = true;
+  return false;
+}
+
 }  // namespace
 
 std::string ListFileName(int card) { return "CTBL" + std::to_string(card) + ".TXT"; }
@@ -94,17 +107,23 @@ std::string ListFileName(int card) { return "CTBL" + std::to_string(card) + ".TX
 void RecordOutput(Tomosu& t, ListOutput& out) {
   Ui& ui = t.ui;
   const int mode = ui.env.listMode;
+  if (mode < 1 || mode > 7 || out.refused) return;
+  if (mode == 7 || ToPrinter(mode)) {
+    if (!out.checked && !MayAppendTo(t, out, PrinterFileName())) return;
+    out.checked = true;
+  }
   if (mode == 7) {
     PlaceOnLabel(t);
     return;
   }
-  if (mode < 1 || mode > 6) return;
   if (ToPrinter(mode)) {
     t.output.printerUsed = true;
   } else if (!FileIsOpen(out.file)) {
+    const std::string name = ListFileName(ui.env.currentCard);
+    if (!MayAppendTo(t, out, name)) return;
     ClearErrorFlag(ui);
     // A list file that cannot be opened (a folder of that name, no access) takes nothing.
-    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) {
+    if (!Succeeded(ui, FileOpen(out.file, name, OpenMode::Append))) {
       out.refused = true;
       return;
     }
@@ -133,7 +152,7 @@ void EndListOutput(Tomosu& t, ListOutput& out) {
   FlushListFile(t, out);
   FileClose(out.file);
   // Nothing went to the list file: the user hears it, once, rather than nothing at all.
-  if (out.refused) BeepUi(t.ui);
+  if (out.refused && !out.told) BeepUi(t.ui);
   // What was printed is on its way when the output ends, not only when the printout does:
   // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
   HandlePrinterError(t.ui, PrinterFlush(t.output.printer));
