@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./test.sh
 
 install_missing
-configure
+configure -DTOMOSU_WERROR=OFF
 build --target tomosu tomosovl helpfile mkdemo
 if [ ! -e build/demo/TOMOSU.FMR ]; then
   build/bin/mkdemo build/demo

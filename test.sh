@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux sqlite3 time)
+PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev tmux sqlite3 time)
 
 install_missing() {
   local missing=() p
@@ -31,11 +31,12 @@ install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# Arguments are further cache settings, e.g. -DTOMOSU_WERROR=ON.
 configure() {
   if [ -f build/CMakeCache.txt ]; then
-    cmake -S . -B build >/dev/null
+    cmake -S . -B build "$@" >/dev/null
   else
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   fi
 }
 
@@ -45,7 +46,8 @@ build() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   install_missing
-  configure
+  # The tests hold the code to zero warnings; a user's or packager's build only reports them.
+  configure -DTOMOSU_WERROR=ON
   build
   ctest --test-dir build --output-on-failure -j "$(nproc)"
 fi

@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
+#include "store/catalogue.h"
+#include "types/environment.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

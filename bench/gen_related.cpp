@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

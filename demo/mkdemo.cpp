@@ -14,16 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
-#include "output/label_format.h"
+#include "store/label_format.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 namespace {
 

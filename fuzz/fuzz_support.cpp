@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "store/environment_table.h"
 
 namespace {
 

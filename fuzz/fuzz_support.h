@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // The first call makes an empty directory of its own and moves into it (removed at exit);
 // every later call empties it again, so that no input sees the files of another.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "entry/record_display.h"
 #include "fuzz_support.h"

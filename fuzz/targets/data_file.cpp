@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

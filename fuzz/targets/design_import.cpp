@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "fuzz_support.h"
 

@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/environment.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // An index file from outside, searched for a text until it gives no more candidates.
 #include <string>
 
-#include "browser/index_file.h"
+#include "store/index_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"
@@ -74,7 +74,7 @@ bool OpenCard(Tomosu& t, BrowserRun& run) {
 
 void EndCard(Tomosu& t) {
   EndIndexSearch(t.browser);
-  FinishPrintout(t);
+  FinishPrintout(t.ui, t.output);
   CloseDataFile(t.data);
 }
 
@@ -102,7 +102,7 @@ void Register(Tomosu& t, const BrowserRun& run) {
     b.page = 1;
     for (;;) {
       EraseRecord(ui, t.current, b.page);
-      EditRecord(t, b.page);
+      EditRecord(t.ui, t.current, t.data, t.entry, b.page);
       Locate(ui, 24, 1);
       Print(ui, NumberText(RecordNumber(t.data, b.position)), true);
       if (!Accepted(ui)) {
@@ -133,7 +133,7 @@ void Modify(Tomosu& t, const BrowserRun& run) {
   Ui& ui = t.ui;
   BrowserState& b = t.browser;
   for (;;) {
-    EditRecord(t, b.page);
+    EditRecord(t.ui, t.current, t.data, t.entry, b.page);
     if (!Accepted(ui)) {
       ReadRecord(ui, t.data, b.position);
       return;
@@ -228,14 +228,14 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     if (KeyIs(ui, "F1")) {
       Modify(t, run);
     } else if (KeyIs(ui, "F2")) {
-      RecordOutput(t);
+      RecordOutput(t.ui, t.catalogue, t.output, t.current, t.data);
     } else if (KeyIs(ui, "F3")) {
       RelatedCardLookup(t);
       DrawCard(t, run, b.page);
     } else if (KeyIs(ui, "F4")) {
       RunCoProcess(t, run);
     } else if (KeyIs(ui, "F5")) {
-      ListFormatOnRecord(t, b.page);
+      ListFormatOnRecord(t.ui, t.catalogue, t.current, t.data, t.output, b.page);
     } else if (KeyIs(ui, "F6")) {
       b.searchText.clear();
       PrepareSearch(b.pattern, b.searchText);
@@ -303,9 +303,9 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     if (KeyIs(ui, "F1")) {
       Register(t, run);
     } else if (KeyIs(ui, "F2")) {
-      ExportCsv(t);
+      ExportCsv(t.ui, t.catalogue, t.current, t.data);
     } else if (KeyIs(ui, "F3")) {
-      ImportCsv(t);
+      ImportCsv(t.ui, t.current, t.data);
     } else if (KeyIs(ui, "F4")) {
       b.position = 1;
       CardTableList(t);
@@ -318,7 +318,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(t);
     } else if (KeyIs(ui, "F6")) {
-      ExtendedMenu(t);
+      ExtendedMenu(t.ui, t.catalogue, t.current, t.data, t.output, t.browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kCommandHelpTopic);
     } else if (KeyIs(ui, "ESC")) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Where the card browser goes next.
 enum class BrowserStep { Command, Scan, Advance, Show, End };

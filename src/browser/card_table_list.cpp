@@ -9,13 +9,15 @@
 #include <charconv>
 #include <cstring>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "browser/search_conditions.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -88,7 +90,7 @@ void DrawEntries(Ui& ui, const Table& table) {
 bool ReadAndFilter(Tomosu& t, int64_t slot) {
   ShowRecordProgress(t.ui, {}, slot, false);
   ReadRecord(t.ui, t.data, Position(t.data, slot));
-  return RecordFilter(t);
+  return RecordFilter(t.data, t.current, t.constraint, t.browser.showDeleted);
 }
 
 TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
@@ -205,20 +207,6 @@ int64_t ReadRecordNumber(const std::string& typed) {
 
 }  // namespace
 
-void ShowRecordProgress(Ui& ui, std::string_view word, int64_t n, bool lineEnd, int blanks) {
-  constexpr size_t kMaxWord = 40, kMaxBlanks = 8;
-  char line[kMaxWord + 24 + kMaxBlanks];
-  const size_t w = std::min(word.size(), kMaxWord);
-  if (w > 0) std::memcpy(line, word.data(), w);
-  size_t size = w;
-  line[size++] = n < 0 ? '-' : ' ';
-  auto [end, ec] = std::to_chars(line + size, line + size + 22, n < 0 ? -n : n);
-  size = ec == std::errc() ? static_cast<size_t>(end - line) : size;
-  const size_t after = 1 + std::min(static_cast<size_t>(std::max(blanks, 0)), kMaxBlanks);
-  std::memset(line + size, ' ', after);
-  size += after;
-  PrintAt(ui, 24, 1, std::string_view(line, size), lineEnd);
-}
 
 void CardTableList(Tomosu& t) {
   Ui& ui = t.ui;

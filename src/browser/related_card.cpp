@@ -9,7 +9,7 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
@@ -18,6 +18,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 
 namespace {
 

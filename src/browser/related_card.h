@@ -2,7 +2,7 @@
 // partner key field holds the shown record's key, one after the other in the child card's
 // window over the parent's card screen.
 #pragma once
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 
 // Runs on the record in the record buffer of the card browser's open card. Reads the child
 // card into the other card definition; the child records go through the previous-record

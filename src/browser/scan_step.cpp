@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "browser/card_browser_run.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "browser/match.h"
-#include "browser/scan_looks.h"
-#include "browser/scan_window.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/match.h"
+#include "toolkit/scan_looks.h"
+#include "store/scan_window.h"
 #include "entry/record_display.h"
 #include "platform/console.h"
 #include "toolkit/draw.h"

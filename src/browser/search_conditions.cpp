@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -115,25 +115,6 @@ std::string PaddedLeft(const std::string& s, int width) {
 
 std::string ConstraintText(Ui& ui, int width, const char* title) {
   return TextPrompt(ui, 24, 2, "", width, Colour(ui, kCommentTitle), Sjis(title));
-}
-
-// Compares `pad` blanks followed by v with a bound, byte by byte (a prefix sorts first),
-// without building the padded text: the test runs once per record.
-int ComparePadded(size_t pad, std::string_view v, std::string_view bound) {
-  const size_t n = pad + v.size();
-  const size_t common = std::min(n, bound.size());
-  for (size_t k = 0; k < common; ++k) {
-    const unsigned char a = k < pad ? ' ' : static_cast<unsigned char>(v[k - pad]);
-    const unsigned char b = static_cast<unsigned char>(bound[k]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return n < bound.size() ? -1 : (n > bound.size() ? 1 : 0);
-}
-
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -287,23 +268,3 @@ void SetConstraint(Tomosu& t) {
   if (step == kDone) c = Constraint{type, f, first, second};
 }
 
-bool ConstraintTest(const Constraint& c, const CardDef& card, const std::string& record) {
-  if (c.type != 1 && c.type != 2) return true;
-  if (c.field < 1 || c.field > kMaxFields) return true;
-  std::string_view value = FieldValue(card, record, c.field, 1);
-  if (c.type == 1) return value.find(c.first) != std::string_view::npos;
-  std::string_view v = TrimView(value);
-  const int length = card.field[c.field].length;
-  const size_t pad = card.field[c.field].type == kNumber && length > static_cast<int>(v.size())
-                         ? static_cast<size_t>(length) - v.size()
-                         : 0;
-  if (!c.first.empty() && ComparePadded(pad, v, c.first) > 0) return false;
-  if (!c.second.empty() && ComparePadded(pad, v, c.second) < 0) return false;
-  return true;
-}
-
-bool RecordFilter(const Tomosu& t) {
-  if (IsEmpty(t.data)) return false;
-  if (IsDeleted(t.data) && t.browser.showDeleted == 0) return false;
-  return ConstraintTest(t.constraint, t.current, t.data.record);
-}

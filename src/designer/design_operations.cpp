@@ -2,8 +2,8 @@
 // the save of the definition as the card's catalogue record.
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/own_files.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"

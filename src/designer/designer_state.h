@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/card_definition.h"
-#include "catalogue/catalogue.h"
+#include "types/card_definition.h"
+#include "store/catalogue.h"
 #include "platform/programs.h"
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 struct Designer {
   Ui ui;

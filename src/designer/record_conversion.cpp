@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "designer/designer.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"

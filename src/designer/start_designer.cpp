@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "settings/environment_settings.h"
+#include "store/environment_table.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 

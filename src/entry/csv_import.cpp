@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browser/card_table_list.h"
-#include "browser/data_file.h"
-#include "browser/index_file.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "entry/csv_import_lines.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "output/csv_export.h"
-#include "output/long_job.h"
-#include "output/new_data_file.h"
+#include "store/csv_line.h"
+#include "entry/long_job.h"
+#include "store/new_data_file.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
+#include "toolkit/progress_line.h"
 #include "toolkit/prompts.h"
 
 namespace {
@@ -55,9 +55,7 @@ void SayReplaced(Ui& ui, int64_t replaced) {
 
 }  // namespace
 
-CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name, bool replace) {
   CsvImport result;
   ClearErrorFlag(ui);
   CsvLines in;
@@ -86,9 +84,9 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
     // A blank line gives no record: it would only be an empty one, which no scan shows.
     if (in.line.empty()) continue;
     std::memset(record.data(), ' ', length);
-    CsvLineToRecord(t.current, in.line, record, column);
+    CsvLineToRecord(current, in.line, record, column);
     ++result.records;
-    if (draw) ShowRecord(ui, t.current, record, 1);
+    if (draw) ShowRecord(ui, current, record, 1);
     notShown = draw ? 0 : next + 1;
     const std::string_view bytes(record.data(), length);
     if (replace) {
@@ -116,20 +114,19 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
       AbandonNewDataFile(fresh);
       return result;
     }
-    if (!CommitNewDataFile(ui, fresh, data, t.current)) return result;
+    if (!CommitNewDataFile(ui, fresh, data, current)) return result;
     result.changed = true;
   } else {
     if (!FlushAppend(ui, data, append)) return result;
     result.changed = result.records > 0;
   }
   result.complete = !stopped;
-  if (notShown != 0) ShowRecord(ui, t.current, record, 1);
+  if (notShown != 0) ShowRecord(ui, current, record, 1);
   ShowRecordProgress(ui, word, result.records, false, 3);
   return result;
 }
 
-void ImportCsv(Tomosu& t) {
-  Ui& ui = t.ui;
+void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
   const int titleColour = Colour(ui, kCommentTitle);
   std::string typed = TextPrompt(ui, 24, 33, "N", 0, titleColour, Sjis("現在のカードに上書きしますか？ YES= Y (ESC)"));
   if (!Accepted(ui)) return;
@@ -143,16 +140,16 @@ void ImportCsv(Tomosu& t) {
     std::string name = TextPrompt(ui, 24, 10, CsvFileName(card), 52, titleColour, Sjis("読込ファイル"));
     if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kImportHelp);
-      DrawCardScreen(ui, t.current, ui.env.cardName[card], 1);
+      DrawCardScreen(ui, current, ui.env.cardName[card], 1);
       continue;
     }
     if (!Accepted(ui)) return;
-    CsvImport done = ReadCsv(t, Trim(name), replace);
+    CsvImport done = ReadCsv(ui, current, data, Trim(name), replace);
     if (!done.opened) {
       TextPrompt(ui, 24, 40, "", 0, titleColour, Sjis("ファイルが有りません"));
       continue;
     }
-    if (done.changed) RebuildSetIndexes(ui, card, t.current, t.data);
+    if (done.changed) RebuildSetIndexes(ui, card, current, data);
     // The file was there, but its records could not all be stored (the error flag tells).
     if (ErrorFlagSet(ui)) BeepUi(ui);
     SayReplaced(ui, done.replaced);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "browser/data_file.h"
-#include "browser/match.h"
+#include "store/data_file.h"
+#include "store/match.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"

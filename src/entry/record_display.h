@@ -3,13 +3,9 @@
 #include <array>
 #include <string>
 
-#include "catalogue/card_definition.h"
-#include "toolkit/ui.h"
-
-struct FieldMarks {
-  std::array<int, kMaxFields + 1> field{};  // [1..40]: 0 = no match
-  bool recordMatch = false;
-};
+#include "types/card_definition.h"
+#include "types/field_marks.h"
+#include "types/ui.h"
 
 // Where the child card's own layout (origin row 2, column 2) lands on the screen.
 struct ChildPlacement {

@@ -39,10 +39,10 @@ void HandleError(Ui& ui, int code) {
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));
   SetColour(ui, 7);
   Locate(ui, 1, 1);
-  bool memory = code == kMemory || code == kStringSpace || (code == kBadRecordNumber && !ui.designer);
+  bool memory = code == kOutOfMemory || code == kStringSpace || (code == kBadRecordNumber && !ui.designer);
   if (memory) {
     Print(ui, Sjis("メモリが足りません"));
-  } else if (code == kDeviceTimeout) {
+  } else if (code == kPrinterTimeout) {
     Print(ui, Sjis("PRINT.SYS が設定されていない可能性大"));
   } else {
     Print(ui, GeneralMessage(code));

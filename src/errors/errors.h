@@ -1,17 +1,8 @@
 // The run-time error handler shared by both programs: failures of the flag group set the
 // error flag and the caller goes on; the others show their message and end the program.
 #pragma once
-#include "toolkit/ui.h"
-
-enum ErrorCode : int {
-  kIllegalFunctionCall = 5,
-  kOverflow = 6,
-  kMemory = 7,
-  kDivisionByZero = 11,
-  kStringSpace = 14,
-  kDeviceTimeout = 24,
-  kBadRecordNumber = 63,
-};
+#include "platform/error_codes.h"
+#include "types/ui.h"
 
 bool IsFlagError(int code);
 // code 0 does nothing. A flag error sets ui.errorFlag to "ERR"; a fatal one does not return.

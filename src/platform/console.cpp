@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/key_table.h"
 #include "platform/sjis.h"
 #include "platform/terminal.h"
 
@@ -58,23 +58,6 @@ void Stop(Console& c) {
     c.screen.changed = true;
   }
 }
-
-struct KeyName {
-  const char* name;
-  const char* raw;
-  size_t len;
-};
-
-// The raw bytes of every key the key table names.
-const KeyName kKeyNames[] = {
-    {"RETURN", "\r", 1}, {"RET", "\r", 1},     {"ESC", "\x1b", 1},   {"BS", "\x08", 1},
-    {"TAB", "\t", 1},    {"CTRL-C", "\x03", 1}, {"CTRL-E", "\x05", 1},
-    {"F1", "\0;", 2},    {"F2", "\0<", 2},      {"F3", "\0=", 2},     {"F4", "\0>", 2},
-    {"F5", "\0?", 2},    {"F6", "\0@", 2},      {"F7", "\0A", 2},     {"F8", "\0B", 2},
-    {"F9", "\0C", 2},    {"F10", "\0D", 2},     {"↑", "\0H", 2},      {"←", "\0K", 2},
-    {"→", "\0M", 2},     {"↓", "\0P", 2},       {"HELP", "\0O", 2},   {"UP", "\0Q", 2},
-    {"DOWN", "\0I", 2},  {"CLR", "\0G", 2},     {"INS", "\0R", 2},    {"DEL", "\0S", 2},
-};
 
 // Returns after a signal that ends the program has been taken care of; true for a resize.
 bool TakeSignal(Console& c) {
@@ -140,18 +123,12 @@ bool ParseKeyScript(std::string_view s, std::vector<std::string>& keys, std::str
         return false;
       }
       std::string_view name = s.substr(i + 1, close - i - 1);
-      bool found = false;
-      for (const KeyName& k : kKeyNames) {
-        if (name == k.name) {
-          keys.emplace_back(k.raw, k.len);
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
+      const KeyTableEntry* key = KeyOfName(name);
+      if (!key) {
         error = "unknown key {" + std::string(name) + "} in key file";
         return false;
       }
+      keys.push_back(RawKey(key->key));
       i = close + 1;
       continue;
     }
@@ -323,18 +300,18 @@ std::string AwaitKey(Console& c) {
   for (;;) {
     std::string raw;
     if (TerminalReadKey(c.terminal, raw)) {
-      if (raw == "\x03" || raw == "\x05") return raw;  // the way out works on any screen
+      if (IsKey(raw, Key::CtrlC) || IsKey(raw, Key::CtrlE)) return raw;  // the way out works on any screen
       if (TerminalTooSmall(c.terminal)) {
         // The user cannot see the screen the key would act on.
         Beep(c);
         continue;
       }
-      if (raw == "\x0c") {  // Ctrl+L: the terminal is drawn anew
+      if (IsKey(raw, Key::CtrlL)) {  // Ctrl+L: the terminal is drawn anew
         c.redraw = true;
         ConsoleFlush(c);
         continue;
       }
-      if (raw == "\x1a") {  // Ctrl+Z
+      if (IsKey(raw, Key::CtrlZ)) {  // Ctrl+Z
         Stop(c);
         continue;
       }
@@ -347,12 +324,6 @@ std::string AwaitKey(Console& c) {
     if (n > 0 && (p[1].revents & POLLIN)) TakeSignal(c);
     if (n > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) EndProgram(c, 0);
   }
-}
-
-int64_t MonotonicNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 std::string PollKey(Console& c) {

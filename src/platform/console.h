@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 
 struct Terminal;  // the ncurses presenter and keyboard (terminal.cpp)
@@ -88,8 +89,6 @@ std::string AwaitKey(Console& c);
 // record: it looks at the real input only every few milliseconds and shows the screen at
 // most about 30 times a second.
 std::string PollKey(Console& c);
-// The monotonic clock in nanoseconds, by which PollKey and the long jobs pace their looks.
-int64_t MonotonicNs();
 
 void Beep(Console& c);
 // Shows the model now (long work with a visible step, e.g. progress).

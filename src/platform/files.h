@@ -1,5 +1,5 @@
 // Files: a small owner of a POSIX descriptor with reads and writes at 64-bit byte offsets.
-// Every failure comes back as a code of the system's error table (see errors/), never as
+// Every failure comes back as a code of the system's error table (error_codes.h), never as
 // errno, so callers hand it straight to the error handler.
 #pragma once
 #include <cstdint>
@@ -7,22 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Codes of the error table that the file layer produces.
-enum FileError : int {
-  kOk = 0,
-  kOutOfMemory = 7,
-  kPrinterTimeout = 24,
-  kBadFileNumber = 52,
-  kFileNotFound = 53,
-  kReadPastEnd = 62,
-  kBadFileName = 64,
-  kDeviceUnavailable = 68,
-  kDiskFull = 61,
-  kDeviceIo = 57,
-  kWriteProtected = 70,
-  kAccessError = 75,
-  kPathNotFound = 76,
-};
+#include "platform/error_codes.h"
+
 int ErrnoToCode(int err);
 
 enum class OpenMode {

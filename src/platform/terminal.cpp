@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/clock.h"
 #include "platform/screen_look.h"
 #include "platform/sjis.h"
 #include "platform/terminal_keys.h"
@@ -68,11 +68,7 @@ std::string FromHex(const char* hex) {
   return out;
 }
 
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t NowMs() { return MonotonicNs() / 1000000; }
 
 // What one cell of the terminal shows, as sent.
 struct Shown {

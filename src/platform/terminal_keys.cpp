@@ -3,13 +3,13 @@
 
 #include <curses.h>
 
+#include "platform/key_table.h"
 #include "platform/sjis.h"
 
 namespace {
 
-// An extended key of the key table: a zero byte and the key's code.
-TerminalKey Extended(int code, std::string& raw) {
-  raw.assign({'\0', static_cast<char>(code)});
+TerminalKey Table(Key k, std::string& raw) {
+  raw = RawKey(k);
   return TerminalKey::Key;
 }
 
@@ -17,36 +17,30 @@ TerminalKey Extended(int code, std::string& raw) {
 
 TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
   raw.clear();
-  auto extended = [&raw](int code) { return Extended(code, raw); };
+  auto key = [&raw](Key k) { return Table(k, raw); };
   if (isKeyCode) {
     if (code >= static_cast<unsigned>(KEY_F(1)) && code <= static_cast<unsigned>(KEY_F(10)))
-      return extended(59 + static_cast<int>(code - KEY_F(1)));
+      return key(FunctionKey(1 + static_cast<int>(code - KEY_F(1))));
     switch (code) {
-      case KEY_UP: return extended(72);
-      case KEY_LEFT: return extended(75);
-      case KEY_RIGHT: return extended(77);
-      case KEY_DOWN: return extended(80);
+      case KEY_UP: return key(Key::Up);
+      case KEY_LEFT: return key(Key::Left);
+      case KEY_RIGHT: return key(Key::Right);
+      case KEY_DOWN: return key(Key::Down);
       // HELP, CLR and the ROLL keys sit on End, Home and the page keys; the keypad's
       // corner keys and the Find/Select keys of VT220-style terminals are the same keys.
-      case KEY_HOME: case KEY_A1: case KEY_FIND: return extended(71);
-      case KEY_END: case KEY_C1: case KEY_SELECT: return extended(79);
-      case KEY_NPAGE: case KEY_C3: return extended(81);
-      case KEY_PPAGE: case KEY_A3: return extended(73);
-      case KEY_IC: return extended(82);
-      case KEY_DC: return extended(83);
-      case KEY_BACKSPACE: raw = "\x08"; return TerminalKey::Key;
-      case KEY_ENTER: raw = "\r"; return TerminalKey::Key;
+      case KEY_HOME: case KEY_A1: case KEY_FIND: return key(Key::Clr);
+      case KEY_END: case KEY_C1: case KEY_SELECT: return key(Key::Help);
+      case KEY_NPAGE: case KEY_C3: return key(Key::RollUp);
+      case KEY_PPAGE: case KEY_A3: return key(Key::RollDown);
+      case KEY_IC: return key(Key::Ins);
+      case KEY_DC: return key(Key::Del);
+      case KEY_BACKSPACE: return key(Key::Bs);
+      case KEY_ENTER: return key(Key::Return);
       default: return TerminalKey::Drop;
     }
   }
-  if (code == '\r' || code == '\n') {
-    raw = "\r";
-    return TerminalKey::Key;
-  }
-  if (code == 0x7F || code == 0x08) {
-    raw = "\x08";
-    return TerminalKey::Key;
-  }
+  if (code == '\r' || code == '\n') return Table(Key::Return, raw);
+  if (code == 0x7F || code == 0x08) return Table(Key::Bs, raw);
   // A lone zero byte would read as the start of an extended key.
   if (code == 0) return TerminalKey::Drop;
   if (code < 0x80) {
@@ -63,7 +57,7 @@ TerminalKey MapTerminalKey(bool isKeyCode, unsigned code, std::string& raw) {
 
 TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
   raw.clear();
-  auto extended = [&raw](int code) { return Extended(code, raw); };
+  auto key = [&raw](Key k) { return Table(k, raw); };
   if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return TerminalKey::Drop;
   const char final = seq.back();
   // Keys held with Shift, Ctrl or Alt (a modifier after ';') are not keys of the table,
@@ -73,32 +67,29 @@ TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
   for (size_t i = 1; i < seq.size() && seq[i] >= '0' && seq[i] <= '9'; ++i)
     number = number * 10 + (seq[i] - '0');
   switch (final) {
-    case 'A': return extended(72);
-    case 'B': return extended(80);
-    case 'C': return extended(77);
-    case 'D': return extended(75);
-    case 'H': return extended(71);
-    case 'F': return extended(79);
-    case 'P': return extended(59);
-    case 'Q': return extended(60);
-    case 'R': return extended(61);
-    case 'S': return extended(62);
+    case 'A': return key(Key::Up);
+    case 'B': return key(Key::Down);
+    case 'C': return key(Key::Right);
+    case 'D': return key(Key::Left);
+    case 'H': return key(Key::Clr);
+    case 'F': return key(Key::Help);
+    case 'P': return key(Key::F1);
+    case 'Q': return key(Key::F2);
+    case 'R': return key(Key::F3);
+    case 'S': return key(Key::F4);
     case 'M':
-      if (seq[0] == 'O') {
-        raw = "\r";  // Enter on the keypad
-        return TerminalKey::Key;
-      }
+      if (seq[0] == 'O') return key(Key::Return);  // Enter on the keypad
       return TerminalKey::Drop;
     case '~':
       switch (number) {
-        case 1: case 7: return extended(71);
-        case 4: case 8: return extended(79);
-        case 2: return extended(82);
-        case 3: return extended(83);
-        case 5: return extended(73);
-        case 6: return extended(81);
-        case 11: case 12: case 13: case 14: case 15: return extended(59 + number - 11);
-        case 17: case 18: case 19: case 20: case 21: return extended(64 + number - 17);
+        case 1: case 7: return key(Key::Clr);
+        case 4: case 8: return key(Key::Help);
+        case 2: return key(Key::Ins);
+        case 3: return key(Key::Del);
+        case 5: return key(Key::RollDown);
+        case 6: return key(Key::RollUp);
+        case 11: case 12: case 13: case 14: case 15: return key(FunctionKey(1 + number - 11));
+        case 17: case 18: case 19: case 20: case 21: return key(FunctionKey(6 + number - 17));
         default: return TerminalKey::Drop;
       }
     default: return TerminalKey::Drop;
@@ -107,8 +98,7 @@ TerminalKey MapEscapeSequence(std::string_view seq, std::string& raw) {
 
 std::string AltDigitKey(unsigned code) {
   if (code < '0' || code > '9') return {};
-  int n = code == '0' ? 10 : static_cast<int>(code - '0');
-  return std::string{'\0', static_cast<char>(58 + n)};
+  return RawKey(FunctionKey(code == '0' ? 10 : static_cast<int>(code - '0')));
 }
 
 namespace {
@@ -147,7 +137,7 @@ Decoded DecodeTerminalInput(std::string& in, const std::vector<NamedSequence>& n
       if (in.size() == 1) {
         if (!timedOut) return Decoded::NeedMore;
         in.erase(0, 1);
-        raw = "\x1b";
+        raw = RawKey(Key::Esc);
         return Decoded::Key;
       }
       const unsigned char next = static_cast<unsigned char>(in[1]);
@@ -177,7 +167,7 @@ Decoded DecodeTerminalInput(std::string& in, const std::vector<NamedSequence>& n
       if (prefix && !timedOut) return Decoded::NeedMore;
       // Escape and then another key: the escape is a key of its own.
       in.erase(0, 1);
-      raw = "\x1b";
+      raw = RawKey(Key::Esc);
       return Decoded::Key;
     }
     const int len = Utf8Length(b);

@@ -4,8 +4,9 @@
 #pragma once
 #include <string>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "platform/console.h"
 
 // False with a message for the user when the program cannot start.

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     StartDesigner(*d);
   } catch (const std::bad_alloc&) {
     // Out of memory anywhere in the run: the memory message, then the end.
-    HandleError(d->ui, kMemory);
+    HandleError(d->ui, kOutOfMemory);
   } catch (...) {
     // Never leave the user with a terminal in raw mode.
     ConsoleClose(d->ui.console);

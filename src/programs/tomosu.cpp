@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/menu/startup.h"
-#include "catalogue/tomosu_state.h"
+#include "catalogue/startup.h"
+#include "state/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     RunTomosu(*t);
   } catch (const std::bad_alloc&) {
     // Out of memory anywhere in the run: the memory message, then the end.
-    HandleError(t->ui, kMemory);
+    HandleError(t->ui, kOutOfMemory);
   } catch (...) {
     // Never leave the user with a terminal in raw mode.
     ConsoleClose(t->ui.console);

@@ -4,6 +4,7 @@
 
 #include "platform/sjis.h"
 #include "settings/environment_settings.h"
+#include "store/environment_table.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

@@ -1,7 +1,7 @@
 // The environment settings of the designer: colours, bar shape, printer width and the
 // wrap-search position.
 #pragma once
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // The menu "環境セット": runs one setting and writes the environment table.
 void EnvironmentMenu(Ui& ui);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // Text at the cursor in the current text colour.
 void Locate(Ui& ui, int row, int col);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 std::string EditLine(Ui& ui, int row, int col, const std::string& initial, int max,
                      int cursorColour, int eraseColour);

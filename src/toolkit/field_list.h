@@ -1,6 +1,6 @@
 // The numbered list of a card's 40 field names beside a field-number input.
 #pragma once
-#include "catalogue/card_definition.h"
-#include "toolkit/ui.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 void DrawFieldList(Ui& ui, const CardDef& card);

@@ -1,6 +1,6 @@
 // The help viewer: one page of TOMOSU.HLP, looked up in the current directory and then
 // beside the program.
 #pragma once
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 void ShowHelp(Ui& ui, int topic);

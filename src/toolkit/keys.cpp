@@ -3,35 +3,12 @@
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 
-namespace {
-
-struct NamedKey {
-  std::string raw;
-  const char* name;  // UTF-8
-};
-
-// The key table, in the order keys are recognised.
-const std::vector<NamedKey>& KeyTable() {
-  static const std::vector<NamedKey> table = {
-      {rawkey::F(1), "F1"},  {rawkey::F(2), "F2"}, {rawkey::F(3), "F3"},  {rawkey::F(4), "F4"},
-      {rawkey::F(5), "F5"},  {rawkey::F(6), "F6"}, {rawkey::F(7), "F7"},  {rawkey::F(8), "F8"},
-      {rawkey::F(9), "F9"},  {rawkey::F(10), "F10"}, {rawkey::kEsc, "ESC"}, {rawkey::kReturn, "RETURN"},
-      {rawkey::kBs, "BS"},   {rawkey::kTab, "TAB"}, {rawkey::kUp, "↑"},    {rawkey::kLeft, "←"},
-      {rawkey::kRight, "→"}, {rawkey::kHelp, "HELP"}, {rawkey::kDown, "↓"}, {rawkey::kRollUp, "UP"},
-      {rawkey::kRollDown, "DOWN"}, {rawkey::kClr, "CLR"}, {rawkey::kIns, "INS"}, {rawkey::kDel, "DEL"},
-  };
-  return table;
-}
-
-}  // namespace
-
 std::string NameKey(Ui& ui, const std::string& raw) {
-  if (raw == "\x05" || raw == "\x03") EndProgram(ui.console, 0);
-  for (const NamedKey& k : KeyTable()) {
-    if (raw == k.raw) {
-      ui.lastKey = Sjis(k.name);
-      return {};
-    }
+  if (IsKey(raw, Key::CtrlC) || IsKey(raw, Key::CtrlE)) EndProgram(ui.console, 0);
+  const KeyTableEntry* key = KeyOfRaw(raw);
+  if (key && *key->name != '\0') {
+    ui.lastKey = Sjis(key->name);
+    return {};
   }
   ui.lastKey.clear();
   return raw;

@@ -2,16 +2,8 @@
 #pragma once
 #include <string>
 
-#include "toolkit/ui.h"
-
-// The raw bytes of the named keys, for tests and for code that builds raw keys.
-namespace rawkey {
-inline const std::string F(int n) { return std::string{'\0', static_cast<char>(58 + n)}; }
-inline const std::string kEsc = "\x1b", kReturn = "\r", kBs = "\x08", kTab = "\t";
-inline const std::string kUp{'\0', 72}, kLeft{'\0', 75}, kRight{'\0', 77}, kDown{'\0', 80};
-inline const std::string kHelp{'\0', 79}, kRollUp{'\0', 81}, kRollDown{'\0', 73};
-inline const std::string kClr{'\0', 71}, kIns{'\0', 82}, kDel{'\0', 83};
-}  // namespace rawkey
+#include "platform/key_table.h"
+#include "types/ui.h"
 
 // Names a raw key: sets ui.lastKey ("RETURN", "F1", "↑" ... as Shift-JIS, "" for an
 // ordinary character) and returns the raw key for an ordinary character, else "".

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 std::string TextPrompt(Ui& ui, int row, int col, const std::string& initial, int max,
                        int titleColour, const std::string& title);

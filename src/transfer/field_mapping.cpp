@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "platform/sjis.h"
 #include "toolkit/edit_line.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/card_definition.h"
+#include "types/card_definition.h"
 
 // Per source field 1-40 the target field that receives its values, 0 for none.
 struct FieldMapping {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "transfer/sort.h"
 #include "transfer/transfer_common.h"
 

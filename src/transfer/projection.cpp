@@ -8,6 +8,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -104,7 +105,7 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
       ReadSlot(ui, source, reader, pick.slot);
       uint8_t& s = state[static_cast<size_t>(pick.place)];
       s = kSkipped;
-      if (!RecordFilter(t)) continue;
+      if (!RecordFilter(t.data, t.current, t.constraint, t.browser.showDeleted)) continue;
       TakeBackFirstByte(source, pick.slot);
       char* at = built.data() + static_cast<size_t>(pick.place) * size;
       BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "transfer/field_mapping.h"
 #include "transfer/transfer_common.h"
 

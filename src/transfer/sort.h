@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "catalogue/card_definition.h"
-#include "toolkit/ui.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 // The keys of the slots read, all in one block of fixed stride (the key field's length),
 // so that the memory grows with the key bytes only.

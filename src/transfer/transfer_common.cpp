@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browser/index_file.h"
-#include "catalogue/own_files.h"
+#include "store/index_file.h"
+#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"

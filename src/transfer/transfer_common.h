@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/data_file.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "state/tomosu_state.h"
 #include "platform/files.h"
 
 // Draws the main menu's title screen (the window and the program name, without the card

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/tomosu_state.h"
+#include "entry/record_display.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
+#include "store/catalogue.h"
+#include "state/tomosu_state.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"
@@ -160,6 +162,65 @@ TEST_F(CardBrowserTest, SearchIgnoresWidthAndCaseAndMarksTheFields) {
     Run(kBooks, c.keys);
     EXPECT_EQ(LastShown(), c.lastShown) << c.keys;
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(t->browser.marks.field[i] != 0, c.marked[i] != 0) << c.keys << " field " << i;
+  }
+}
+
+// An address book with readings: a name written in one width is found in the other, a
+// half-width kana with its voiced mark being the one voiced kana.
+TEST_F(CardBrowserTest, VoicedKanaAreFoundInEitherWidth) {
+  CardDef c;
+  c.dataFile = "KANA.DAT";
+  c.recordLength = 22;
+  c.fieldCount = 2;
+  c.windowRight = 40;
+  c.windowBottom = 10;
+  c.pageCount = 1;
+  for (int i = 1; i <= 2; ++i) {
+    FieldDef& f = c.field[i];
+    f.name = i == 1 ? SJ("名前") : SJ("フリガナ");
+    f.position = 1 + 10 * (i - 1);
+    f.length = i == 1 ? 10 : 12;
+    f.repeat = 1;
+    f.column = 2;
+    f.row = 2 + 2 * i;
+  }
+  AddCard(kPaged, c, "KANA");
+  std::string data;
+  for (const char* name : {"山田", "鈴木", "ジョン", "パン屋", "ヴィラ", "田中"}) {
+    std::string n = SJ(name);
+    n.resize(10, ' ');
+    data += n;
+  }
+  std::string readings;
+  for (const char* reading : {"ﾔﾏﾀﾞ ﾀﾛｳ", "スズキ", "ｼﾞｮﾝ", "ﾊﾟﾝﾔ", "ｳﾞｨﾗ", "ﾀﾅｶ"}) {
+    std::string r = SJ(reading);
+    r.resize(12, ' ');
+    readings += r;
+  }
+  std::string records;
+  for (size_t k = 0; k < 6; ++k) records += data.substr(k * 10, 10) + readings.substr(k * 12, 12);
+  WriteBytes("KANA.DAT", records);
+  struct Case {
+    const char* keys;
+    const char* lastShown;
+    std::array<int, 3> marked;  // fields 1-2 marked or not
+  } cases[] = {
+      {"ヤマダ{RET}{ESC}{ESC}", "山田", {0, 0, 1}},
+      {"ｽｽﾞｷ{RET}{ESC}{ESC}", "鈴木", {0, 0, 1}},
+      {"ジョン{RET}{ESC}{ESC}", "ジョン", {0, 1, 1}},
+      {"パン{RET}{ESC}{ESC}", "パン屋", {0, 1, 1}},
+      {"ヴィ{RET}{ESC}{ESC}", "ヴィラ", {0, 1, 1}},
+      // ﾀﾞ is ダ, not タ: only ﾔﾏﾀﾞ holds ダ, and タ stands in 山田's ﾀﾛｳ and 田中's ﾀﾅｶ;
+      // ﾊﾟ is パ, so no record holds ハ.
+      {"ダ{RET}{RET}{ESC}{ESC}", "山田", {0, 0, 1}},
+      {"タ{RET}{RET}{ESC}{ESC}", "田中", {0, 0, 1}},
+      {"ﾊ{RET}{ESC}{ESC}", "", {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    t->browser.marks = FieldMarks{};
+    Run(kPaged, c.keys);
+    EXPECT_EQ(LastShown(), c.lastShown) << c.keys;
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(t->browser.marks.field[i] != 0, c.marked[i] != 0) << c.keys << " field " << i;
   }
 }
 

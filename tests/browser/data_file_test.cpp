@@ -1,4 +1,4 @@
-#include "browser/data_file.h"
+#include "store/data_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "browser/search_conditions.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/tomosu_state.h"
+#include "store/catalogue.h"
+#include "state/tomosu_state.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
 

@@ -14,7 +14,9 @@
 
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
-#include "catalogue/environment.h"
+#include "state/tomosu_state.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "platform/sjis.h"
 #include "toolkit/keys.h"
 

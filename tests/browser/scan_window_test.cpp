@@ -1,6 +1,6 @@
 // The skip search of the forward scan against the plain match test: on random cards,
 // records and texts, no record that the plain test passes is ever skipped.
-#include "browser/scan_window.h"
+#include "store/scan_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
@@ -25,12 +25,14 @@ bool PlainPasses(const CardDef& card, const SearchPattern& p, const std::string&
 }
 
 // Characters whose raw forms overlap: letters in both cases and widths, katakana full and
-// half width with voiced marks, kanji and hiragana that share lead bytes, kanji whose trail
-// byte is a letter or a lead byte, blanks of both widths, digits, a lone lead byte.
+// half width with voiced marks (which make one character with the kana before them), kanji
+// and hiragana that share lead bytes, kanji whose trail byte is a letter, a lead byte, a
+// kana or a mark, blanks of both widths, digits, a lone lead byte.
 const std::vector<std::string>& Alphabet() {
   static const std::vector<std::string> a = {
       "a", "A", SJ("ａ"), SJ("Ａ"), "x", "X", SJ("ｘ"), SJ("Ｘ"), "w", SJ("ｗ"), " ", SJ("　"), SJ("ｶ"), SJ("カ"),
       SJ("ﾞ"), SJ("゛"), SJ("ガ"), SJ("モ"), SJ("ア"), SJ("日"), SJ("本"), SJ("語"), SJ("存"), SJ("在"), SJ("の"),
+      SJ("ﾀ"), SJ("ダ"), SJ("ﾊ"), SJ("ﾟ"), SJ("パ"), SJ("ｳ"), SJ("ヴ"), SJ("安"), SJ("萎"), SJ("過"),
       "7", SJ("７"), "-", SJ("－"), "\x82", "\x9f", "\xe0", "\xff"};
   return a;
 }
@@ -129,6 +131,11 @@ TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
       {"A", SJ("アアアアア") + SJ("アアアアア"), 2},
       {"語語", SJ("語語語語語") + SJ("語語語語語"), 0},
       {"存在", SJ("abc存在hij") + SJ("abcde存在j"), 1},
+      // A half-width kana and its mark are one character, in either width.
+      {"ダ", SJ("abcﾀﾞfghij") + SJ("abcdefghij"), 0},
+      {"ﾀﾞ", SJ("abcdefghij") + SJ("abcdeダhij"), 1},
+      {"タ", SJ("abcﾀﾞfghij") + SJ("abcdeﾀﾞhij"), 2},
+      {"ﾞ", SJ("abcﾀﾞfghij") + SJ("abcdeダﾞij"), 1},
   };
   for (const Case& c : cases) {
     SearchPattern p;
@@ -140,6 +147,28 @@ TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
       EXPECT_EQ(NextCandidateRecord(p, plan, raw, 2, 10), c.candidate) << c.text << " in " << U8(c.records);
     }
   }
+}
+
+// A value that ends in a half-width kana whose voiced mark lies outside it reads the kana
+// alone (タ), where the record reads the voiced kana (ダ): it holds the text although the
+// record holds it only elsewhere, outside every value.
+TEST(NextCandidateRecord, AValueThatEndsBeforeTheMarkOfItsLastKana) {
+  CardDef card;
+  card.recordLength = 10;
+  card.fieldCount = 1;
+  card.field[1] = FieldDef{};
+  card.field[1].position = 1;
+  card.field[1].length = 2;
+  ScanWindow plan;
+  PlanScan(plan, card);
+  SearchPattern p;
+  PrepareSearch(p, SJ("タ"));
+  const std::string records = SJ("xﾀﾞタ     ") + SJ("xﾀﾞｶ      ");
+  std::string bytes = std::string(kAnchorSlack, ' ') + records + std::string(kAnchorSlack, ' ');
+  const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;
+  ASSERT_TRUE(PlainPasses(card, p, records.substr(0, 10)));
+  EXPECT_EQ(NextCandidateRecord(p, plan, raw, 2, 10), 0u);
+  EXPECT_FALSE(PlainPasses(card, p, records.substr(10)));
 }
 
 TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) {

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "browser/search_conditions.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/tomosu_state.h"
+#include "store/catalogue.h"
+#include "state/tomosu_state.h"
+#include "store/record_filter.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "errors/errors.h"
 #include "fuzz_support.h"
 #include "platform/files.h"

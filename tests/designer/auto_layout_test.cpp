@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "support/test_ui.h"
 

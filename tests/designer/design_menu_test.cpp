@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

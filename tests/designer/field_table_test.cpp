@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "support/test_ui.h"
 

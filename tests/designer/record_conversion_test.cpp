@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/catalogue.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "browser/index_file.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
 #include "output/csv_export.h"
 
@@ -26,7 +26,7 @@ struct CsvImportTest : CardDir {
   std::vector<std::string> ImportIntoStock(const std::string& csv, bool replace = true) {
     WriteBytes("IN.CSV", csv);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "IN.CSV", replace);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", replace);
     EXPECT_TRUE(done.opened);
     std::vector<std::string> records;
     const std::string file = ReadBytes(kStockFile);
@@ -97,12 +97,12 @@ TEST_F(CsvImportTest, EscDuringTheImport) {
   CopyTestData("expected/CTBL1.CSV");
   // Replacing: the card stays as it was. Appending: the lines read so far are in.
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  CsvImport done = ReadCsv(*t, "CTBL1.CSV", true);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
   EXPECT_FALSE(done.complete);
   EXPECT_EQ(ReadBytes(kBooksFile), before);
   EXPECT_FALSE(LeftTemporary());
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  done = ReadCsv(*t, "CTBL1.CSV", false);
+  done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
   EXPECT_EQ(done.records, 2);
   EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4}));
 }
@@ -115,12 +115,12 @@ TEST_F(CsvImportTest, FilesThatCannotBeReadOrWritten) {
   AsUnprivileged([&] {
     // No read permission: not opened, nothing changed.
     Open(kStock);
-    EXPECT_FALSE(ReadCsv(*t, "SECRET.CSV", true).opened);
+    EXPECT_FALSE(ReadCsv(t->ui, t->current, t->data, "SECRET.CSV", true).opened);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     // The folder of the data file takes no new file: replacing changes nothing.
     chmod("ZAIKO", 0555);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "OK.CSV", true);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "OK.CSV", true);
     EXPECT_FALSE(done.changed);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     chmod("ZAIKO", 0755);
@@ -137,7 +137,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(100);
-        ReadCsv(*t, "CTBL1.CSV", true);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -147,7 +147,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(before.size() + 40);
-        ReadCsv(*t, "CTBL1.CSV", false);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -196,12 +196,15 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
       {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
       {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
+      // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
+      {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
+      {"UTF-8 katakana", "\"ﾈｺ\",1\r\n\"アイ\",2\r\n", SJ("アイ"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes("IN.CSV", c.csv);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "IN.CSV", true);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", true);
     EXPECT_EQ(done.replaced, c.replaced);
     const std::string file = ReadBytes(kStockFile);
     ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
@@ -210,6 +213,25 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   // The import says how many characters became 〓.
   WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
   EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "2 字を〓にしました");
+}
+
+TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
+  // Every non-ASCII byte of these records is a half-width katakana pair that is also valid
+  // UTF-8, so the Shift-JIS export is a valid UTF-8 file.
+  const std::string records = Stock(SJ("ﾈｺ"), "1", SJ("echo ﾐｶ")) + Stock(SJ("ﾐｶﾘｽ"), "22", "") +
+                              Stock(SJ("ﾄｳ"), "333", SJ("ﾘｽ")) + Stock(SJ("猫ﾈｺ"), "4", "");
+  for (const char* encoding : {"", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    WriteBytes(kStockFile, records);
+    setenv("TOMOSU_CSV_ENCODING", encoding, 1);
+    std::filesystem::remove("CTBL2.CSV");
+    Browse(kStock, "{F2}{RET}{ESC}");
+    ASSERT_TRUE(Exists("CTBL2.CSV"));
+    // Another card's records in between, so that the import has something to replace.
+    WriteBytes(kStockFile, Stock("X", "9", ""));
+    Browse(kStock, "{F3}y{RET}{ESC}");
+    EXPECT_EQ(ReadBytes(kStockFile), records);
+  }
 }
 
 TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
@@ -226,9 +248,9 @@ TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
   ResetUi(t->ui);
   t->current = card;
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
-  ASSERT_TRUE(WriteCsv(*t, "NUM.CSV"));
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "NUM.CSV"));
   EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
-  ReadCsv(*t, "NUM.CSV", true);
+  ReadCsv(t->ui, t->current, t->data, "NUM.CSV", true);
   EXPECT_EQ(ReadBytes("NUM.DAT"), records);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/match.h"
+#include "store/match.h"
 #include "platform/screen.h"
 #include "platform/screen_look.h"
 #include "support/test_ui.h"

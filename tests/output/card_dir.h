@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "browser/card_browser.h"
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
-#include "catalogue/tomosu_state.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
+#include "state/tomosu_state.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"

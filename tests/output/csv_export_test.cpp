@@ -48,7 +48,7 @@ TEST_F(CsvExportTest, NeverWritesOverTheSystemsOwnFiles) {
     SCOPED_TRACE(c.typed);
     const std::string before = ReadBytes(c.file);
     Open(kBooks, "x");  // a key for the message
-    EXPECT_FALSE(WriteCsv(*t, c.typed));
+    EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, c.typed));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     EXPECT_EQ(ReadBytes(c.file), before);
     EXPECT_EQ(t->ui.console.beeps, 1);
@@ -61,7 +61,7 @@ TEST_F(CsvExportTest, TargetsThatCannotBeWritten) {
   for (const char* name : {"DIR.CSV", "NO/SUCH/DIR/X.CSV"}) {
     SCOPED_TRACE(name);
     Open(kBooks);
-    EXPECT_FALSE(WriteCsv(*t, name));
+    EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
   }
   EXPECT_TRUE(std::filesystem::is_directory("DIR.CSV"));
@@ -71,7 +71,7 @@ TEST_F(CsvExportTest, EscStopsBetweenRecordsWithWholeLines) {
   // The first look finds nothing, the second ESC: record 1 is written, then the export
   // stops; the file ends with that whole line.
   Open(kBooks, "", {"", rawkey::kEsc});
-  EXPECT_TRUE(WriteCsv(*t, "PART.CSV"));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "PART.CSV"));
   const std::string all = Expected("CTBL1.CSV");
   EXPECT_EQ(ReadBytes("PART.CSV"), all.substr(0, all.find("\r\n") + 2));
 }
@@ -79,7 +79,7 @@ TEST_F(CsvExportTest, EscStopsBetweenRecordsWithWholeLines) {
 TEST_F(CsvExportTest, Utf8WhenTheSettingAsksForIt) {
   setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
   Open(kBooks);
-  EXPECT_TRUE(WriteCsv(*t, "U.CSV"));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "U.CSV"));
   EXPECT_EQ(ReadBytes("U.CSV"), SjisToUtf8(Expected("CTBL1.CSV")));
   EXPECT_NE(ReadBytes("U.CSV").find("\"吾輩は猫である\""), std::string::npos);
 }

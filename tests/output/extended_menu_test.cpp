@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "browser/index_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
 #include "output/card_dir.h"
-#include "output/new_data_file.h"
+#include "store/new_data_file.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   const std::string before = ReadBytes(kBooksFile);
   // ESC between records.
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  EXPECT_FALSE(PurgeDeletedRecords(*t));
+  EXPECT_FALSE(PurgeDeletedRecords(t->ui, t->current, t->data));
   EXPECT_EQ(ReadBytes(kBooksFile), before);
   EXPECT_FALSE(LeftTemporary());
   // A full disk: the error message, the end of the program, the old file.
@@ -76,7 +77,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
       {
         Open(kBooks);
         LimitFileSize(100);
-        PurgeDeletedRecords(*t);
+        PurgeDeletedRecords(t->ui, t->current, t->data);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -85,7 +86,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   AsUnprivileged([&] {
     chmod("ZAIKO", 0555);
     Open(kStock);
-    EXPECT_FALSE(PurgeDeletedRecords(*t));
+    EXPECT_FALSE(PurgeDeletedRecords(t->ui, t->current, t->data));
     chmod("ZAIKO", 0755);
     EXPECT_FALSE(LeftTemporary("ZAIKO"));
   });
@@ -147,7 +148,7 @@ TEST_F(ExtendedMenuTest, BulkOutputPutsOutEveryLiveRecordInFileOrder) {
   t->ui.env.listMode = 4;
   Open(kBooks, "", {"", rawkey::kEsc});
   t->ui.env.listMode = 4;
-  BulkOutput(*t);
+  BulkOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   EXPECT_EQ(ReadBytes("CTBL1.TXT"), Expected("LIST-MODE4.TXT").substr(0, Expected("LIST-MODE4.TXT").find("\r\n" + SJ("書名")) + 2));
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "browser/card_browser.h"
-#include "catalogue/catalogue.h"
+#include "state/tomosu_state.h"
+#include "store/catalogue.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -26,7 +28,7 @@ TEST(LabelFlow, DesignedInTheBrowserAndPrintedRecordByRecord) {
   ResetUi(t->ui, "{RET}{F5}7{F1}{F2}{RET}{F2}{RET}{F2}{ESC}{ESC}");
   ReadEnvironment(t->ui);
   t->ui.env.printerWidth = 0;  // never set: labels work with 80 columns
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
   t->ui.env.currentCard = 1;
   CardBrowser(*t);

@@ -1,6 +1,6 @@
 // Label format storage: the 558-byte record against the sample TOMOSU.SFM and SYOSHIKI.SAV,
 // the place of each card's formats in the file, the reference file and damaged files.
-#include "output/label_format.h"
+#include "store/label_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "catalogue/tomosu_state.h"
+#include "state/tomosu_state.h"
 #include "output/label_reference.h"
 #include "support/test_ui.h"
 
@@ -156,21 +156,21 @@ TEST_F(LabelFormatTest, DamagedFormatFilesGiveEmptyFormats) {
 TEST_F(LabelFormatTest, ReferenceFileTakesTheFormatOverByteForByte) {
   CopyTestData("cards/SYOSHIKI.SAV");
   ResetUi(ui, "{RET}" + NameKeys("COPY.SAV"));
-  ReadReference(*t);
+  ReadReference(t->ui, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "");
   EXPECT_EQ(U8(s.format.name), "在庫札");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "");
   EXPECT_EQ(ReadBytes("COPY.SAV"), ReadBytes("SYOSHIKI.SAV"));
 }
 
 TEST_F(LabelFormatTest, ReferenceDialogueEndsByItsKeys) {
   ResetUi(ui, "{ESC}{HELP}{F4}{ESC}");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "ESC");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "HELP");
-  ReadReference(*t);  // F4 asks again
+  ReadReference(t->ui, t->output.labelFormat);  // F4 asks again
   EXPECT_EQ(ui.lastKey, "ESC");
   EXPECT_FALSE(std::filesystem::exists("SYOSHIKI.SAV"));
 }
@@ -195,7 +195,8 @@ TEST_F(LabelFormatTest, UnusableReferenceFilesAreRefusedWithABeep) {
     // A file the system lives on is named in a message that waits for a key.
     ResetUi(ui, NameKeys(c.name) + (c.write && std::string(c.name) != "DIR.SAV" ? "x" : ""));
     ui.env.cardName[1] = SJ("蔵書");
-    c.write ? WriteReference(*t) : ReadReference(*t);
+    c.write ? WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat) : ReadReference(t->ui,
+                             t->output.labelFormat);
     EXPECT_EQ(ui.lastKey, "ERR");
     EXPECT_EQ(ui.console.beeps, 1);
     EXPECT_EQ(s.format.name, "MINE");

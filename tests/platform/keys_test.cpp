@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_table.h"
 #include "platform/terminal_keys.h"
 
 namespace {
@@ -37,6 +38,29 @@ TEST(KeyScript, RefusesWhatItCannotType) {
   std::string error;
   ParseKeyScript("{NOPE}", keys, error);
   EXPECT_NE(error.find("NOPE"), std::string::npos);
+}
+
+TEST(KeyTable, EveryNameAndEveryRawKeyLeadsToOneKey) {
+  // The key file reader, the terminal decoder and the screens' names meet in the table: a
+  // name read from a key file must come back as the same key from its bytes.
+  for (const KeyTableEntry& e : kKeyTable) {
+    const std::string raw = RawKey(e.key);
+    ASSERT_EQ(KeyOfRaw(raw), &e) << e.name;
+    EXPECT_TRUE(IsKey(raw, e.key));
+    if (*e.name != '\0') {
+      EXPECT_EQ(KeyOfName(e.name), &e);
+    }
+    for (const KeyTableEntry& other : kKeyTable) {
+      if (&other != &e) {
+        EXPECT_FALSE(IsKey(raw, other.key)) << e.name << " " << other.name;
+      }
+    }
+  }
+  EXPECT_EQ(KeyOfName("RET"), KeyOfName("RETURN"));
+  EXPECT_EQ(KeyOfName(""), nullptr);  // the unnamed controls cannot be typed in a key file
+  EXPECT_EQ(KeyOfRaw("a"), nullptr);
+  EXPECT_EQ(KeyOfRaw(std::string{'\0', 'z'}), nullptr);
+  EXPECT_EQ(RawKey(FunctionKey(10)), Ext(68));
 }
 
 TEST(TerminalKeys, MapToTheKeyTable) {

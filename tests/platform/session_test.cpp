@@ -140,7 +140,8 @@ TEST(Session, CtrlLRedrawsTheWholeScreen) {
   run.out.clear();
   run.Send("\x0c");
   EXPECT_TRUE(run.ReadUntil("カード一覧")) << run.out;
-  EXPECT_TRUE(run.ReadUntil("\033[H\033[2J") || run.out.find("\033[H\033[2J") != std::string::npos) << run.out;
+  // The clear goes before the text, so it has mostly arrived with it already.
+  EXPECT_TRUE(run.out.find("\033[H\033[2J") != std::string::npos || run.ReadUntil("\033[H\033[2J")) << run.out;
   run.Send("\x03");
   run.Wait();
 }

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/environment.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
+#include "catalogue/main_menu.h"
 #include "entry/record_display.h"
 #include "platform/screen_look.h"
 #include "platform/sjis.h"

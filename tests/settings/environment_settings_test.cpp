@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/environment_settings.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 
 std::vector<std::string> Keys(const std::string& script) {
   std::vector<std::string> keys;

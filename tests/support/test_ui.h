@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/ui.h"
+#include "types/ui.h"
 
 // Keys in the key file notation ({RETURN}, {F1}, {↑} ..., UTF-8 text types characters).
 std::vector<std::string> Keys(const std::string& script);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "platform/sjis.h"
 #include "transfer_support.h"
 

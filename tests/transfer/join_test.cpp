@@ -1,14 +1,15 @@
 // The join from the main menu: the dialogue, the matching by key, the transfer of records
 // that matched nothing, and the results against the first-match rule done the slow way.
+#include "state/tomosu_state.h"
 #include "transfer/join.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "catalogue/main_menu.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "transfer/field_mapping.h"

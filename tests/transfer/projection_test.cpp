@@ -1,13 +1,14 @@
 // The projection from the main menu: the dialogue, the copy, and what lands in the files.
+#include "state/tomosu_state.h"
 #include "transfer/projection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "browser/data_file.h"
-#include "browser/index_file.h"
-#include "catalogue/menu/main_menu.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "catalogue/main_menu.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "transfer_support.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "browser/data_file.h"
+#include "store/data_file.h"
 #include "transfer_support.h"
 
 namespace {

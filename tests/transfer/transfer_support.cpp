@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/data_file.h"
-#include "catalogue/catalogue.h"
+#include "store/data_file.h"
+#include "store/catalogue.h"
 #include "platform/sjis.h"
 
 CardDef MakeCard(const std::string& dataFile, const std::vector<FieldSpec>& fields) {

@@ -1,0 +1,76 @@
+#include "store/csv_line.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "platform/sjis.h"
+#include "store/data_file.h"
+#include "toolkit/blanks.h"
+
+namespace {
+
+// One value's bytes, in the file's encoding.
+void AppendText(std::string_view sjis, bool utf8, std::string& out) {
+  if (!utf8) {
+    out.append(sjis);
+    return;
+  }
+  for (size_t i = 0; i < sjis.size();) {
+    const unsigned char b = static_cast<unsigned char>(sjis[i]);
+    const size_t len = CharLength(sjis, i);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
+      if (cp == 0) out += '?';
+      else AppendUtf8(out, cp);
+    }
+    i += len;
+  }
+}
+
+void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
+  out += '"';
+  for (size_t from = 0;;) {
+    size_t quote = value.find('"', from);
+    AppendText(value.substr(from, quote == std::string_view::npos ? quote : quote - from + 1), utf8, out);
+    if (quote == std::string_view::npos) break;
+    out += '"';
+    from = quote + 1;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string CsvFileName(int card) { return "CTBL" + std::to_string(card) + ".CSV"; }
+
+bool CsvExportsUtf8() {
+  const char* setting = std::getenv("TOMOSU_CSV_ENCODING");
+  return setting && (strcasecmp(setting, "UTF-8") == 0 || strcasecmp(setting, "UTF8") == 0);
+}
+
+void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out) {
+  bool first = true;
+  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
+    const FieldDef& f = card.field[i];
+    if (f.type == kHidden) continue;
+    for (int j = 1; j <= Repeats(f); ++j) {
+      if (!first) out += ',';
+      first = false;
+      std::string_view value = TrimTrailingBlanks(FieldValue(card, record, i, j));
+      // A number goes bare; one that holds a comma or a quote (typed into a number field
+      // through an import) would not read back as one column, so it is quoted like text.
+      if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
+        AppendQuoted(value, utf8, out);
+      else
+        AppendText(value, utf8, out);
+    }
+  }
+  if (card.coProcess == 1) {
+    if (!first) out += ',';
+    AppendQuoted(TrimBlanks(CoProcessArea(card, record)), utf8, out);
+  }
+  out += "\r\n";
+}

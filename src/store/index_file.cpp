@@ -1,0 +1,146 @@
+#include "store/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "store/match.h"
+#include "toolkit/scan_looks.h"
+#include "errors/errors.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "toolkit/draw.h"
+#include "toolkit/keys.h"
+
+namespace {
+
+// Index searches read block after block: a window spares a system call per block.
+constexpr size_t kIndexReadAhead = 256 * 1024;
+
+void BlankBlock(std::string& block) {
+  if (block.size() < static_cast<size_t>(kIndexBlock)) block.resize(kIndexBlock, ' ');
+  std::memset(block.data(), ' ', kIndexBlock);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+std::string IndexFileName(int card, int field) {
+  return "IX" + std::to_string(card) + "X" + std::to_string(field) + ".INX";
+}
+
+void RebuildSetIndexes(Ui& ui, int card, const CardDef& def, CardData& data) {
+  for (int k = 1; k <= 3; ++k)
+    if (def.indexField[k] != 0) BuildIndex(ui, card, def, data, def.indexField[k]);
+}
+
+bool OpenIndex(Ui& ui, File& index, int card, int field) {
+  if (!Succeeded(ui, FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite))) return false;
+  FileSetReadAhead(index, kIndexReadAhead);
+  return true;
+}
+
+int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) {
+  // A field without length would make every block hold an endless number of entries.
+  if (field < 1 || field > kMaxFields || def.field[field].length <= 0) {
+    HandleError(ui, kDivisionByZero);
+    return kDivisionByZero;
+  }
+  const int len = def.field[field].length;
+  const int recordLength = data.recordLength;
+  if (len > kIndexBlock || recordLength <= 0) {
+    HandleError(ui, kIllegalFunctionCall);
+    return kIllegalFunctionCall;
+  }
+  File index;
+  int rc = FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite);
+  if (!Succeeded(ui, rc)) return rc;
+
+  const int perBlock = kIndexBlock / len;
+  std::string& buffer = data.previous;
+  int64_t position = 1;
+  int64_t block = 1;
+  PrintAt(ui, 24, 1, Sjis("索引編成中:") + NumberText(field), true);
+  bool complete = false;
+  for (;;) {
+    BlankBlock(buffer);
+    size_t slot = 0;
+    int count = 1;
+    for (;;) {
+      std::string key = PollKey(ui.console);
+      if (key == rawkey::kEsc) break;
+      if (position > data.length) {
+        complete = true;
+        break;
+      }
+      ReadRecord(ui, data, position);
+      std::string_view value = TrimBlanks(FieldValue(def, data.record, field, 1));
+      // A field that lies past the end of the record has no bytes at all (not even an
+      // address): its slot stays blank.
+      if (!value.empty())
+        std::memcpy(buffer.data() + slot, value.data(), std::min(value.size(), static_cast<size_t>(len)));
+      slot += static_cast<size_t>(len);
+      position += recordLength;
+      if (++count > perBlock) break;
+    }
+    rc = FileWriteAt(index, (block - 1) * kIndexBlock, buffer.data(), kIndexBlock);
+    if (!Succeeded(ui, rc)) return rc;
+    if (count <= perBlock) break;  // stopped inside this block
+    ++block;
+  }
+  // Blocks of an earlier, longer build would only give candidates that the data file no
+  // longer has; a build stopped by ESC leaves them, as they still lead to later records.
+  if (complete) FileTruncate(index, block * kIndexBlock);
+  return kOk;
+}
+
+bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,
+                 int64_t& block, int& searchPosition, std::string& blockBuffer, int64_t& candidate,
+                 bool* stopped) {
+  if (stopped) *stopped = false;
+  if (fieldLength <= 0) {
+    HandleError(ui, kDivisionByZero);
+    return false;
+  }
+  if (fieldLength > kIndexBlock || recordLength <= 0) {
+    HandleError(ui, kIllegalFunctionCall);
+    return false;
+  }
+  int64_t length = 0;
+  if (!Succeeded(ui, FileLength(index, length))) return false;
+  const int64_t blocks = length / kIndexBlock;
+  const int perBlock = kIndexBlock / fieldLength;
+  if (block < 1) block = 1;
+  if (blockBuffer.size() < static_cast<size_t>(kIndexBlock)) blockBuffer.resize(kIndexBlock, ' ');
+  for (bool between = false; block <= blocks; between = true) {
+    uint64_t at = 0;
+    if (between && EscAmongLooks(ui.console, 1, at)) {
+      if (stopped) *stopped = true;
+      return false;
+    }
+    size_t got = 0;
+    if (!Succeeded(ui, FileReadAt(index, (block - 1) * kIndexBlock, blockBuffer.data(), kIndexBlock, got)))
+      return false;
+    std::string_view bytes(blockBuffer.data(), got);
+    size_t from = searchPosition < 1 ? 0 : static_cast<size_t>(searchPosition - 1);
+    size_t j = from <= bytes.size() && (!text.empty() || from < bytes.size()) ? FindBytes(bytes, text, from)
+                                                                              : std::string_view::npos;
+    // The blank tail after the last slot belongs to no record.
+    if (j != std::string_view::npos && static_cast<int64_t>(j / fieldLength) < perBlock) {
+      int64_t entry = static_cast<int64_t>(j / fieldLength) + 1;
+      int64_t record = (block - 1) * perBlock + entry;
+      candidate = (record - 1) * recordLength + 1;
+      searchPosition = static_cast<int>(j) + 1 + fieldLength;
+      return true;
+    }
+    searchPosition = 1;
+    ++block;
+  }
+  return false;
+}

@@ -1,0 +1,29 @@
+// A card's data file rebuilt beside the old one: whatever rewrites all records of a card
+// (purge, import over the old records) writes them into a ReplacingFile of the data file and
+// puts it in place only when it is complete, so ESC, a write error, a full disk or a killed
+// process leave the old file or the new one, never a mixture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/data_file.h"
+#include "platform/files.h"
+#include "types/ui.h"
+
+struct NewDataFile {
+  ReplacingFile file;
+  std::string pending;    // records not yet written
+};
+
+// Starts the new file. False (error flag set through the error handler) when it cannot be
+// created; nothing is then left behind.
+bool BeginNewDataFile(Ui& ui, NewDataFile& f, const CardData& data);
+// Adds one record (the first recordLength bytes of the buffer). False after a write error,
+// which has already gone through the error handler, the new file removed first.
+bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record);
+// Makes the new file the card's data file and opens it in place of the old one. The kept
+// first bytes of deleted records belong to the old record numbers and go.
+bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card);
+// Drops the new file; the data file stays as it was.
+void AbandonNewDataFile(NewDataFile& f);
