@@ -1,6 +1,7 @@
 #include "catalogue/main_menu.h"
 
 #include "browser/card_browser.h"
+#include "state/tomosu_state.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
 #include "errors/errors.h"
@@ -68,7 +69,9 @@ void AfterWork(Ui& ui) {
 
 MenuCalls DefaultMenuCalls() {
   MenuCalls calls;
-  calls.browse = CardBrowser;
+  calls.browse = [](Tomosu& t) {
+    CardBrowser(t.ui, t.catalogue, t.current, t.other, t.data, t.browser, t.constraint, t.entry, t.output);
+  };
   calls.runInPlace = RunInPlace;
   return calls;
 }

@@ -1,8 +1,10 @@
 #include "catalogue/startup.h"
 
+#include "state/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
+#include "store/pending_conversion.h"
 #include "output/labels.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -44,6 +46,7 @@ void StartUp(Tomosu& t, const MenuCalls& calls) {
   CatalogueOpen(ui, t.catalogue);
   // The directory is this session's (the lock is held): what killed programs left is gone.
   RemoveDeadTemporaries("");
+  SettleConversions(ui, t.catalogue);
   if (RecoverCardNames(ui, t.catalogue)) WriteEnvironment(ui);
 
   if (!t.startArgument.empty()) {

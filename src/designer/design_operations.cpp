@@ -5,6 +5,7 @@
 #include "store/data_file.h"
 #include "store/own_files.h"
 #include "designer/designer.h"
+#include "designer/record_conversion.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -96,6 +97,7 @@ bool CopyDesign(Designer& d) {
       if (CardStored(d, k) && CatalogueReadImage(ui, d.catalogue, k, image)) {
         d.image = std::move(image);
         RecordToCard(d.image, d.def, ui.env.cardName[d.card]);
+        FollowFieldsByName(d);
         return true;
       }
       BeepUi(ui);
@@ -176,6 +178,7 @@ void ImportDesign(Designer& d) {
         TextPrompt(ui, 24, 2, "", 0, 7, CutToBytes(dataFile, 20) + Sjis(" はデータファイル名にできません"));
         d.def.dataFile.clear();
       }
+      FollowFieldsByName(d);
       return;
     }
     BeepUi(ui);

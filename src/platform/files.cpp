@@ -378,6 +378,8 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes) {
   return rc;
 }
 
+void SyncDirectoryOf(std::string_view name) { SyncDirectory(DirectoryOf(OsName(name))); }
+
 int FileRename(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return kBadFileName;
   const std::string a = OsName(from), b = OsName(to);

@@ -97,6 +97,9 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes);
 // crash that follows it.
 int FileRename(std::string_view from, std::string_view to);
 
+// Syncs the directory that holds `name`, so that a delete or a rename there lasts.
+void SyncDirectoryOf(std::string_view name);
+
 // Removes the temporary files of ReplacingFile left in a directory by processes that were
 // killed before their rename. Call it only while holding the directory's lock.
 void RemoveDeadTemporaries(std::string_view directory);

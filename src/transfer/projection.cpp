@@ -8,6 +8,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "state/tomosu_state.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -190,7 +191,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         break;
       }
       case kConstraint:
-        SetConstraint(t);
+        SetConstraint(t.ui, t.current, t.constraint);
         if (KeyGoesBack(ui)) {
           DrawMenuScreen(ui, frame);
           step = kTarget;
@@ -212,7 +213,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
           step = kConstraint;
         } else if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(t.ui, t.current);
         } else {
           BeepUi(ui);
         }
@@ -223,11 +224,11 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
           if (direction == 0 || direction == 1) step = kCopy;
           else BeepUi(ui);
         } else if (KeyGoesBack(ui)) {
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(t.ui, t.current);
           step = kSortKey;
         } else if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(t.ui, t.current);
         } else {
           BeepUi(ui);
         }

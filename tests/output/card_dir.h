@@ -63,7 +63,8 @@ struct CardDir : ::testing::Test {
   void Browse(int card, const std::string& keys, const std::vector<std::string>& waiting = {}) {
     Start(keys, waiting);
     t->ui.env.currentCard = card;
-    CardBrowser(*t);
+    CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                t->output);
     EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left over: " << keys;
   }
 

@@ -31,7 +31,8 @@ TEST(LabelFlow, DesignedInTheBrowserAndPrintedRecordByRecord) {
   ClearLabelBuffer(t->ui, t->output);
   ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
   t->ui.env.currentCard = 1;
-  CardBrowser(*t);
+  CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+              t->output);
   EXPECT_EQ(t->ui.env.listMode, 7);
   EXPECT_FALSE(t->output.printerUsed);
   ASSERT_EQ(PrinterClose(t->output.printer), 0);
