@@ -298,6 +298,6 @@ std::string PrinterFile() {
   Printer p;
   Resolve(p);
   // "|command", and "pdf|command" for a document handed to a command.
-  if (IsCommand(p) || p.target.starts_with("pdf|")) return "";
+  if (IsCommand(p) || p.target.starts_with(kPdfCommand)) return "";
   return p.target;
 }
