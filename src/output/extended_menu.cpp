@@ -46,7 +46,7 @@ void AskErase(Ui& ui, CardDef& current, CardData& data) {
 
 }  // namespace
 
-void BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& current, CardData& data) {
+int64_t BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   const std::string word = Sjis("出力中");
@@ -54,7 +54,7 @@ void BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& curr
   ListOutput out;
   RecordScan scan;
   std::string_view record;
-  int64_t notShown = 0;
+  int64_t notShown = 0, count = 0;
   while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
@@ -67,10 +67,12 @@ void BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& curr
     RecordOutput(ui, catalogue, output, current, data, out);
     // Refused once is refused for every record: the user has heard why.
     if (out.refused) break;
+    ++count;
   }
   EndListOutput(ui, output, out);
   EndRecordJob(ui, current, data, notShown, record);
   EndJobLine(ui);
+  return count;
 }
 
 bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {

@@ -97,6 +97,8 @@ void PlaceOnLabel(Ui& ui, OutputState& output, const CardDef& current, const Car
 // user is told, and nothing goes out in this output.
 bool MayAppendTo(Ui& ui, Catalogue& catalogue, const CardData& data, ListOutput& out, const std::string& file) {
   if (file.empty() || !IsOwnFile(ui, catalogue, data, file)) return true;
+  // The error flag too, so that a job run from the command line fails.
+  HandleError(ui, kAccessError);
   SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), file);
   out.refused = true;
   out.told = true;

@@ -102,6 +102,8 @@ int32_t NumberPrompt(Ui& ui, int row, int col, int defaultValue, int max, int ti
 }
 
 void SayFileIsTaken(Ui& ui, int row, int col, int titleColour, const std::string& file) {
+  // A command-line job has no one to answer: its caller reports the failure.
+  if (ui.console.keys.kind == KeySourceKind::Job) return;
   BeepUi(ui);
   // A long path is cut so that the box stays on the screen.
   TextPrompt(ui, row, col, "", 0, titleColour, CutToBytes(file, 34) + Sjis(" はカードのデータかシステムのファイルです"));
