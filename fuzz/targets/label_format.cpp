@@ -37,18 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t->data.record.resize(kMaxRecordLength, ' ');
   PutFile("TOMOSU.SFM", in.rest);
 
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   OutputState& o = t->output;
   for (int k = 0; k < labels; ++k) {
     o.printerUsed = true;
-    PlaceLabel(*t);
+    PlaceLabel(t->ui, t->output, t->current, t->data);
     if (o.labelCounter1 == o.labelFormat.format.layout[kLabelsAcross]) {
       ++o.labelCounter2;
       o.labelCounter1 = 0;
-      PrintLabelRow(*t);
+      PrintLabelRow(t->ui, t->output);
     }
   }
-  if (o.printerUsed) FinishLabels(*t);
+  if (o.printerUsed) FinishLabels(t->ui, t->output);
   PrinterClose(o.printer);  // the next input starts with a fresh printer
   LabelFormat decoded = DecodeLabelFormat(in.rest.substr(0, kLabelRecord));
   LabelWidthFits(decoded, t->ui.env);

@@ -28,10 +28,10 @@ namespace {
 constexpr int kCommandHelpTopic = 9;
 constexpr int kRecordHelpTopic = 7;
 
-const std::string& CardName(const Tomosu& t, const BrowserRun& run) { return t.ui.env.cardName[run.card]; }
+const std::string& CardName(const Ui& ui, const BrowserRun& run) { return ui.env.cardName[run.card]; }
 
-void DrawCard(Tomosu& t, const BrowserRun& run, int page) {
-  DrawCardScreen(t.ui, t.current, CardName(t, run), page);
+void DrawCard(Ui& ui, CardDef& current, const BrowserRun& run, int page) {
+  DrawCardScreen(ui, current, CardName(ui, run), page);
 }
 
 bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
@@ -40,124 +40,107 @@ int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount 
 
 // Opening: the card must exist in the catalogue, name a data file and be one the record
 // operations can work with; otherwise the user is told and the browser ends.
-bool OpenCard(Tomosu& t, BrowserRun& run) {
-  Ui& ui = t.ui;
+bool OpenCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, BrowserRun& run) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   const int n = ui.env.currentCard;
-  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() ||
-      n > CatalogueRecordCount(ui, t.catalogue)) {
-    SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
-    return false;
+  switch (OpenCardFiles(ui, catalogue, current, data, n)) {
+    case CardOpening::Open:
+      run.card = n;
+      return true;
+    case CardOpening::NotFound:
+      SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
+      return false;
+    case CardOpening::Broken:
+      SingleKeyPrompt(ui, 24, 2, Sjis("ファイルは破棄されています。"));
+      return false;
   }
-  run.card = n;
-  const std::string broken = Sjis("ファイルは破棄されています。");
-  ClearErrorFlag(ui);
-  CatalogueRead(ui, t.catalogue, n, t.current);
-  // A damaged definition (fields outside the record, no record length) would have every
-  // record operation work on bytes the record does not have: it is refused like a record
-  // that cannot be read.
-  if (ErrorFlagSet(ui) || Trim(t.current.dataFile).empty() || !CardIsUsable(t.current)) {
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  t.data.record.assign(kMaxRecordLength, ' ');
-  t.data.previous.assign(kMaxRecordLength, ' ');
-  ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, t.data, t.current)) {
-    // A data file that cannot be opened (a missing directory, no access) leaves nothing
-    // to browse.
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  return true;
+  return false;
 }
 
-void EndCard(Tomosu& t) {
-  EndIndexSearch(t.browser);
-  FinishPrintout(t);
-  CloseDataFile(t.data);
+void EndCard(Ui& ui, CardData& data, BrowserState& browser, OutputState& output) {
+  EndIndexSearch(browser);
+  FinishPrintout(ui, output);
+  CloseDataFile(data);
 }
 
 // Rebuilds the card's indexes after new records, unless the user declines with ESC.
-void OfferIndexRebuild(Tomosu& t, const BrowserRun& run) {
-  Ui& ui = t.ui;
-  const CardDef& card = t.current;
+void OfferIndexRebuild(Ui& ui, CardDef& current, CardData& data, const BrowserRun& run) {
+  const CardDef& card = current;
   if (card.indexField[1] == 0 && card.indexField[2] == 0 && card.indexField[3] == 0) return;
   Beep(ui.console);
   Blank(ui, 24, 1, 79);
   Print(ui, "", true);
   SingleKeyPrompt(ui, 24, 40, Sjis("索引部を再設定して下さい(ESC)"));
   if (KeyIs(ui, "ESC")) return;
-  RebuildSetIndexes(ui, run.card, t.current, t.data);
+  RebuildSetIndexes(ui, run.card, current, data);
 }
 
 // Registering: new records at the end of the file, one after the other, until the entry
 // screen is left without accepting; the record being entered then is not written.
-void Register(Tomosu& t, const BrowserRun& run) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
-  b.position = AppendPosition(t.data);
+void Register(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, EntryState& entry,
+              const BrowserRun& run) {
+  BrowserState& b = browser;
+  b.position = AppendPosition(data);
   for (bool more = true; more;) {
-    t.data.record.assign(kMaxRecordLength, ' ');
+    data.record.assign(kMaxRecordLength, ' ');
     b.page = 1;
     for (;;) {
-      EraseRecord(ui, t.current, b.page);
-      EditRecord(t, b.page);
+      EraseRecord(ui, current, b.page);
+      EditRecord(ui, current, data, entry, b.page);
       Locate(ui, 24, 1);
-      Print(ui, NumberText(RecordNumber(t.data, b.position)), true);
+      Print(ui, NumberText(RecordNumber(data, b.position)), true);
       if (!Accepted(ui)) {
         more = false;
         break;
       }
-      if (b.page < PageCount(t.current)) {
+      if (b.page < PageCount(current)) {
         ++b.page;
-        DrawCard(t, run, b.page);
+        DrawCard(ui, current, run, b.page);
         continue;
       }
       b.page = 1;
-      DrawCard(t, run, 1);
-      WriteRecord(ui, t.data, b.position);
-      b.position += t.data.recordLength;
-      t.data.previous = t.data.record;
+      DrawCard(ui, current, run, 1);
+      WriteRecord(ui, data, b.position);
+      b.position += data.recordLength;
+      data.previous = data.record;
       break;
     }
   }
-  OfferIndexRebuild(t, run);
+  OfferIndexRebuild(ui, current, data, run);
 }
 
 // Modifying the shown record: written back where it was read once the last page is
 // accepted; leaving the entry screen otherwise writes nothing, and the record is read again
 // so that what is shown, and what a later delete or restore writes back, is what the file
 // holds rather than the values typed and given up.
-void Modify(Tomosu& t, const BrowserRun& run) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
+void Modify(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, EntryState& entry,
+            const BrowserRun& run) {
+  BrowserState& b = browser;
   for (;;) {
-    EditRecord(t, b.page);
+    EditRecord(ui, current, data, entry, b.page);
     if (!Accepted(ui)) {
-      ReadRecord(ui, t.data, b.position);
+      ReadRecord(ui, data, b.position);
       return;
     }
-    if (b.page < PageCount(t.current)) {
+    if (b.page < PageCount(current)) {
       ++b.page;
-      DrawCard(t, run, b.page);
-      ShowRecord(ui, t.current, t.data.record, b.page);
+      DrawCard(ui, current, run, b.page);
+      ShowRecord(ui, current, data.record, b.page);
       continue;
     }
     b.page = 1;
-    DrawCard(t, run, 1);
-    WriteRecord(ui, t.data, b.position);
-    t.data.previous = t.data.record;
+    DrawCard(ui, current, run, 1);
+    WriteRecord(ui, data, b.position);
+    data.previous = data.record;
     return;
   }
 }
 
 // F4 on a shown record: its co-process command line runs through the shell; the user
 // comes back to the same record whatever the command did.
-void RunCoProcess(Tomosu& t, const BrowserRun& run) {
-  Ui& ui = t.ui;
-  if (t.current.coProcess != 1) return;
-  std::string command = Trim(CoProcessArea(t.current, t.data.record));
+void RunCoProcess(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, const BrowserRun& run) {
+  if (current.coProcess != 1) return;
+  std::string command = Trim(CoProcessArea(current, data.record));
   if (command.empty()) return;
   ClearScreen(ui, Colour(ui, kScreenBackground));
   int status = 0;
@@ -165,43 +148,42 @@ void RunCoProcess(Tomosu& t, const BrowserRun& run) {
   // tells it, and the record comes back as after any command.
   if (RunShellCommand(ui.console, command, status) != kOk) ui.errorFlag = "ERR";
   ClearScreen(ui, Colour(ui, kScreenBackground));
-  DrawCard(t, run, t.browser.page);
+  DrawCard(ui, current, run, browser.page);
 }
 
-void AskDelete(Tomosu& t) {
-  Ui& ui = t.ui;
+void AskDelete(Ui& ui, CardData& data, BrowserState& browser) {
   std::string typed = TextPrompt(ui, 24, 2, "N", 0, Colour(ui, kCommentTitle), Sjis("カード削除（Y,N）"));
-  if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) DeleteRecord(ui, t.data, t.browser.position);
+  if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) DeleteRecord(ui, data, browser.position);
 }
 
 // A shown record and its keys.
-BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
-  const CardDef& card = t.current;
+BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                     BrowserState& browser, EntryState& entry, OutputState& output, BrowserRun& run) {
+  BrowserState& b = browser;
+  const CardDef& card = current;
   const int pages = PageCount(card);
   const char* const searchingHelp = "f1.修正 f2.印刷 f3.関連 f4.起動 f5.書式 f6.順次 f9.復活 f10.破棄";
   const char* const browsingHelp = "f1.修正 f2.印刷 f3.関連 f4.起動 f5.書式 f9.復活 f10.破棄";
   for (;;) {
-    ShowRecord(ui, card, t.data.record, b.page);
+    ShowRecord(ui, card, data.record, b.page);
     const bool searching = !b.searchText.empty();
     if (searching) DrawMatchBars(ui, card, b.marks, b.page);
     SetColour(ui, Colour(ui, kKeyHelp));
     PrintAt(ui, 24, 1, Sjis(searching ? searchingHelp : browsingHelp) + std::string(30, ' '));
     SingleKeyPrompt(ui, 24, 66, Sjis("RET:検索続行"));
-    t.data.previous = t.data.record;
+    data.previous = data.record;
     Blank(ui, 24, 1, 79);
     EraseBars(ui, card, b.page);
 
     if (Accepted(ui)) {
       if (b.page < pages) {
         ++b.page;
-        DrawCard(t, run, b.page);
+        DrawCard(ui, current, run, b.page);
         continue;
       }
       if (b.page != 1) {
         b.page = 1;
-        DrawCard(t, run, 1);
+        DrawCard(ui, current, run, 1);
       }
       b.direction = 0;
       return BrowserStep::Advance;
@@ -209,14 +191,14 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
     if (KeyIs(ui, "DOWN")) {
       if (pages > 1 && b.page != 1) {
         b.page = 1;
-        DrawCard(t, run, 1);
+        DrawCard(ui, current, run, 1);
       }
       b.direction = 0;
       return BrowserStep::Advance;
     }
     if (KeyIs(ui, "↑") && pages > 1 && b.page > 1) {
       --b.page;
-      DrawCard(t, run, b.page);
+      DrawCard(ui, current, run, b.page);
       continue;
     }
     if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
@@ -226,27 +208,27 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
       return BrowserStep::Advance;
     }
     if (KeyIs(ui, "F1")) {
-      Modify(t, run);
+      Modify(ui, current, data, browser, entry, run);
     } else if (KeyIs(ui, "F2")) {
-      RecordOutput(t);
+      RecordOutput(ui, output, current, data);
     } else if (KeyIs(ui, "F3")) {
-      RelatedCardLookup(t);
-      DrawCard(t, run, b.page);
+      RelatedCardLookup(ui, catalogue, current, data, browser, other);
+      DrawCard(ui, current, run, b.page);
     } else if (KeyIs(ui, "F4")) {
-      RunCoProcess(t, run);
+      RunCoProcess(ui, current, data, browser, run);
     } else if (KeyIs(ui, "F5")) {
-      ListFormatOnRecord(t, b.page);
+      ListFormatOnRecord(ui, catalogue, current, data, output, b.page);
     } else if (KeyIs(ui, "F6")) {
       b.searchText.clear();
       PrepareSearch(b.pattern, b.searchText);
       return BrowserStep::Advance;
     } else if (KeyIs(ui, "F9")) {
-      if (IsDeleted(t.data)) RestoreRecord(ui, t.data, b.position);
+      if (IsDeleted(data)) RestoreRecord(ui, data, b.position);
     } else if (KeyIs(ui, "F10")) {
-      AskDelete(t);
+      AskDelete(ui, data, browser);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kRecordHelpTopic);
-      DrawCard(t, run, b.page);
+      DrawCard(ui, current, run, b.page);
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::Command;
     } else {
@@ -257,17 +239,16 @@ BrowserStep ShowCard(Tomosu& t, BrowserRun& run) {
 
 // Search start: the answer becomes the search text; a card searched through an index
 // uses it whenever there is a text to look for.
-void StartSearch(Tomosu& t, const BrowserRun& run) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
+void StartSearch(Ui& ui, CardDef& current, BrowserState& browser, const BrowserRun& run) {
+  BrowserState& b = browser;
   b.searchText = run.answer;
   PrepareSearch(b.pattern, b.searchText);
   EndIndexSearch(b);
-  const int mode = t.current.searchMode;
+  const int mode = current.searchMode;
   int field = 0;
-  if (mode >= 1 && mode <= 3 && !b.searchText.empty()) field = t.current.indexField[mode];
+  if (mode >= 1 && mode <= 3 && !b.searchText.empty()) field = current.indexField[mode];
   // An index on a field the card does not have cannot be searched: the scan is sequential.
-  if (field < 1 || field > t.current.fieldCount || t.current.field[field].length <= 0) field = 0;
+  if (field < 1 || field > current.fieldCount || current.field[field].length <= 0) field = 0;
   b.activeIndexField = field;
   if (field == 0) return;
   ClearErrorFlag(ui);
@@ -276,14 +257,15 @@ void StartSearch(Tomosu& t, const BrowserRun& run) {
   b.indexSearchPosition = 1;
 }
 
-BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
+BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data,
+                          BrowserState& browser, Constraint& constraint, EntryState& entry,
+                          OutputState& output, BrowserRun& run) {
+  BrowserState& b = browser;
   EndIndexSearch(b);
   b.direction = 0;
   b.page = 1;
   ClearScreen(ui, Colour(ui, kScreenBackground));
-  DrawCard(t, run, 1);
+  DrawCard(ui, current, run, 1);
   SetColour(ui, Colour(ui, kKeyHelp));
   PrintAt(ui, 24, 1, Sjis("f1.登録 f2.保存 f3.復元 f4.一覧 f5.設定 f6.拡張"), true);
   b.position = 1;
@@ -293,7 +275,7 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
     run.answer = TextPrompt(ui, 24, 51, run.answer, 10, Colour(ui, kCommentTitle), title);
     Blank(ui, 24, 1, 79);
     if (ui.lastKey.empty() || KeyIs(ui, "RETURN")) {
-      StartSearch(t, run);
+      StartSearch(ui, current, browser, run);
       return BrowserStep::Scan;
     }
     if (KeyIs(ui, "CLR")) {
@@ -301,24 +283,24 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
       continue;
     }
     if (KeyIs(ui, "F1")) {
-      Register(t, run);
+      Register(ui, current, data, browser, entry, run);
     } else if (KeyIs(ui, "F2")) {
-      ExportCsv(t);
+      ExportCsv(ui, catalogue, current, data);
     } else if (KeyIs(ui, "F3")) {
-      ImportCsv(t);
+      ImportCsv(ui, current, data);
     } else if (KeyIs(ui, "F4")) {
       b.position = 1;
-      CardTableList(t);
+      CardTableList(ui, current, data, constraint, browser);
       ClearScreen(ui, Colour(ui, kScreenBackground));
       if (KeyIs(ui, "ESC")) return BrowserStep::Command;
       // The scan goes on sequentially from the record the list chose.
       EndIndexSearch(b);
-      DrawCard(t, run, b.page);
+      DrawCard(ui, current, run, b.page);
       return BrowserStep::Scan;
     } else if (KeyIs(ui, "F5")) {
-      SearchConditions(t);
+      SearchConditions(ui, catalogue, current, data);
     } else if (KeyIs(ui, "F6")) {
-      ExtendedMenu(t);
+      ExtendedMenu(ui, current, data, output, browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kCommandHelpTopic);
     } else if (KeyIs(ui, "ESC")) {
@@ -332,26 +314,47 @@ BrowserStep CommandScreen(Tomosu& t, BrowserRun& run) {
 
 }  // namespace
 
+CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n) {
+  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() || n > CatalogueRecordCount(ui, catalogue))
+    return CardOpening::NotFound;
+  ClearErrorFlag(ui);
+  CatalogueRead(ui, catalogue, n, current);
+  // A damaged definition (fields outside the record, no record length) would have every
+  // record operation work on bytes the record does not have: it is refused like a record
+  // that cannot be read.
+  if (ErrorFlagSet(ui) || Trim(current.dataFile).empty() || !CardIsUsable(current)) return CardOpening::Broken;
+  data.record.assign(kMaxRecordLength, ' ');
+  data.previous.assign(kMaxRecordLength, ' ');
+  ClearErrorFlag(ui);
+  // A data file that cannot be opened (a missing directory, no access) leaves nothing to
+  // work on.
+  if (!OpenDataFile(ui, data, current)) return CardOpening::Broken;
+  return CardOpening::Open;
+}
+
 void SingleKeyPrompt(Ui& ui, int row, int col, const std::string& title) {
   TextPrompt(ui, row, col, "", 0, Colour(ui, kCommentTitle), title);
 }
 
-void CardBrowser(Tomosu& t) {
+void CardBrowser(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                 BrowserState& browser, Constraint& constraint, EntryState& entry, OutputState& output) {
   BrowserRun run;
   run.forwardWord = Sjis("正方向");
   run.reverseWord = Sjis("逆方向");
   run.endWord = Sjis("終了");
-  if (OpenCard(t, run)) {
+  if (OpenCard(ui, catalogue, current, data, run)) {
     BrowserStep step = BrowserStep::Command;
     while (step != BrowserStep::End) {
       switch (step) {
-        case BrowserStep::Command: step = CommandScreen(t, run); break;
-        case BrowserStep::Scan: step = ScanRecords(t, run, false); break;
-        case BrowserStep::Advance: step = ScanRecords(t, run, true); break;
-        case BrowserStep::Show: step = ShowCard(t, run); break;
+        case BrowserStep::Command: step = CommandScreen(ui, catalogue, current, data, browser, constraint,
+                                                        entry, output, run); break;
+        case BrowserStep::Scan: step = ScanRecords(ui, current, data, browser, run, false); break;
+        case BrowserStep::Advance: step = ScanRecords(ui, current, data, browser, run, true); break;
+        case BrowserStep::Show: step = ShowCard(ui, catalogue, current, other, data, browser, entry, output,
+                                                run); break;
         case BrowserStep::End: break;
       }
     }
   }
-  EndCard(t);
+  EndCard(ui, data, browser, output);
 }

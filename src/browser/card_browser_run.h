@@ -2,7 +2,10 @@
 #pragma once
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "state/browser_state.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 // Where the card browser goes next.
 enum class BrowserStep { Command, Scan, Advance, Show, End };
@@ -22,6 +25,7 @@ void SingleKeyPrompt(Ui& ui, int row, int col, const std::string& title);
 
 // The scan: from the scan step (or the advance step first) through the records until one
 // is to be shown (Show) or the scan ends (Command).
-BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst);
+BrowserStep ScanRecords(Ui& ui, const CardDef& current, CardData& data, BrowserState& browser,
+                        BrowserRun& run, bool advanceFirst);
 // Closes the index of a search when one is open and makes the scan sequential.
 void EndIndexSearch(BrowserState& b);

@@ -13,6 +13,7 @@
 #include "browser/search_conditions.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -87,46 +88,46 @@ void DrawEntries(Ui& ui, const Table& table) {
 
 // Reads record slot `slot` and tells whether it passes the filter; the record stays in the
 // record buffer.
-bool ReadAndFilter(Tomosu& t, int64_t slot) {
-  ShowRecordProgress(t.ui, {}, slot, false);
-  ReadRecord(t.ui, t.data, Position(t.data, slot));
-  return RecordFilter(t.data, t.current, t.constraint, t.browser.showDeleted);
+bool ReadAndFilter(Ui& ui, const CardDef& current, CardData& data, const Constraint& constraint,
+                   const BrowserState& browser, int64_t slot) {
+  ShowRecordProgress(ui, {}, slot, false);
+  ReadRecord(ui, data, Position(data, slot));
+  return RecordFilter(data, current, constraint, browser.showDeleted);
 }
 
-TableEntry EntryOf(const Tomosu& t, int64_t slot, int width) {
+TableEntry EntryOf(const CardData& data, int64_t slot, int width) {
   TableEntry e;
   e.record = slot;
-  std::memcpy(e.text.data(), t.data.record.data(), static_cast<size_t>(width));
+  std::memcpy(e.text.data(), data.record.data(), static_cast<size_t>(width));
   return e;
 }
 
-bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
-
 // The records after the last one reached, until 20 have passed the filter, the file ends or
 // ESC is waiting.
-void FillRows(Tomosu& t, Table& table) {
+void FillRows(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint, BrowserState& browser,
+              Table& table) {
   for (;;) {
     const int64_t slot = table.k + 1;
-    const int64_t position = Position(t.data, slot);
-    t.browser.position = position;
-    if (position > t.data.length) {
+    const int64_t position = Position(data, slot);
+    browser.position = position;
+    if (position > data.length) {
       table.k = slot;
       return;
     }
     // The slot ESC interrupted was not read: the next page starts with it.
-    if (EscWaiting(t.ui)) return;
+    if (EscPressed(ui.console)) return;
     table.k = slot;
-    if (!ReadAndFilter(t, slot)) continue;
-    table.entry[static_cast<size_t>(table.filled)] = EntryOf(t, slot, table.width);
-    DrawEntry(t.ui, table, table.filled);
+    if (!ReadAndFilter(ui, current, data, constraint, browser, slot)) continue;
+    table.entry[static_cast<size_t>(table.filled)] = EntryOf(data, slot, table.width);
+    DrawEntry(ui, table, table.filled);
     if (++table.filled == kRowsShown) return;
   }
 }
 
 // A page. The window is drawn for the first page only: on later pages it is already there,
 // and drawing it again would fill the graphics plane once per page.
-void FillPage(Tomosu& t, Table& table) {
-  Ui& ui = t.ui;
+void FillPage(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint, BrowserState& browser,
+              Table& table) {
   const bool again = table.frameDrawn;
   if (!again) {
     DrawFrame(ui);
@@ -134,7 +135,7 @@ void FillPage(Tomosu& t, Table& table) {
   }
   SetColour(ui, 3);
   table.filled = 0;
-  FillRows(t, table);
+  FillRows(ui, current, data, constraint, browser, table);
   // Rows of the page before that no entry has covered are blanked, as a new window would.
   if (again) {
     for (int row = kFirstRow + table.filled; row < kFirstRow + kRowsShown; ++row) Blank(ui, row, 1, kCols);
@@ -142,15 +143,15 @@ void FillPage(Tomosu& t, Table& table) {
 }
 
 // One entry back: the nearest record before row 3's that passes goes in at the top.
-void ScrollBack(Tomosu& t, Table& table) {
-  Ui& ui = t.ui;
+void ScrollBack(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint,
+                BrowserState& browser, Table& table) {
   if (table.filled == 0 || table.entry[0].record <= 1) {
     Beep(ui.console);
     return;
   }
   int64_t j = 0;
-  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscWaiting(ui); --slot) {
-    if (ReadAndFilter(t, slot)) {
+  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscPressed(ui.console); --slot) {
+    if (ReadAndFilter(ui, current, data, constraint, browser, slot)) {
       j = slot;
       break;
     }
@@ -161,7 +162,7 @@ void ScrollBack(Tomosu& t, Table& table) {
   }
   const int kept = std::min(table.filled, kRowsShown - 1);
   std::move_backward(table.entry.begin(), table.entry.begin() + kept, table.entry.begin() + kept + 1);
-  table.entry[0] = EntryOf(t, j, table.width);
+  table.entry[0] = EntryOf(data, j, table.width);
   table.filled = kept + 1;
   table.k = table.entry[static_cast<size_t>(table.filled - 1)].record;
   DrawEntries(ui, table);
@@ -170,22 +171,22 @@ void ScrollBack(Tomosu& t, Table& table) {
 // One entry forward: the next record after the last one reached that passes goes in at the
 // bottom; with all rows filled the others move up one row. Only the text of the rows is
 // rewritten, so the window's frame stays as it is.
-void ScrollForward(Tomosu& t, Table& table) {
-  Ui& ui = t.ui;
+void ScrollForward(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint,
+                   BrowserState& browser, Table& table) {
   int64_t j = table.k + 1;
   for (;; ++j) {
-    if (j > table.slots || EscWaiting(ui)) {
+    if (j > table.slots || EscPressed(ui.console)) {
       table.k = j - 1;
       Beep(ui.console);
       return;
     }
-    if (ReadAndFilter(t, j)) break;
+    if (ReadAndFilter(ui, current, data, constraint, browser, j)) break;
   }
   if (table.filled == kRowsShown) {
     std::move(table.entry.begin() + 1, table.entry.end(), table.entry.begin());
     --table.filled;
   }
-  table.entry[static_cast<size_t>(table.filled++)] = EntryOf(t, j, table.width);
+  table.entry[static_cast<size_t>(table.filled++)] = EntryOf(data, j, table.width);
   table.k = j;
   DrawEntries(ui, table);
 }
@@ -208,24 +209,24 @@ int64_t ReadRecordNumber(const std::string& typed) {
 }  // namespace
 
 
-void CardTableList(Tomosu& t) {
-  Ui& ui = t.ui;
+void CardTableList(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint,
+                   BrowserState& browser) {
   for (;;) {
-    SetConstraint(t);
+    SetConstraint(ui, current, constraint);
     if (ui.lastKey.empty() || KeyAccepts(ui, false)) break;
     if (KeyGoesBack(ui)) return;
     Beep(ui.console);
   }
   Table table;
-  const int64_t length = t.data.recordLength;
+  const int64_t length = data.recordLength;
   table.width = static_cast<int>(std::min<int64_t>(length, kMaxText));
-  table.slots = length > 0 ? (t.data.length + length - 1) / length : 0;
+  table.slots = length > 0 ? (data.length + length - 1) / length : 0;
   table.numberWidth = std::max(kNumberWidth, Digits64(table.slots));
   const int promptDigits = std::max(kMinPromptDigits, Digits64(table.slots));
   ClearScreen(ui, Colour(ui, kScreenBackground));
   const std::string title = Sjis("RET,↑,↓  カード番号");
   for (;;) {
-    FillPage(t, table);
+    FillPage(ui, current, data, constraint, browser, table);
     if (table.filled == 0) return;
     for (bool nextPage = false; !nextPage;) {
       const std::string typed = TextPrompt(ui, 24, 2, "", promptDigits, Colour(ui, kCommentTitle), title);
@@ -240,19 +241,19 @@ void CardTableList(Tomosu& t) {
           // A number past the end is taken as typed: the card browser's scan then ends at
           // once with "終了".
 
-          t.browser.position = Position(t.data, n);
+          browser.position = Position(data, n);
           return;
         }
       } else if (KeyIs(ui, "↑")) {
-        ScrollBack(t, table);
+        ScrollBack(ui, current, data, constraint, browser, table);
       } else if (KeyIs(ui, "↓")) {
-        ScrollForward(t, table);
+        ScrollForward(ui, current, data, constraint, browser, table);
       } else if (KeyIs(ui, "HELP")) {
         ShowHelp(ui, kHelpTopic);
         DrawFrame(ui);
         DrawEntries(ui, table);
       } else {
-        t.browser.position = 1;
+        browser.position = 1;
         return;
       }
     }

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "state/tomosu_state.h"
+#include "state/browser_state.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/constraint.h"
+#include "types/ui.h"
 
-// Runs the list on the card browser's open card. Leaves t.browser.position at the record
+// Runs the list on the card browser's open card. Leaves browser.position at the record
 // picked, where the listing stopped, or 1, and ui.lastKey for the card browser: "ESC" means
 // back to the command screen.
-void CardTableList(Tomosu& t);
+void CardTableList(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint,
+                   BrowserState& browser);

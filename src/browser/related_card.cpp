@@ -14,6 +14,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -46,59 +47,59 @@ struct Lookup {
   std::string reverseWord;
 };
 
-void DrawChild(Tomosu& t, Lookup& l) {
-  DrawChildCardScreen(t.ui, t.other, l.childName, l.page, l.placement);
+void DrawChild(Ui& ui, CardDef& other, Lookup& l) {
+  DrawChildCardScreen(ui, other, l.childName, l.page, l.placement);
 }
 
-bool Matches(const Tomosu& t, const Lookup& l) {
+bool Matches(const BrowserState& browser, const CardDef& other, const Lookup& l) {
   const CardData& c = l.child;
-  if (IsEmpty(c) || (IsDeleted(c) && t.browser.showDeleted == 0)) return false;
-  return TrimBlanks(FieldValue(t.other, c.record, l.partner, 1)) == l.key;
+  if (IsEmpty(c) || (IsDeleted(c) && browser.showDeleted == 0)) return false;
+  return TrimBlanks(FieldValue(other, c.record, l.partner, 1)) == l.key;
 }
 
-void Advance(Tomosu& t, Lookup& l) {
+void Advance(Ui& ui, Lookup& l) {
   const int64_t length = l.child.recordLength;
   if (l.direction == 1) {
     if (l.position - length > 0) {
       l.position -= length;
     } else {
-      Beep(t.ui.console);
+      Beep(ui.console);
       l.direction = 0;
     }
   } else {
     l.position += length;
   }
-  ShowRecordProgress(t.ui, l.direction == 0 ? l.forwardWord : l.reverseWord, RecordNumber(l.child, l.position),
+  ShowRecordProgress(ui, l.direction == 0 ? l.forwardWord : l.reverseWord, RecordNumber(l.child, l.position),
                      true);
 }
 
 // The help page covers the right half of the screen: the parent's card comes back under
 // the child window before it is drawn again.
-void RedrawAfterHelp(Tomosu& t, Lookup& l) {
-  const int card = t.ui.env.currentCard;
-  const std::string& name = card >= 1 && card <= kMaxCardsInTable ? t.ui.env.cardName[card] : l.childName;
-  DrawCardScreen(t.ui, t.current, name, t.browser.page);
-  ShowRecord(t.ui, t.current, t.data.record, t.browser.page);
-  DrawChild(t, l);
+void RedrawAfterHelp(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, CardDef& other,
+                     Lookup& l) {
+  const int card = ui.env.currentCard;
+  const std::string& name = card >= 1 && card <= kMaxCardsInTable ? ui.env.cardName[card] : l.childName;
+  DrawCardScreen(ui, current, name, browser.page);
+  ShowRecord(ui, current, data.record, browser.page);
+  DrawChild(ui, other, l);
 }
 
 // A matching child record shown, and its keys. False when the user goes back to the parent.
-bool ShowMatch(Tomosu& t, Lookup& l) {
-  Ui& ui = t.ui;
+bool ShowMatch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, CardDef& other, Lookup& l) {
   const std::string title = Sjis("RET:検索続行 ESC.親に戻る");
   for (;;) {
-    ShowChildRecord(ui, t.other, l.child.record, l.page, l.placement);
+    ShowChildRecord(ui, other, l.child.record, l.page, l.placement);
     SingleKeyPrompt(ui, 24, 47, title);
     const bool several = l.pages > 1;
     if (ui.lastKey.empty() || KeyAccepts(ui, false)) {
       if (l.page < l.pages) {
         ++l.page;
-        DrawChild(t, l);
+        DrawChild(ui, other, l);
         continue;
       }
       if (l.page != 1) {
         l.page = 1;
-        DrawChild(t, l);
+        DrawChild(ui, other, l);
       }
       l.direction = 0;
       return true;
@@ -107,7 +108,7 @@ bool ShowMatch(Tomosu& t, Lookup& l) {
       const bool back = !KeyIs(ui, "DOWN");
       if (several && l.page > 1) {
         l.page = KeyIs(ui, "↑") ? l.page - 1 : 1;
-        DrawChild(t, l);
+        DrawChild(ui, other, l);
       }
       l.direction = back ? 1 : 0;
       return true;
@@ -115,7 +116,7 @@ bool ShowMatch(Tomosu& t, Lookup& l) {
     if (KeyIs(ui, "ESC")) return false;
     if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kHelpTopic);
-      RedrawAfterHelp(t, l);
+      RedrawAfterHelp(ui, current, data, browser, other, l);
     } else {
       Beep(ui.console);
     }
@@ -124,51 +125,50 @@ bool ShowMatch(Tomosu& t, Lookup& l) {
 
 // Reads the child records one after the other and shows each match, until the end of the
 // child file, ESC, or the user goes back to the parent.
-void Scan(Tomosu& t, Lookup& l) {
+void Scan(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, CardDef& other, Lookup& l) {
   for (;;) {
-    if (PollKey(t.ui.console) == rawkey::kEsc) return;
+    if (EscPressed(ui.console)) return;
     if (l.position > l.child.length) {
-      Beep(t.ui.console);
+      Beep(ui.console);
       return;
     }
-    ReadRecord(t.ui, l.child, l.position);
-    if (Matches(t, l) && !ShowMatch(t, l)) return;
-    Advance(t, l);
+    ReadRecord(ui, l.child, l.position);
+    if (Matches(browser, other, l) && !ShowMatch(ui, current, data, browser, other, l)) return;
+    Advance(ui, l);
   }
 }
 
 // Everything that must hold before the child's data file is opened; a message otherwise.
-bool PrepareChild(Tomosu& t, Lookup& l) {
-  Ui& ui = t.ui;
-  const int n = t.current.childCard;
+bool PrepareChild(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, Lookup& l) {
+  const int n = current.childCard;
   if (n < 1 || n > kMaxCardsInTable || Trim(ui.env.cardName[n]).empty() ||
-      n > CatalogueRecordCount(ui, t.catalogue)) {
+      n > CatalogueRecordCount(ui, catalogue)) {
     SingleKeyPrompt(ui, 24, 2, Sjis("子カードが見つかりません"));
     return false;
   }
   const std::string broken = Sjis("子ファイルは破棄されています。");
   ClearErrorFlag(ui);
-  CatalogueReadOther(ui, t.catalogue, n, t.other);
+  CatalogueReadOther(ui, catalogue, n, other);
   // A child definition whose fields lie outside its records is as unreadable as one that
   // cannot be read at all.
-  if (ErrorFlagSet(ui) || Trim(t.other.dataFile).empty() || !CardIsUsable(t.other)) {
+  if (ErrorFlagSet(ui) || Trim(other.dataFile).empty() || !CardIsUsable(other)) {
     SingleKeyPrompt(ui, 24, 2, broken);
     return false;
   }
   // The key fields are set in the designer (キー項目番号, 相手キー項目): the message names
   // the one to mend there.
-  if (!UsableKeyField(t.current, t.current.keyField)) {
+  if (!UsableKeyField(current, current.keyField)) {
     SingleKeyPrompt(ui, 24, 2, Sjis("キー項目番号が正しくありません"));
     return false;
   }
-  if (!UsableKeyField(t.other, t.current.partnerKeyField)) {
+  if (!UsableKeyField(other, current.partnerKeyField)) {
     SingleKeyPrompt(ui, 24, 2, Sjis("相手キー項目が正しくありません"));
     return false;
   }
   l.childName = ui.env.cardName[n];
-  l.partner = t.current.partnerKeyField;
+  l.partner = current.partnerKeyField;
   ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, l.child, t.other)) {
+  if (!OpenDataFile(ui, l.child, other)) {
     SingleKeyPrompt(ui, 24, 2, broken);
     return false;
   }
@@ -177,21 +177,22 @@ bool PrepareChild(Tomosu& t, Lookup& l) {
 
 }  // namespace
 
-void RelatedCardLookup(Tomosu& t) {
+void RelatedCardLookup(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data,
+                       BrowserState& browser, CardDef& other) {
   Lookup l;
   // The child's records are read into the previous-record buffer, so that is where the
   // last one read stays.
-  std::swap(l.child.record, t.data.previous);
+  std::swap(l.child.record, data.previous);
   std::fill(l.child.record.begin(), l.child.record.end(), ' ');
-  if (PrepareChild(t, l)) {
-    l.key = TrimBlanks(FieldValue(t.current, t.data.record, t.current.keyField, 1));
-    l.pages = std::max(1, t.other.pageCount);
+  if (PrepareChild(ui, catalogue, current, other, l)) {
+    l.key = TrimBlanks(FieldValue(current, data.record, current.keyField, 1));
+    l.pages = std::max(1, other.pageCount);
     l.forwardWord = Sjis("正方向");
     l.reverseWord = Sjis("逆方向");
-    DrawChild(t, l);
-    Scan(t, l);
+    DrawChild(ui, other, l);
+    Scan(ui, current, data, browser, other, l);
   }
   CloseDataFile(l.child);
-  std::swap(l.child.record, t.data.previous);
-  ClearScreen(t.ui, Colour(t.ui, kScreenBackground));
+  std::swap(l.child.record, data.previous);
+  ClearScreen(ui, Colour(ui, kScreenBackground));
 }

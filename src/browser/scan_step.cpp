@@ -13,10 +13,10 @@
 #include "store/data_file.h"
 #include "store/index_file.h"
 #include "store/match.h"
-#include "toolkit/scan_looks.h"
 #include "store/scan_window.h"
 #include "entry/record_display.h"
 #include "platform/console.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 
@@ -30,13 +30,13 @@ constexpr size_t kSampleBytes = 64 * 1024;
 
 // The match test: the whole record must hold the search text on a character boundary, and
 // at least one field of its own.
-bool RecordMatches(Tomosu& t) {
-  BrowserState& b = t.browser;
-  const std::string& record = t.data.record;
-  const size_t length = static_cast<size_t>(t.data.recordLength);
+bool RecordMatches(const CardDef& current, CardData& data, BrowserState& browser) {
+  BrowserState& b = browser;
+  const std::string& record = data.record;
+  const size_t length = static_cast<size_t>(data.recordLength);
   std::string_view raw(record.data(), length);
   if (FindNormalised(b.pattern, raw) == 0) return false;
-  MarkMatchingFields(t.current, record, b.pattern, b.marks);
+  MarkMatchingFields(current, record, b.pattern, b.marks);
   return b.marks.recordMatch;
 }
 
@@ -51,15 +51,16 @@ struct ProgressLine {
   bool due = false;    // the position moved since the line was written
 };
 
-void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown, int64_t position) {
-  const int direction = t.browser.direction;
+void ShowProgress(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run, ProgressLine& shown,
+                  int64_t position) {
+  const int direction = browser.direction;
   const std::string& word = direction == 0 ? run.forwardWord : run.reverseWord;
   char line[sizeof shown.bytes];
   size_t n = word.size() < 32 ? word.size() : 32;
   std::memcpy(line, word.data(), n);
   line[n++] = ' ';
   const size_t numberAt = n;
-  auto [end, ec] = std::to_chars(line + n, line + sizeof line - 1, RecordNumber(t.data, position));
+  auto [end, ec] = std::to_chars(line + n, line + sizeof line - 1, RecordNumber(data, position));
   n = ec == std::errc() ? static_cast<size_t>(end - line) : n;
   line[n++] = ' ';
   size_t from = 0;
@@ -70,8 +71,8 @@ void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown, int64_t
     for (; to < shown.size; ++to) line[to] = ' ';
   }
   if (from < to) {
-    Locate(t.ui, 24, 1 + static_cast<int>(from));
-    Print(t.ui, std::string_view(line + from, to - from), true);
+    Locate(ui, 24, 1 + static_cast<int>(from));
+    Print(ui, std::string_view(line + from, to - from), true);
   }
   std::memcpy(shown.bytes, line, n);
   shown.size = n;
@@ -79,40 +80,40 @@ void ShowProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown, int64_t
   shown.due = false;
 }
 
-void CatchUpProgress(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
-  if (shown.due) ShowProgress(t, run, shown, t.browser.position);
+void CatchUpProgress(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run,
+                     ProgressLine& shown) {
+  if (shown.due) ShowProgress(ui, data, browser, run, shown, browser.position);
 }
 
 // The advance step: the next position in the scan's direction; going back past the first
 // record turns the scan forward again. The first line of a direction is written at once.
-void Advance(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
-  BrowserState& b = t.browser;
-  const int64_t length = t.data.recordLength;
+void Advance(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run, ProgressLine& shown) {
+  BrowserState& b = browser;
+  const int64_t length = data.recordLength;
   if (b.direction == 1) {
     if (b.position - length > 0) {
       b.position -= length;
     } else {
-      Beep(t.ui.console);
+      Beep(ui.console);
       b.direction = 0;
     }
   } else {
     b.position += length;
   }
   shown.due = true;
-  if (shown.direction != b.direction) ShowProgress(t, run, shown, b.position);
+  if (shown.direction != b.direction) ShowProgress(ui, data, browser, run, shown, b.position);
 }
 
 // One look for a waiting key, with the progress caught up before a real look.
-bool EscAtLook(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
+bool EscAtLook(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run, ProgressLine& shown) {
   uint64_t at = 0;
-  return EscAmongLooks(t.ui.console, 1, at, [&] { CatchUpProgress(t, run, shown); });
+  return EscAmongLooks(ui.console, 1, at, [&](uint64_t) { CatchUpProgress(ui, data, browser, run, shown); });
 }
 
 // Reads whole records from the file offset into the window; false when not one whole record
 // is there (the last, partial record takes the plain way).
-bool FillWindow(Tomosu& t, int64_t offset) {
-  ScanWindow& w = t.browser.window;
-  CardData& data = t.data;
+bool FillWindow(CardData& data, BrowserState& browser, int64_t offset) {
+  ScanWindow& w = browser.window;
   const size_t length = static_cast<size_t>(data.recordLength);
   const size_t records = kWindowBytes / length > 0 ? kWindowBytes / length : 1;
   const int64_t whole = (data.length - offset) / data.recordLength;
@@ -129,25 +130,24 @@ bool FillWindow(Tomosu& t, int64_t offset) {
 
 // The record at the position into the record buffer: from the window when it holds it (as
 // read in this scan, so the same bytes), else from the file.
-void ReadHeldRecord(Tomosu& t) {
-  const ScanWindow& w = t.browser.window;
-  CardData& data = t.data;
-  const int64_t offset = t.browser.position - 1;
+void ReadHeldRecord(Ui& ui, CardData& data, BrowserState& browser) {
+  const ScanWindow& w = browser.window;
+  const int64_t offset = browser.position - 1;
   const auto length = static_cast<size_t>(data.recordLength);
   if (offset >= w.start && offset + data.recordLength <= w.start + static_cast<int64_t>(w.fill) &&
       data.record.size() >= length) {
     std::memcpy(data.record.data(), w.bytes.data() + kAnchorSlack + (offset - w.start), length);
     return;
   }
-  ReadRecord(t.ui, data, t.browser.position);
+  ReadRecord(ui, data, browser.position);
 }
 
 // The forward scan of a search over the records that certainly fail the match test, taking
 // the look of each of them; true when ESC came at one (the position is then that record's).
 // It stops at a record that may match, at the last partial record and at the end.
-bool SkipFailingRecords(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
-  BrowserState& b = t.browser;
-  CardData& data = t.data;
+bool SkipFailingRecords(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run,
+                        ProgressLine& shown) {
+  BrowserState& b = browser;
   ScanWindow& w = b.window;
   const int64_t length = data.recordLength;
   if (!b.pattern.filter.usable || length <= 0) return false;
@@ -155,7 +155,7 @@ bool SkipFailingRecords(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
     const int64_t offset = b.position - 1;
     if (offset < 0 || offset % length != 0 || offset + length > data.length) return false;
     if (offset < w.start || offset + length > w.start + static_cast<int64_t>(w.fill)) {
-      if (!FillWindow(t, offset)) return false;
+      if (!FillWindow(data, browser, offset)) return false;
     }
     const unsigned char* held = w.bytes.data() + kAnchorSlack;
     if (!b.pattern.filter.sampled) ChooseAnchor(b.pattern.filter, held, std::min(w.fill, kSampleBytes));
@@ -166,9 +166,9 @@ bool SkipFailingRecords(Tomosu& t, const BrowserRun& run, ProgressLine& shown) {
     if (skipped == 0) return false;
     const int64_t from = b.position;
     uint64_t at = 0;
-    const bool esc = EscAmongLooks(t.ui.console, skipped, at, [&] {
+    const bool esc = EscAmongLooks(ui.console, skipped, at, [&](uint64_t k) {
       shown.due = true;
-      ShowProgress(t, run, shown, from + static_cast<int64_t>(skipped - 1) * length);
+      ShowProgress(ui, data, browser, run, shown, from + static_cast<int64_t>(k) * length);
     });
     b.position = from + static_cast<int64_t>(esc ? at : skipped) * length;
     shown.due = true;
@@ -184,22 +184,21 @@ void EndIndexSearch(BrowserState& b) {
   b.activeIndexField = 0;
 }
 
-BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
-  Ui& ui = t.ui;
-  BrowserState& b = t.browser;
-  CardData& data = t.data;
+BrowserStep ScanRecords(Ui& ui, const CardDef& current, CardData& data, BrowserState& browser,
+                        BrowserRun& run, bool advanceFirst) {
+  BrowserState& b = browser;
   const size_t length = static_cast<size_t>(data.recordLength);
   const bool searching = !b.searchText.empty();
   // Records may have changed while one was shown: the window is read afresh.
   b.window.fill = 0;
-  if (searching) PlanScan(b.window, t.current);
+  if (searching) PlanScan(b.window, current);
   ProgressLine shown;
   for (;; advanceFirst = true) {
-    if (advanceFirst) Advance(t, run, shown);
+    if (advanceFirst) Advance(ui, data, browser, run, shown);
     bool esc = false;
     if (b.activeIndexField != 0) {
-      CatchUpProgress(t, run, shown);
-      const int fieldLength = t.current.field[b.activeIndexField].length;
+      CatchUpProgress(ui, data, browser, run, shown);
+      const int fieldLength = current.field[b.activeIndexField].length;
       int64_t candidate = 0;
       bool stopped = false;
       // An index that could not be opened is no different from an empty one.
@@ -217,11 +216,11 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
         b.position = candidate;
       }
     } else if (searching && b.direction == 0) {
-      esc = SkipFailingRecords(t, run, shown);
+      esc = SkipFailingRecords(ui, data, browser, run, shown);
     }
-    if (!esc) esc = EscAtLook(t, run, shown);
+    if (!esc) esc = EscAtLook(ui, data, browser, run, shown);
     if (esc || b.position > data.length) {
-      CatchUpProgress(t, run, shown);
+      CatchUpProgress(ui, data, browser, run, shown);
       Locate(ui, 23, 1);
       SetColour(ui, 2);
       Beep(ui.console);
@@ -237,14 +236,14 @@ BrowserStep ScanRecords(Tomosu& t, BrowserRun& run, bool advanceFirst) {
       shown.size = 0;
       continue;
     }
-    ReadHeldRecord(t);
+    ReadHeldRecord(ui, data, browser);
     // The record buffer always holds 4096 bytes, so the quick look may read past the record.
     if (searching && !MayContain(b.pattern, std::string_view(data.record.data(), length),
                                  data.record.size() - length))
       continue;
     if (IsEmpty(data) || (IsDeleted(data) && b.showDeleted == 0)) continue;
-    if (!searching || RecordMatches(t)) {
-      CatchUpProgress(t, run, shown);
+    if (!searching || RecordMatches(current, data, browser)) {
+      CatchUpProgress(ui, data, browser, run, shown);
       return BrowserStep::Show;
     }
   }

@@ -66,9 +66,8 @@ void DrawConditionScreen(Ui& ui, const CardDef& card) {
 enum class SlotResult { Set, Cancelled };
 
 // Asks for the field of an index slot; an accepted field is built at once.
-SlotResult ChooseIndexField(Tomosu& t, int slot) {
-  Ui& ui = t.ui;
-  CardDef& card = t.current;
+SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) {
+  CardDef& card = current;
   const int fields = std::clamp(card.fieldCount, 0, kMaxFields);
   for (;;) {
     ScreenClearText(ui.console.screen);
@@ -89,7 +88,7 @@ SlotResult ChooseIndexField(Tomosu& t, int slot) {
       }
       // An index that could not be written (a folder without write permission) would make
       // every search through it find nothing: the user is told, and the slot stays as it was.
-      const int rc = BuildIndex(ui, ui.env.currentCard, card, t.data, f);
+      const int rc = BuildIndex(ui, ui.env.currentCard, card, data, f);
       if (rc != kOk) {
         ReportError(ui, rc);
         return SlotResult::Set;
@@ -119,9 +118,9 @@ std::string ConstraintText(Ui& ui, int width, const char* title) {
 
 }  // namespace
 
-void DrawConstraintWindow(Tomosu& t) {
-  DrawWindow(t.ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
-  FieldList(t.ui, t.current, CurrentCardName(t.ui));
+void DrawConstraintWindow(Ui& ui, const CardDef& current) {
+  DrawWindow(ui, 4, 2, 16, 70, 2, 1, 6, 0, Sjis("制約条件選択"));
+  FieldList(ui, current, CurrentCardName(ui));
 }
 
 void FieldList(Ui& ui, const CardDef& card, const std::string& cardName) { ListFields(ui, card, cardName); }
@@ -130,9 +129,8 @@ void OtherFieldList(Ui& ui, const CardDef& other, const std::string& otherName) 
   ListFields(ui, other, otherName);
 }
 
-void SearchConditions(Tomosu& t) {
-  Ui& ui = t.ui;
-  CardDef& card = t.current;
+void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
+  CardDef& card = current;
   DrawConditionScreen(ui, card);
   for (;;) {
     SetColour(ui, 6);
@@ -159,18 +157,17 @@ void SearchConditions(Tomosu& t) {
       BeepUi(ui);
       continue;
     }
-    if (ChooseIndexField(t, choice) == SlotResult::Set) break;
+    if (ChooseIndexField(ui, current, data, choice) == SlotResult::Set) break;
     DrawConditionScreen(ui, card);
   }
   // Every way out stores the conditions with the card.
-  CatalogueWrite(ui, t.catalogue, ui.env.currentCard, card);
+  CatalogueWrite(ui, catalogue, ui.env.currentCard, card);
   ClearScreen(ui, Colour(ui, kScreenBackground));
 }
 
-void SetConstraint(Tomosu& t) {
-  Ui& ui = t.ui;
-  Constraint& c = t.constraint;
-  const CardDef& card = t.current;
+void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
+  Constraint& c = constraint;
+  const CardDef& card = current;
   c = Constraint{};
   const int title = Colour(ui, kCommentTitle);
 
@@ -186,7 +183,7 @@ void SetConstraint(Tomosu& t) {
     switch (step) {
       case kDraw:
         ClearScreen(ui, Colour(ui, kScreenBackground));
-        DrawConstraintWindow(t);
+        DrawConstraintWindow(ui, current);
         step = kField;
         break;
       case kField: {
@@ -215,7 +212,7 @@ void SetConstraint(Tomosu& t) {
         type = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("制約  1:一致 2:範囲"));
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kField;
         } else if (!Accepting(ui)) {
@@ -230,7 +227,7 @@ void SetConstraint(Tomosu& t) {
         first = ConstraintText(ui, width, type == 1 ? "一致条件" : "範囲(上限)");
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kType;
         } else if (!Accepting(ui)) {
@@ -245,7 +242,7 @@ void SetConstraint(Tomosu& t) {
         second = ConstraintText(ui, width, "範囲(下限)");
         if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(t);
+          DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kFirst;
         } else if (!Accepting(ui)) {

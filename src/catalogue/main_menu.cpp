@@ -1,6 +1,7 @@
 #include "catalogue/main_menu.h"
 
 #include "browser/card_browser.h"
+#include "state/tomosu_state.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
 #include "errors/errors.h"
@@ -68,7 +69,9 @@ void AfterWork(Ui& ui) {
 
 MenuCalls DefaultMenuCalls() {
   MenuCalls calls;
-  calls.browse = CardBrowser;
+  calls.browse = [](Tomosu& t) {
+    CardBrowser(t.ui, t.catalogue, t.current, t.other, t.data, t.browser, t.constraint, t.entry, t.output);
+  };
   calls.runInPlace = RunInPlace;
   return calls;
 }
@@ -149,14 +152,15 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
     StartDesignerProgram(t, 2, calls);
   } else if (KeyIs(ui, "F3")) {
     ui.env.workMode = 3;
-    Projection(t, DrawTitleScreen);
+    Projection(t.ui, t.catalogue, t.current, t.other, t.data, t.constraint, t.browser.showDeleted,
+               DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F4")) {
     ui.env.workMode = 4;
-    Join(t, DrawTitleScreen);
+    Join(t.ui, t.catalogue, t.current, t.other, t.data, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
-    ListFormatMenu(t, current);
+    ListFormatMenu(t.ui, t.catalogue, t.current, t.data, t.output, current);
     AfterWork(ui);
   } else {
     BeepUi(ui);

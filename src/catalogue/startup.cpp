@@ -1,8 +1,10 @@
 #include "catalogue/startup.h"
 
+#include "state/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
+#include "store/pending_conversion.h"
 #include "output/labels.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -39,11 +41,12 @@ void StartUp(Tomosu& t, const MenuCalls& calls) {
   // A slot number from a damaged table would put the highlight bar beside the slots.
   if (ui.env.currentCard < 1 || ui.env.currentCard > kMaxCards) ui.env.currentCard = 1;
   // The display always has all 25 rows as text: no mode to select.
-  ClearLabelBuffer(t);
+  ClearLabelBuffer(t.ui, t.output);
   if (ui.env.listMode == 0) ui.env.listMode = 1;
   CatalogueOpen(ui, t.catalogue);
   // The directory is this session's (the lock is held): what killed programs left is gone.
   RemoveDeadTemporaries("");
+  SettleConversions(ui, t.catalogue);
   if (RecoverCardNames(ui, t.catalogue)) WriteEnvironment(ui);
 
   if (!t.startArgument.empty()) {

@@ -182,7 +182,7 @@ DesignStep ConfirmLayout(Designer& d) {
     if (ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓")) {
       if (d.def.coProcess == 1) d.def.recordLength += 50;
       // A refused save has shown its message and the settings screen itself.
-      const SaveOutcome saved = SaveConvertingRecords(d, lastPage);
+      const SaveOutcome saved = SaveConvertingRecords(d);
       if (saved == SaveOutcome::Saved) return DesignStep::Done;
       if (saved == SaveOutcome::Refused) return DesignStep::Menu;
       if (d.def.coProcess == 1) d.def.recordLength -= 50;

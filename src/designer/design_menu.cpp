@@ -1,5 +1,7 @@
 // The start of a design run and the design menu: the card name, and f1-f4 on the whole
 // design.
+#include <algorithm>
+
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
@@ -40,6 +42,7 @@ void ClearDefinition(Designer& d) {
   def.childCard = def.keyField = def.partnerKeyField = 0;
   def.windowRight = def.windowBottom = def.coProcess = def.pageCount = 0;
   for (int i = 1; i <= kMaxFields; ++i) def.field[i] = FieldDef{};
+  d.origin.fill(0);
   // The record length, field count, page count and search settings of the image stay as
   // they were read; everything else becomes blank.
   std::string image(kCatalogueRecord, ' ');
@@ -56,6 +59,8 @@ void LoadDefinition(Designer& d, int n) {
   d.card = n;
   d.currentRow = 1;
   d.clipboard = FieldDef{};
+  d.clipboardOrigin = 0;
+  d.origin.fill(0);
   d.def = CardDef{};
   d.image.assign(kCatalogueRecord, ' ');
   std::string& name = ui.env.cardName[n];
@@ -75,6 +80,8 @@ void LoadDefinition(Designer& d, int n) {
   // An empty slot, a slot beyond the end of the catalogue and a record that cannot be read
   // are all designed as a new card under the name the slot has.
   if (!read) ClearDefinition(d);
+  // Each stored field is its own origin until the field table moves it.
+  for (int i = 1; i <= std::min(d.def.fieldCount, kMaxFields); ++i) d.origin[i] = read ? i : 0;
   d.startName = name;
   d.storedDataFile = d.def.dataFile;
   ClearScreen(ui, Colour(ui, kScreenBackground));

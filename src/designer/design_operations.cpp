@@ -4,6 +4,7 @@
 
 #include "store/data_file.h"
 #include "designer/designer.h"
+#include "designer/record_conversion.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
@@ -94,6 +95,7 @@ bool CopyDesign(Designer& d) {
       if (CardStored(d, k) && CatalogueReadImage(ui, d.catalogue, k, image)) {
         d.image = std::move(image);
         RecordToCard(d.image, d.def, ui.env.cardName[d.card]);
+        FollowFieldsByName(d);
         return true;
       }
       BeepUi(ui);
@@ -164,6 +166,7 @@ void ImportDesign(Designer& d) {
     if (ReadDesignFile(ui, ChosenFile(typed, d.card), image)) {
       d.image = std::move(image);
       RecordToCard(d.image, d.def, ui.env.cardName[d.card]);
+      FollowFieldsByName(d);
       return;
     }
     BeepUi(ui);

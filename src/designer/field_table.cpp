@@ -256,21 +256,33 @@ void DeleteFieldRow(Designer& d) {
   auto& field = d.def.field;
   d.clipboard = FieldDef{};
   CopyMembers(d.clipboard, field[current]);
-  for (int i = current; i < kMaxFields; ++i) CopyMembers(field[i], field[i + 1]);
+  d.clipboardOrigin = d.origin[current];
+  for (int i = current; i < kMaxFields; ++i) {
+    CopyMembers(field[i], field[i + 1]);
+    d.origin[i] = d.origin[i + 1];
+  }
   FreeMembers(field[kMaxFields]);
+  d.origin[kMaxFields] = 0;
 }
 
 void InsertFieldRow(Designer& d) {
   int current = ValidRow(d.currentRow);
   auto& field = d.def.field;
   // The field in the last row has nowhere to go and is lost.
-  for (int i = kMaxFields; i > current; --i) CopyMembers(field[i], field[i - 1]);
+  for (int i = kMaxFields; i > current; --i) {
+    CopyMembers(field[i], field[i - 1]);
+    d.origin[i] = d.origin[i - 1];
+  }
   field[current] = FieldDef{};
+  d.origin[current] = 0;
 }
 
 void PasteFieldRow(Designer& d) {
   InsertFieldRow(d);
-  CopyMembers(d.def.field[ValidRow(d.currentRow)], d.clipboard);
+  const int current = ValidRow(d.currentRow);
+  CopyMembers(d.def.field[current], d.clipboard);
+  // A pasted row is the field that was cut, with its values; a blank clipboard is a new row.
+  d.origin[current] = IsFree(d.clipboard) ? 0 : d.clipboardOrigin;
 }
 
 void CompactFieldTable(Designer& d) {
@@ -282,8 +294,13 @@ void CompactFieldTable(Designer& d) {
     if (j > kMaxFields) break;
     CopyMembers(field[i], field[j]);
     field[i].name = Trim(field[j].name);
+    d.origin[i] = d.origin[j];
     FreeMembers(field[j]);
+    d.origin[j] = 0;
   }
+  // A free row holds no field, so nothing can come from it.
+  for (int i = 1; i <= kMaxFields; ++i)
+    if (IsFree(field[i])) d.origin[i] = 0;
   int count = 0;
   for (int i = 1; i <= kMaxFields; ++i) count += IsFree(field[i]) ? 0 : 1;
   if (count == 0) return;

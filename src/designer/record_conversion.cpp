@@ -1,39 +1,28 @@
 #include "designer/record_conversion.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstring>
+#include <vector>
 
 #include "store/data_file.h"
 #include "store/index_file.h"
+#include "store/pending_conversion.h"
 #include "designer/designer.h"
-#include "entry/record_display.h"
+#include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
+#include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
-#include "transfer/field_mapping.h"
 
 namespace {
 
-constexpr int kCoProcessLength = 50;
 constexpr int kLayoutHelp = 12;
 constexpr size_t kWritePiece = 256 * 1024;
-
-struct FieldBytes {
-  int position = 0, length = 0, values = 0;
-  bool operator==(const FieldBytes&) const = default;
-};
-
-FieldBytes BytesOf(const CardDef& card, int i) {
-  if (i > card.fieldCount) return {};
-  const FieldDef& f = card.field[i];
-  return {f.position, f.length, Repeats(f)};
-}
+constexpr int kEntriesPerColumn = 20;
 
 // The definition the records in the data file were written with: the card's record in the
 // catalogue as it stands before this save.
@@ -46,36 +35,112 @@ bool StoredDefinition(Designer& d, CardDef& stored, std::string& image) {
   return CardIsUsable(stored);
 }
 
-// The old design with its hidden fields as text ones: hidden fields hold values too, and
-// move by name like the others.
-CardDef AllFieldsCopied(const CardDef& card) {
-  CardDef from = card;
-  for (FieldDef& f : from.field)
-    if (f.type == kHidden) f.type = kText;
-  return from;
+// The other cards whose design reads the same data file: they keep their layout, and so
+// read the converted records shifted. The user hears of them before answering.
+std::vector<int> CardsSharing(Designer& d, const std::string& dataFile) {
+  Ui& ui = d.ui;
+  std::vector<int> cards;
+  ClearErrorFlag(ui);
+  const int records = std::min(CatalogueRecordCount(ui, d.catalogue), kMaxCards);
+  for (int k = 1; k <= records; ++k) {
+    if (k == d.card || Trim(ui.env.cardName[k]).empty()) continue;
+    std::string image, name;
+    CardDef other;
+    if (!CatalogueReadImage(ui, d.catalogue, k, image)) continue;
+    RecordToCard(image, other, name);
+    const std::string file = Trim(other.dataFile);
+    if (!file.empty() && (SameFile(file, dataFile) || Trim(file) == dataFile)) cards.push_back(k);
+  }
+  ClearErrorFlag(ui);
+  return cards;
 }
 
-// A field renamed in the same design change has no namesake: its values go to the field
-// of the same number when neither of the two has a namesake on the other side, as a rename
-// alone leaves them in place. Otherwise a renamed field would lose every value.
-void KeepRenamedFields(const CardDef& before, const CardDef& after, FieldMapping& mapping) {
-  std::array<bool, kMaxFields + 1> received{};
-  for (int i = 1; i <= kMaxFields; ++i)
-    if (mapping.target[i] != 0) received[static_cast<size_t>(mapping.target[i])] = true;
-  const int fields = std::min({before.fieldCount, after.fieldCount, kMaxFields});
-  for (int i = 1; i <= fields; ++i) {
-    if (mapping.target[i] != 0 || received[static_cast<size_t>(i)]) continue;
-    if (Trim(before.field[i].name).empty() || Trim(after.field[i].name).empty()) continue;
-    mapping.target[i] = i;
+// Writes every record of `old` rebuilt by the plan into `out`; the kept first bytes of its
+// deleted records go to `kept`. False on ESC or a failed write.
+bool ConvertInto(Ui& ui, CardData& old, const ConversionPlan& plan, ReplacingFile& out,
+                 std::vector<DeletedByte>& kept, ConversionCounts& counts) {
+  const size_t length = static_cast<size_t>(plan.after.recordLength);
+  // A partial record at the end is converted as well: nothing of the file is dropped.
+  const int64_t slots = (old.length + old.recordLength - 1) / old.recordLength;
+  std::string piece;
+  piece.reserve(kWritePiece + length);
+  std::string& built = old.previous;
+  PrintAt(ui, 24, 1, Sjis("データ変換中:") + std::string(50, ' '));
+  StartLongWork(ui.console);
+  for (int64_t k = 1; k <= slots; ++k) {
+    if (EscPressed(ui.console)) return false;
+    if (ProgressDue(ui.console) || k == slots) PrintAt(ui, 24, 14, NumberText(k) + "/" + NumberText(slots));
+    ClearErrorFlag(ui);
+    if (!ReadRecord(ui, old, (k - 1) * old.recordLength + 1)) return false;
+    const bool deleted = IsDeleted(old);
+    if (deleted) old.record[0] = KeptFirstByte(old, k);
+    ConvertRecord(plan, old.record, built, deleted || IsEmpty(old) ? nullptr : &counts);
+    if (deleted) {
+      // Deleted stays deleted; its first byte is kept for a restore, as a delete keeps it.
+      const unsigned char first = static_cast<unsigned char>(built[0]);
+      if (first != ' ') kept.push_back({k, first, length > 1 ? static_cast<unsigned char>(built[1]) : -1});
+      built[0] = static_cast<char>(255);
+    }
+    piece.append(built.data(), length);
+    if (piece.size() >= kWritePiece || k == slots) {
+      if (!Succeeded(ui, ReplaceWrite(out, piece))) return false;
+      piece.clear();
+    }
+  }
+  return true;
+}
+
+std::string CountNote(const char* mark, int64_t n) { return n > 0 ? Sjis(mark) + Digits(n) : ""; }
+
+// One line of the mapping: stored field k, the new field it goes to (or that its values are
+// dropped), and what happens to values that do not go along whole.
+std::string MappingEntry(const ConversionPlan& plan, const ConversionCounts& counts, int k) {
+  std::string line = RightAligned(k, 2) + " " + PadToBytes(plan.before.field[k].name, 10) + Sjis("→");
+  int to = 0;
+  for (int i = 1; i <= plan.after.fieldCount && to == 0; ++i)
+    if (plan.origin[i] == k) to = i;
+  std::string note;
+  if (to != 0) {
+    line += RightAligned(to, 2) + " " + PadToBytes(plan.after.field[to].name, 10);
+    note = CountNote("＊", counts.tooLong[static_cast<size_t>(to)]) + CountNote("切", counts.cut[static_cast<size_t>(to)]);
+  } else {
+    line += PadToBytes(Sjis("（捨てる）"), 13);
+  }
+  note += CountNote("捨", counts.dropped[static_cast<size_t>(k)]);
+  return line + " " + CutToBytes(note, 10);
+}
+
+// The screen before the question: what goes where, what is lost, and who else reads the file.
+void DrawMapping(Designer& d, const ConversionPlan& plan, const ConversionCounts& counts,
+                 const std::vector<int>& sharing) {
+  Ui& ui = d.ui;
+  ClearScreen(ui, Colour(ui, kScreenBackground));
+  SetColour(ui, Colour(ui, kKeyHelp));
+  PrintAt(ui, 1, 1, Sjis("データの変換  ") + NumberText(counts.records) + Sjis("件  旧項目 → 新項目"));
+  PrintAt(ui, 2, 1, Sjis("＊:桁が入らず＊で埋める数値  切:短く切る文字  捨:捨てる値 (件数)"));
+  SetColour(ui, 7);
+  const int fields = std::min(plan.before.fieldCount, 2 * kEntriesPerColumn);
+  for (int k = 1; k <= fields; ++k) {
+    const int row = 3 + (k - 1) % kEntriesPerColumn;
+    const int col = k <= kEntriesPerColumn ? 1 : 41;
+    PrintAt(ui, row, col, MappingEntry(plan, counts, k));
+  }
+  if (!plan.coProcess && plan.before.coProcess == 1)
+    PrintAt(ui, 23, 1, Sjis("コプロセス欄は捨てます。"));
+  if (!sharing.empty()) {
+    SetColour(ui, Colour(ui, kKeyHelp));
+    std::string names;
+    for (int k : sharing) names += Sjis("「") + TrimRight(ui.env.cardName[k]) + Sjis("」");
+    PrintAt(ui, 23, 1, CutToBytes(names + Sjis("も同じデータファイルを読み、古い項目配置のままです。"), 79));
   }
 }
 
 enum class Answer { Convert, Keep, Back };
 
-// The question stands below the card screen of the layout confirmation (its last page);
-// HELP shows the layout topic over it and draws it again.
-Answer AskToConvert(Designer& d, int page) {
+Answer AskToConvert(Designer& d, const ConversionPlan& plan, const ConversionCounts& counts,
+                    const std::vector<int>& sharing) {
   Ui& ui = d.ui;
+  DrawMapping(d, plan, counts, sharing);
   BeepUi(ui);
   for (;;) {
     const std::string answer =
@@ -85,141 +150,118 @@ Answer AskToConvert(Designer& d, int page) {
     if (ui.lastKey.empty() && (answer == "N" || answer == "n")) return Answer::Keep;
     if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kLayoutHelp);
-      DrawCardScreen(ui, d.def, d.card >= 1 && d.card <= kMaxCards ? ui.env.cardName[d.card] : "", page);
+      DrawMapping(d, plan, counts, sharing);
     } else {
       BeepUi(ui);
     }
   }
 }
 
-std::string ConversionFileName(const std::string& dataFile) { return dataFile + ".CNV"; }
-
-// Writes every record of `old` (opened by `before`) rebuilt for `after` into the file
-// `into`; the kept first bytes of its deleted records go to `kept`. False on ESC or a
-// failed write, with the file removed.
-bool ConvertInto(Ui& ui, CardData& old, const CardDef& before, const CardDef& after, const std::string& into,
-                 std::vector<DeletedByte>& kept) {
-  const CardDef from = AllFieldsCopied(before);
-  FieldMapping mapping = BuildFieldMapping(from, after);
-  KeepRenamedFields(from, after, mapping);
-  const bool coProcess = before.coProcess == 1 && after.coProcess == 1;
-  const size_t length = static_cast<size_t>(after.recordLength);
-  File out;
-  if (!Succeeded(ui, FileOpen(out, into, OpenMode::Create))) return false;
-  // A partial record at the end is converted as well: nothing of the file is dropped.
-  const int64_t slots = (old.length + old.recordLength - 1) / old.recordLength;
-  std::string piece;
-  piece.reserve(kWritePiece + length);
-  std::string& built = old.previous;
-  int64_t written = 0;
-  bool ok = true;
-  PrintAt(ui, 24, 1, Sjis("データ変換中:"));
-  for (int64_t k = 1; k <= slots && ok; ++k) {
-    if (PollKey(ui.console) == rawkey::kEsc) {
-      ok = false;
-      break;
-    }
-    if ((k & 1023) == 1 || k == slots) PrintAt(ui, 24, 14, NumberText(k) + "/" + NumberText(slots));
-    ReadRecord(ui, old, (k - 1) * old.recordLength + 1);
-    const bool deleted = IsDeleted(old);
-    if (deleted) old.record[0] = KeptFirstByte(old, k);
-    BuildTargetRecord(mapping, from, old.record, after, built, ui.env.wrapPosition);
-    if (coProcess)
-      std::memcpy(built.data() + length - kCoProcessLength,
-                  old.record.data() + before.recordLength - kCoProcessLength, kCoProcessLength);
-    if (deleted) {
-      // Deleted stays deleted; its first byte is kept for a restore, as a delete keeps it.
-      const unsigned char first = static_cast<unsigned char>(built[0]);
-      if (first != ' ') kept.push_back({k, first, length > 1 ? static_cast<unsigned char>(built[1]) : -1});
-      built[0] = static_cast<char>(255);
-    }
-    piece.append(built.data(), length);
-    if (piece.size() >= kWritePiece || k == slots) {
-      ok = Succeeded(ui, FileWriteAt(out, written, piece.data(), piece.size()));
-      written += static_cast<int64_t>(piece.size());
-      piece.clear();
-    }
-  }
-  ok = ok && Succeeded(ui, FileSync(out));
-  FileClose(out);
-  if (!ok) FileDelete(into);
-  return ok;
+SaveOutcome CouldNotConvert(Ui& ui) {
+  BeepUi(ui);
+  TextPrompt(ui, 24, 2, "", 0, 6, Sjis("データを変換できませんでした。"));
+  return SaveOutcome::Back;
 }
 
-// The new records take the old ones' place; false when the rename failed (nothing moved).
-bool PutInPlace(Designer& d, const std::string& into, std::vector<DeletedByte>& kept) {
+// Puts the converted records in place with the new design (see pending_conversion.h):
+// first the records complete beside the data file, then the journal, then the rest.
+SaveOutcome PutInPlace(Designer& d, ReplacingFile& out, const CardDef& before, const std::string& storedImage,
+                       std::vector<DeletedByte> kept, const std::vector<DeletedByte>& keptBefore) {
   Ui& ui = d.ui;
-  if (std::rename(OsName(into).c_str(), OsName(Trim(d.def.dataFile)).c_str()) != 0) return false;
+  const std::string dataFile = Trim(d.def.dataFile);
+  const std::string converted = ConvertedFileName(dataFile);
+  PendingConversion p;
+  p.card = d.card;
+  p.dataFile = dataFile;
+  p.image = CardToRecord(d.def, ui.env.cardName[d.card]);
+  p.kept = std::move(kept);
+  ClearErrorFlag(ui);
+  if (!Succeeded(ui, ReplaceCommit(out))) return CouldNotConvert(ui);
+  if (!Succeeded(ui, WriteConversionJournal(p))) {
+    FileDelete(converted);
+    return CouldNotConvert(ui);
+  }
+  if (!FinishConversion(ui, d.catalogue, p)) {
+    // Nothing is half done while the converted file has not replaced the data file: the
+    // stored design goes back, so that the old records stay readable, and the user hears of
+    // it. Past that, the journal finishes the conversion at the next start.
+    if (FileExists(converted)) {
+      ClearErrorFlag(ui);
+      CatalogueWriteImage(ui, d.catalogue, d.card, storedImage);
+      FileSync(d.catalogue.file);
+      FileDelete(converted);
+      FileDelete(kConversionJournal);
+      CardData side;
+      side.name = dataFile;
+      side.recordLength = before.recordLength;
+      side.deletedBytes = keptBefore;
+      SaveDeletedBytes(side);
+      d.image = storedImage;
+    }
+    return CouldNotConvert(ui);
+  }
+  d.image = p.image;
   CardData data;
   ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, data, d.def)) return true;
-  data.deletedBytes = std::move(kept);
-  SaveDeletedBytes(data);
-  for (int k = 1; k <= 3; ++k) {
-    const int f = d.def.indexField[k];
-    if (f >= 1 && f <= d.def.fieldCount && d.def.field[f].length > 0) BuildIndex(ui, d.card, d.def, data, f);
-  }
+  if (OpenDataFile(ui, data, d.def)) RebuildSetIndexes(ui, d.card, d.def, data);
   CloseDataFile(data);
-  return true;
+  return SaveOutcome::Saved;
 }
 
 }  // namespace
 
-bool LayoutChanged(const CardDef& before, const CardDef& after) {
-  if (Trim(before.dataFile) != Trim(after.dataFile)) return false;
-  if (before.recordLength != after.recordLength) return true;
-  const int fields = std::clamp(std::max(before.fieldCount, after.fieldCount), 0, kMaxFields);
-  for (int i = 1; i <= fields; ++i)
-    if (!(BytesOf(before, i) == BytesOf(after, i))) return true;
-  // The same bytes by number, yet a field of a name may now lie where another one lay (a
-  // row deleted and one added, two rows exchanged): its records would read another's bytes.
-  const CardDef from = AllFieldsCopied(before);
-  const FieldMapping mapping = BuildFieldMapping(from, after);
-  for (int i = 1; i <= kMaxFields; ++i) {
-    const int j = mapping.target[i];
-    if (j != 0 && !(BytesOf(before, i) == BytesOf(after, j))) return true;
+void FollowFieldsByName(Designer& d) {
+  CardDef stored;
+  std::string image;
+  d.origin.fill(0);
+  if (!StoredDefinition(d, stored, image)) return;
+  std::array<bool, kMaxFields + 1> taken{};
+  for (int i = 1; i <= std::min(d.def.fieldCount, kMaxFields); ++i) {
+    const std::string name = Trim(d.def.field[i].name);
+    if (name.empty()) continue;
+    for (int k = 1; k <= std::min(stored.fieldCount, kMaxFields); ++k) {
+      if (taken[static_cast<size_t>(k)] || Trim(stored.field[k].name) != name) continue;
+      taken[static_cast<size_t>(k)] = true;
+      d.origin[i] = k;
+      break;
+    }
   }
-  return false;
 }
 
-SaveOutcome SaveConvertingRecords(Designer& d, int page) {
+SaveOutcome SaveConvertingRecords(Designer& d) {
   Ui& ui = d.ui;
   CardDef before;
   CardData old;
   std::string storedImage;
   const std::string dataFile = Trim(d.def.dataFile);
   const bool convertible = !dataFile.empty() && StoredDefinition(d, before, storedImage) &&
-                           LayoutChanged(before, d.def) && CardIsUsable(d.def) && FileExists(dataFile);
+                           LayoutChanged(before, d.def, d.origin) && CardIsUsable(d.def) && FileExists(dataFile);
   if (convertible) {
     ClearErrorFlag(ui);
     if (OpenDataFile(ui, old, before) && old.length == 0) CloseDataFile(old);
   }
   if (!FileIsOpen(old.file)) return SaveDefinition(d) ? SaveOutcome::Saved : SaveOutcome::Refused;
 
-  const Answer answer = AskToConvert(d, page);
+  // The records are converted first, into a file beside the data file that only takes its
+  // place on Y: the mapping screen can then say how many values would not go along whole.
+  const ConversionPlan plan = PlanConversion(before, d.def, d.origin);
+  ConversionCounts counts;
+  std::vector<DeletedByte> kept;
+  ReplacingFile out;
+  ClearErrorFlag(ui);
+  const bool converted = Succeeded(ui, ReplaceBegin(out, ConvertedFileName(dataFile))) &&
+                         ConvertInto(ui, old, plan, out, kept, counts);
+  const std::vector<DeletedByte> keptBefore = old.deletedBytes;
+  CloseDataFile(old);
+  if (!converted) {
+    ReplaceAbandon(out);
+    return ErrorFlagSet(ui) ? CouldNotConvert(ui) : SaveOutcome::Back;
+  }
+  const Answer answer = AskToConvert(d, plan, counts, CardsSharing(d, dataFile));
   if (answer == Answer::Back) return SaveOutcome::Back;
   if (answer == Answer::Keep) {
-    CloseDataFile(old);
+    ReplaceAbandon(out);
     return SaveDefinition(d) ? SaveOutcome::Saved : SaveOutcome::Refused;
   }
-  const std::string into = ConversionFileName(dataFile);
-  std::vector<DeletedByte> kept;
-  const bool converted = ConvertInto(ui, old, before, d.def, into, kept);
-  CloseDataFile(old);
-  if (!converted) return SaveOutcome::Back;
-  // The catalogue first: until the new records are in place, the old ones keep their name.
-  if (!SaveDefinition(d)) {
-    FileDelete(into);
-    return SaveOutcome::Refused;
-  }
-  if (PutInPlace(d, into, kept)) return SaveOutcome::Saved;
-  // The records could not take their new place: the stored design goes back with them, so
-  // that they stay readable, and the user hears of it.
-  FileDelete(into);
-  ClearErrorFlag(ui);
-  CatalogueWriteImage(ui, d.catalogue, d.card, storedImage);
-  d.image = storedImage;
-  BeepUi(ui);
-  TextPrompt(ui, 24, 2, "", 0, 6, Sjis("データを変換できませんでした。"));
-  return SaveOutcome::Back;
+  return PutInPlace(d, out, before, storedImage, std::move(kept), keptBefore);
 }

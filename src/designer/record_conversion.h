@@ -1,8 +1,8 @@
 // A saved design that moves the bytes of a card's fields (record length, or the position,
 // length or repeat count of a field) would make the records already in its data file read
-// shifted. Before such a save the designer asks whether to convert them: each record is
-// rebuilt field by field by name in the new layout, into a new file that replaces the old
-// one only when complete.
+// shifted. Before such a save the designer converts them into a new file beside the data
+// file, shows what goes where and asks whether to keep the conversion; the new records and
+// the new design then replace the old ones together (see store/pending_conversion.h).
 #pragma once
 #include "designer/designer_state.h"
 
@@ -13,11 +13,10 @@ enum class SaveOutcome {
             // could not replace the old ones (nothing saved): back to the confirmation
 };
 
-// Saves the definition as SaveDefinition does, first asking about and converting the
-// records when the layout of a card with records changed; the question stands below the
-// card screen of the layout confirmation, showing `page`.
-SaveOutcome SaveConvertingRecords(Designer& d, int page);
+// Saves the definition as SaveDefinition does, first converting the records and asking
+// about them when the layout of a card with records changed.
+SaveOutcome SaveConvertingRecords(Designer& d);
 
-// Whether the records of `before` must move to be read by `after`: the same data file, a
-// different record length or a field whose bytes lie elsewhere.
-bool LayoutChanged(const CardDef& before, const CardDef& after);
+// A design copied from another card or read from a file has no field-table history: its
+// fields take their values from the stored fields of the same name.
+void FollowFieldsByName(Designer& d);

@@ -1,5 +1,6 @@
 // The designer program's start and end: the work mode of the hand-over, the design run as a
 // loop over its steps, and the hand-back to TOMOSU.
+#include "store/pending_conversion.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
@@ -61,6 +62,9 @@ void StartDesigner(Designer& d) {
   ClearErrorFlag(ui);
   CatalogueOpen(ui, d.catalogue);
   RemoveDeadTemporaries("");
+  // A design conversion that a killed program left between its two files is finished
+  // before the card is designed again.
+  SettleConversions(ui, d.catalogue);
   const int n = ui.env.currentCard;
   if (n >= 1 && n <= kMaxCards) {
     if (ui.env.workMode == 1) {

@@ -12,6 +12,7 @@
 #include "entry/long_job.h"
 #include "store/new_data_file.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -25,18 +26,43 @@ constexpr size_t kWriteChunk = 1 << 20;
 
 bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
 
-// Records appended to the data file a megabyte at a time. A write that fails takes the
-// file back to its last whole record before the error is handled.
+// Records appended to the data file a megabyte at a time. A write that fails part way (a
+// disk that fills up) keeps the whole records it got into the file and cuts off the torn
+// one. When not one got in, the piece of a record that ended the file before, which the
+// first new record was written over, is put back.
 struct Appending {
   std::string pending;
-  int64_t at = 0;  // 0-based offset of pending in the data file
+  int64_t at = 0;     // 0-based offset of pending in the data file
+  int64_t start = 0;  // where the first new record went
+  std::string tail;   // the bytes after the last whole record before the import
 };
+
+bool StartAppend(Ui& ui, CardData& data, Appending& a) {
+  a.start = a.at = AppendPosition(data) - 1;
+  a.tail.assign(static_cast<size_t>(data.length - a.start), ' ');
+  if (a.tail.empty()) return true;
+  size_t got = 0;
+  int rc = FileReadAt(data.file, a.start, a.tail.data(), a.tail.size(), got);
+  if (rc != kOk) {
+    HandleError(ui, rc);
+    return false;
+  }
+  a.tail.resize(got);
+  return true;
+}
 
 bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
   if (a.pending.empty()) return true;
-  int rc = FileWriteAt(data.file, a.at, a.pending.data(), a.pending.size());
+  size_t written = 0;
+  int rc = FileWriteAt(data.file, a.at, a.pending.data(), a.pending.size(), written);
   if (rc != kOk) {
-    FileTruncate(data.file, a.at);
+    const size_t length = static_cast<size_t>(data.recordLength);
+    a.at += static_cast<int64_t>(written / length * length);
+    int64_t end = a.at;
+    if (a.at == a.start && !a.tail.empty() && FileWriteAt(data.file, a.at, a.tail.data(), a.tail.size()) == kOk)
+      end += static_cast<int64_t>(a.tail.size());
+    FileTruncate(data.file, end);
+    data.length = end;
     a.pending.clear();
     HandleError(ui, rc);
     return false;
@@ -55,9 +81,7 @@ void SayReplaced(Ui& ui, int64_t replaced) {
 
 }  // namespace
 
-CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name, bool replace) {
   CsvImport result;
   ClearErrorFlag(ui);
   CsvLines in;
@@ -70,25 +94,30 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
   const size_t length = static_cast<size_t>(data.recordLength);
   NewDataFile fresh;
   Appending append;
-  append.at = AppendPosition(data) - 1;
-  if (replace && !BeginNewDataFile(ui, fresh, data)) return result;
+  const int64_t lengthBefore = data.length;
+  if (replace ? !BeginNewDataFile(ui, fresh, data) : !StartAppend(ui, data, append)) return result;
   const std::string word = Sjis("入力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   std::string column;
   std::string& record = data.record;
   int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
   int64_t notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui))) {
-    const bool draw = ProgressDue(progress);
+  bool seenLine = false;
+  while (!(stopped = EscPressed(ui.console))) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, next / static_cast<int64_t>(length) + 1, false, 3);
     if (!NextCsvLine(in, rc)) break;
     // A blank line gives no record: it would only be an empty one, which no scan shows.
     if (in.line.empty()) continue;
+    // The titles a spreadsheet's file starts with are no record.
+    const bool first = !seenLine;
+    seenLine = true;
+    if (first && IsCsvHeader(current, in.line, column)) continue;
     std::memset(record.data(), ' ', length);
-    CsvLineToRecord(t.current, in.line, record, column);
+    CsvLineToRecord(current, in.line, record, column);
     ++result.records;
-    if (draw) ShowRecord(ui, t.current, record, 1);
+    if (draw) ShowRecord(ui, current, record, 1);
     notShown = draw ? 0 : next + 1;
     const std::string_view bytes(record.data(), length);
     if (replace) {
@@ -96,7 +125,8 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
     } else {
       append.pending.append(bytes);
       if (append.pending.size() >= kWriteChunk && !FlushAppend(ui, data, append)) {
-        result.changed = true;
+        result.records = (append.at - append.start) / static_cast<int64_t>(length);
+        result.changed = data.length != lengthBefore;
         return result;
       }
     }
@@ -107,7 +137,8 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
   if (rc != kOk) {
     // A file that cannot be read to its end leaves the card as it was when replacing.
     if (replace) AbandonNewDataFile(fresh);
-    else result.changed = FlushAppend(ui, data, append) && result.records > 0;
+    else FlushAppend(ui, data, append);
+    result.changed = !replace && data.length != lengthBefore;
     HandleError(ui, rc);
     return result;
   }
@@ -116,20 +147,23 @@ CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace) {
       AbandonNewDataFile(fresh);
       return result;
     }
-    if (!CommitNewDataFile(ui, fresh, data, t.current)) return result;
+    if (!CommitNewDataFile(ui, fresh, data, current)) return result;
     result.changed = true;
   } else {
-    if (!FlushAppend(ui, data, append)) return result;
-    result.changed = result.records > 0;
+    const bool flushed = FlushAppend(ui, data, append);
+    result.changed = data.length != lengthBefore;
+    if (!flushed) {
+      result.records = (append.at - append.start) / static_cast<int64_t>(length);
+      return result;
+    }
   }
   result.complete = !stopped;
-  if (notShown != 0) ShowRecord(ui, t.current, record, 1);
+  if (notShown != 0) ShowRecord(ui, current, record, 1);
   ShowRecordProgress(ui, word, result.records, false, 3);
   return result;
 }
 
-void ImportCsv(Tomosu& t) {
-  Ui& ui = t.ui;
+void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
   const int titleColour = Colour(ui, kCommentTitle);
   std::string typed = TextPrompt(ui, 24, 33, "N", 0, titleColour, Sjis("現在のカードに上書きしますか？ YES= Y (ESC)"));
   if (!Accepted(ui)) return;
@@ -143,16 +177,16 @@ void ImportCsv(Tomosu& t) {
     std::string name = TextPrompt(ui, 24, 10, CsvFileName(card), 52, titleColour, Sjis("読込ファイル"));
     if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kImportHelp);
-      DrawCardScreen(ui, t.current, ui.env.cardName[card], 1);
+      DrawCardScreen(ui, current, ui.env.cardName[card], 1);
       continue;
     }
     if (!Accepted(ui)) return;
-    CsvImport done = ReadCsv(t, Trim(name), replace);
+    CsvImport done = ReadCsv(ui, current, data, Trim(name), replace);
     if (!done.opened) {
       TextPrompt(ui, 24, 40, "", 0, titleColour, Sjis("ファイルが有りません"));
       continue;
     }
-    if (done.changed) RebuildSetIndexes(ui, card, t.current, t.data);
+    if (done.changed) RebuildSetIndexes(ui, card, current, data);
     // The file was there, but its records could not all be stored (the error flag tells).
     if (ErrorFlagSet(ui)) BeepUi(ui);
     SayReplaced(ui, done.replaced);

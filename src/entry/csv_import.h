@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 struct CsvImport {
   bool opened = false;    // the file could be read (else the error flag is set)
@@ -16,9 +18,10 @@ struct CsvImport {
 
 // F3 on the command screen: overwrite or append, the file name, the import, and the card's
 // indexes rebuilt to match.
-void ImportCsv(Tomosu& t);
+void ImportCsv(Ui& ui, CardDef& current, CardData& data);
 // Reads the file into the open data file of the current card, one record per line, each
 // drawn on the card screen. Appending, the records follow the existing ones; replacing,
 // they go into a new data file that takes the old one's place only once the whole file
 // is in, so the old records stay when anything goes wrong. ESC stops between lines.
-CsvImport ReadCsv(Tomosu& t, const std::string& name, bool replace = false);
+CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name,
+                  bool replace = false);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/csv_line.h"
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 #include "toolkit/blanks.h"
 
 namespace {
@@ -40,15 +42,19 @@ bool AllAscii(std::string_view s) {
   return true;
 }
 
-// The encoding is settled by the first line that is not plain ASCII: UTF-8 when it and the
-// bytes read after it are valid UTF-8. Shift-JIS text is hardly ever valid UTF-8 for more
-// than a few characters.
+// The encoding is settled by the first line that is not plain ASCII, judged together with
+// the bytes read after it.
 void SettleEncoding(CsvLines& in) {
   if (in.encoding != CsvEncoding::Unknown || AllAscii(in.raw)) return;
   const bool more = in.offset < in.limit;
-  const bool utf8 = ValidUtf8(in.raw, false) &&
-                    ValidUtf8(std::string_view(in.buffer.data() + in.at, in.end - in.at), more);
-  in.encoding = utf8 ? CsvEncoding::Utf8 : CsvEncoding::Sjis;
+  if (!ValidUtf8(in.raw, false)) {
+    in.encoding = CsvEncoding::Sjis;
+    return;
+  }
+  std::string start = in.raw;
+  start += '\n';
+  start.append(in.buffer.data() + in.at, in.end - in.at);
+  in.encoding = ReadsAsUtf8(start, more) ? CsvEncoding::Utf8 : CsvEncoding::Sjis;
 }
 
 void ToSjis(CsvLines& in, std::string_view text) {
@@ -134,40 +140,6 @@ struct Columns {
 
 }  // namespace
 
-bool ValidUtf8(std::string_view s, bool openEnd) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t extra;
-    char32_t min;
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; min = 0x80; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; min = 0x800; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; min = 0x10000; }
-    else return false;
-    if (i + extra >= n) {
-      // Cut off by the end of what was read.
-      if (!openEnd) return false;
-      for (size_t k = i + 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
-      return true;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 int OpenCsvLines(CsvLines& in, std::string_view name) {
   if (name.empty()) return kBadFileName;
   struct stat st;
@@ -185,9 +157,9 @@ int OpenCsvLines(CsvLines& in, std::string_view name) {
   in.replaced = 0;
   rc = Refill(in);
   if (rc != kOk) return rc;
-  if (in.end >= 3 && std::memcmp(in.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+  if (std::string_view(in.buffer.data(), in.end).substr(0, kUtf8Mark.size()) == kUtf8Mark) {
     in.encoding = CsvEncoding::Utf8;
-    in.at = 3;
+    in.at = kUtf8Mark.size();
   }
   return kOk;
 }
@@ -263,4 +235,14 @@ void CsvLineToRecord(const CardDef& card, std::string_view line, std::string& re
     cols.Next(column);
     Put(record.data() + size - kCoProcessLength, kCoProcessLength, column);
   }
+}
+
+bool IsCsvHeader(const CardDef& card, std::string_view line, std::string& column) {
+  Columns cols{line};
+  for (const std::string& title : CsvColumnNames(card)) {
+    if (!cols.More()) return false;
+    cols.Next(column);
+    if (TrimBlanks(column) != title) return false;
+  }
+  return cols.p > line.size();  // no column after the titles
 }

@@ -2,8 +2,9 @@
 // file's size, and the columns of a line put into a record.
 //
 // Lines end in CR LF, CR or LF. A file that starts with a UTF-8 byte-order mark, or whose
-// first line beyond ASCII is valid UTF-8 (and so is what follows it), is read as UTF-8 and
-// converted to Shift-JIS; a character without a Shift-JIS form becomes "〓" and is counted.
+// first line beyond ASCII and what follows it read as UTF-8 (ReadsAsUtf8), is read as UTF-8
+// and converted to Shift-JIS; a character without a Shift-JIS form becomes "〓" and is
+// counted. Anything else is Shift-JIS and stored as read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,12 +38,12 @@ int OpenCsvLines(CsvLines& in, std::string_view name);
 // The next line into in.line; false at the end of the file (or a read error, code in rc).
 bool NextCsvLine(CsvLines& in, int& rc);
 
-// Whether the bytes are valid UTF-8; a sequence cut off by the end counts as valid when
-// `openEnd` says more bytes follow.
-bool ValidUtf8(std::string_view bytes, bool openEnd);
-
 // The columns of a line into a record buffer that is blank over the record length: one
 // column per value of every field that is not hidden, then the co-process area when the
 // card has one. Texts are stored left-aligned as read, numbers right-aligned, each cut at
 // a whole character to its place. `column` is the work space.
 void CsvLineToRecord(const CardDef& card, std::string_view line, std::string& record, std::string& column);
+
+// Whether a line is the column titles of the card, exactly and in order (quoted or not),
+// as the export writes as its first line when asked to: such a line is no record.
+bool IsCsvHeader(const CardDef& card, std::string_view line, std::string& column);

@@ -24,7 +24,10 @@ constexpr int kHelpCoProcess = 13;
 enum class Move { Next, Back, Finish };
 
 struct Entry {
-  Tomosu& t;
+  Ui& ui;
+  CardDef& current;
+  CardData& data;
+  EntryState& entry;
   int& page;
   std::string cardName;
   int count;  // fields taking part: the field count, never more than a definition holds
@@ -39,24 +42,24 @@ void DrawKeyHelp(Ui& ui) {
 }
 
 void Redraw(Entry& e) {
-  DrawCardScreen(e.t.ui, e.t.current, e.cardName, e.page);
-  ShowRecord(e.t.ui, e.t.current, e.t.data.record, e.page);
+  DrawCardScreen(e.ui, e.current, e.cardName, e.page);
+  ShowRecord(e.ui, e.current, e.data.record, e.page);
 }
 
 // The help page covers part of the card: the card, the record and the key help come back.
 void ShowEntryHelp(Entry& e) {
-  ShowHelp(e.t.ui, kHelpEntry);
+  ShowHelp(e.ui, kHelpEntry);
   Redraw(e);
-  DrawKeyHelp(e.t.ui);
+  DrawKeyHelp(e.ui);
 }
 
 // A copy, because the value is a view into the record that the caller is about to change.
 std::string ValueOf(const Entry& e, const std::string& record, int i, int j) {
-  return std::string(FieldValue(e.t.current, record, i, j));
+  return std::string(FieldValue(e.current, record, i, j));
 }
 
 void Store(Entry& e, int i, int j, std::string_view text) {
-  SetFieldValue(e.t.current, e.t.data.record, i, j, text);
+  SetFieldValue(e.current, e.data.record, i, j, text);
 }
 
 // The digits of a typed number too large for a prompt's number: read as a prompt reads it
@@ -80,12 +83,12 @@ std::string WholeNumberDigits(std::string_view text) {
 // Edits value j of field i at (row, col) and returns the text to store: a number field's
 // text becomes its whole number, digits only, right-aligned, and is shown so.
 std::string EditValue(Entry& e, int i, int j, int row, int col) {
-  Ui& ui = e.t.ui;
-  const FieldDef& f = e.t.current.field[i];
+  Ui& ui = e.ui;
+  const FieldDef& f = e.current.field[i];
   SetColour(ui, Colour(ui, kInputField));
   // A number stands right-aligned in the record; edited with its leading blanks it would
   // fill the field and leave no room for a digit. It is edited bare and aligned again below.
-  const std::string_view stored = FieldValue(e.t.current, e.t.data.record, i, j);
+  const std::string_view stored = FieldValue(e.current, e.data.record, i, j);
   std::string text = EditLine(ui, row, col, f.type == kNumber ? Trim(stored) : TrimRight(stored), f.length,
                               Colour(ui, kCursor), Colour(ui, kParentBackground));
   if (f.type == kNumber) {
@@ -103,8 +106,8 @@ std::string EditValue(Entry& e, int i, int j, int row, int col) {
 }
 
 Move EditOneRowField(Entry& e, int i) {
-  Ui& ui = e.t.ui;
-  const FieldDef& f = e.t.current.field[i];
+  Ui& ui = e.ui;
+  const FieldDef& f = e.current.field[i];
   const int row = f.row;
   const int col = f.column + static_cast<int>(f.name.size()) + 1;
   for (;;) {
@@ -122,7 +125,7 @@ Move EditOneRowField(Entry& e, int i) {
       return Move::Finish;
     }
     if (KeyIs(ui, "F1")) {
-      Store(e, i, 1, ValueOf(e, e.t.data.previous, i, 1));
+      Store(e, i, 1, ValueOf(e, e.data.previous, i, 1));
     } else if (KeyIs(ui, "HELP")) {
       ShowEntryHelp(e);
     } else {
@@ -133,19 +136,19 @@ Move EditOneRowField(Entry& e, int i) {
 
 // Rows j ... rows-1 move down by one, the last row's value is lost, row j becomes blank.
 void InsertRow(Entry& e, int i, int j, int rows) {
-  for (int k = rows; k > j; --k) Store(e, i, k, ValueOf(e, e.t.data.record, i, k - 1));
+  for (int k = rows; k > j; --k) Store(e, i, k, ValueOf(e, e.data.record, i, k - 1));
   Store(e, i, j, "");
 }
 
 // Rows j+1 ... rows move up by one and the last row becomes blank.
 void DeleteRow(Entry& e, int i, int j, int rows) {
-  for (int k = j; k < rows; ++k) Store(e, i, k, ValueOf(e, e.t.data.record, i, k + 1));
+  for (int k = j; k < rows; ++k) Store(e, i, k, ValueOf(e, e.data.record, i, k + 1));
   Store(e, i, rows, "");
 }
 
 Move EditBlockField(Entry& e, int i) {
-  Ui& ui = e.t.ui;
-  const FieldDef& f = e.t.current.field[i];
+  Ui& ui = e.ui;
+  const FieldDef& f = e.current.field[i];
   const int rows = Repeats(f);
   int j = 1;
   for (;;) {
@@ -165,21 +168,21 @@ Move EditBlockField(Entry& e, int i) {
       Store(e, i, j, text);
       return Move::Finish;
     } else if (KeyIs(ui, "F1")) {
-      Store(e, i, j, ValueOf(e, e.t.data.previous, i, j));
+      Store(e, i, j, ValueOf(e, e.data.previous, i, j));
     } else if (KeyIs(ui, "F2")) {
       // The typed text is dropped: the row goes as it is stored.
-      e.t.entry.rowClipboard = ValueOf(e, e.t.data.record, i, j);
+      e.entry.rowClipboard = ValueOf(e, e.data.record, i, j);
       DeleteRow(e, i, j, rows);
-      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+      ShowRecord(ui, e.current, e.data.record, e.page);
     } else if (KeyIs(ui, "F3")) {
       Store(e, i, j, text);
       InsertRow(e, i, j, rows);
-      Store(e, i, j, e.t.entry.rowClipboard);
-      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+      Store(e, i, j, e.entry.rowClipboard);
+      ShowRecord(ui, e.current, e.data.record, e.page);
     } else if (KeyIs(ui, "F4")) {
       Store(e, i, j, text);
       InsertRow(e, i, j, rows);
-      ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+      ShowRecord(ui, e.current, e.data.record, e.page);
     } else if (KeyIs(ui, "HELP")) {
       ShowEntryHelp(e);
     } else {
@@ -193,7 +196,7 @@ Move EditBlockField(Entry& e, int i) {
 // forward again); 0 when there is none.
 int PreviousField(const Entry& e, int i) {
   for (int k = std::min(i, e.count + 1) - 1; k >= 1; --k) {
-    const FieldDef& f = e.t.current.field[k];
+    const FieldDef& f = e.current.field[k];
     if (f.type != kHidden && f.column != 0) return k;
   }
   return 0;
@@ -203,11 +206,11 @@ int PreviousField(const Entry& e, int i) {
 // field of a later one.
 void CheckPage(Entry& e, int i) {
   if (i < 1 || i > e.count) return;
-  const int fieldPage = e.t.current.field[i].page;
-  if (KeyIs(e.t.ui, "↑") && e.page > 1 && fieldPage < e.page) {
+  const int fieldPage = e.current.field[i].page;
+  if (KeyIs(e.ui, "↑") && e.page > 1 && fieldPage < e.page) {
     --e.page;
     Redraw(e);
-  } else if (e.t.current.pageCount > e.page && fieldPage > e.page) {
+  } else if (e.current.pageCount > e.page && fieldPage > e.page) {
     ++e.page;
     Redraw(e);
   }
@@ -215,8 +218,8 @@ void CheckPage(Entry& e, int i) {
 
 // The last 50 bytes of the record, as far as the record buffer holds them.
 void CoProcessArea(const Entry& e, size_t& from, size_t& to) {
-  const int size = static_cast<int>(e.t.data.record.size());
-  const int length = e.t.current.recordLength;
+  const int size = static_cast<int>(e.data.record.size());
+  const int length = e.current.recordLength;
   from = static_cast<size_t>(std::clamp(length - kCoProcessLength, 0, size));
   to = static_cast<size_t>(std::clamp(length, 0, size));
   if (to < from) to = from;
@@ -225,30 +228,30 @@ void CoProcessArea(const Entry& e, size_t& from, size_t& to) {
 void StoreCoProcess(Entry& e, std::string_view source) {
   size_t from = 0, to = 0;
   CoProcessArea(e, from, to);
-  e.t.data.record.replace(from, to - from, PadToBytes(source, to - from));
+  e.data.record.replace(from, to - from, PadToBytes(source, to - from));
 }
 
 // The co-process command and the confirmation. True when EditRecord ends (the last key name
 // tells how), false when the user goes back to the fields.
 bool FinishRecord(Entry& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   for (;;) {
-    ShowRecord(ui, e.t.current, e.t.data.record, e.page);
+    ShowRecord(ui, e.current, e.data.record, e.page);
     Blank(ui, 24, 1, 79);
     Blank(ui, 23, 1, 79);
-    if (e.t.current.coProcess == 1) {
+    if (e.current.coProcess == 1) {
       size_t from = 0, to = 0;
       CoProcessArea(e, from, to);
-      std::string answer = TextPrompt(ui, 24, 2, Trim(std::string_view(e.t.data.record).substr(from, to - from)),
+      std::string answer = TextPrompt(ui, 24, 2, Trim(std::string_view(e.data.record).substr(from, to - from)),
                                       kCoProcessLength, Colour(ui, kCommentTitle), Sjis("起動したいコプロセス"));
       StoreCoProcess(e, answer);
       if (KeyIs(ui, "F1")) {
-        StoreCoProcess(e, std::string_view(e.t.data.previous).substr(from, to - from));
+        StoreCoProcess(e, std::string_view(e.data.previous).substr(from, to - from));
         continue;
       }
       if (KeyIs(ui, "HELP")) {
         ShowHelp(ui, kHelpCoProcess);
-        DrawCardScreen(ui, e.t.current, e.cardName, e.page);
+        DrawCardScreen(ui, e.current, e.cardName, e.page);
         continue;
       }
       if (KeyIs(ui, "↑")) return false;
@@ -262,16 +265,15 @@ bool FinishRecord(Entry& e) {
 
 }  // namespace
 
-void EditRecord(Tomosu& t, int& page) {
-  Ui& ui = t.ui;
+void EditRecord(Ui& ui, CardDef& current, CardData& data, EntryState& entry, int& page) {
   const int card = ui.env.currentCard;
-  Entry e{t, page, card >= 1 && card <= kMaxCardsInTable ? ui.env.cardName[card] : std::string(),
-          std::clamp(t.current.fieldCount, 0, kMaxFields)};
+  Entry e{ui, current, data, entry, page, card >= 1 && card <= kMaxCardsInTable ? ui.env.cardName[card] : std::string(),
+          std::clamp(current.fieldCount, 0, kMaxFields)};
   int i = 1;
   for (;;) {
     while (i <= e.count) {
       DrawKeyHelp(ui);
-      FieldDef& f = t.current.field[i];
+      FieldDef& f = current.field[i];
       Move move = Move::Next;
       if (FieldVisible(f, page)) {
         if (f.repeat == 0) f.repeat = 1;

@@ -10,6 +10,7 @@
 #include "store/new_data_file.h"
 #include "store/record_scan.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -20,9 +21,9 @@ namespace {
 
 constexpr int kExtendedMenuHelp = 24;
 
-const std::string& CardName(const Tomosu& t) { return t.ui.env.cardName[t.ui.env.currentCard]; }
+const std::string& CardName(const Ui& ui) { return ui.env.cardName[ui.env.currentCard]; }
 
-void DrawCard(Tomosu& t) { DrawCardScreen(t.ui, t.current, CardName(t), 1); }
+void DrawCard(Ui& ui, CardDef& current) { DrawCardScreen(ui, current, CardName(ui), 1); }
 
 void EndJobLine(Ui& ui) {
   Locate(ui, 23, 1);
@@ -38,63 +39,60 @@ int AskSetting(Ui& ui, int value, const char* title) {
   }
 }
 
-void AskErase(Tomosu& t) {
-  Ui& ui = t.ui;
+void AskErase(Ui& ui, CardDef& current, CardData& data) {
   BeepUi(ui);
   std::string typed = TextPrompt(ui, 23, 45, "N", 0, Colour(ui, kCommentTitle), Sjis("本当に消去しますか？（Y）"));
-  if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) EraseAllRecords(t);
+  if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) EraseAllRecords(ui, current, data);
 }
 
 }  // namespace
 
-void BulkOutput(Tomosu& t) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
-  DrawCard(t);
+  DrawCard(ui, current);
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   ListOutput out;
   RecordScan scan;
   std::string_view record;
-  int64_t notShown = 0;
-  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  int64_t notShown = 0, count = 0;
+  while (!EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     // Deleted records never go out, whether or not they are shown while browsing.
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     // The record output reads the record buffer.
     TakeRecord(data, record);
-    if (draw) ShowRecord(ui, t.current, data.record, 1);
+    if (draw) ShowRecord(ui, current, data.record, 1);
     notShown = draw ? 0 : scan.position;
-    RecordOutput(t, out);
+    RecordOutput(ui, output, current, data, out);
+    ++count;
   }
-  EndListOutput(t, out);
-  EndRecordJob(t, notShown, record);
+  EndListOutput(ui, output, out);
+  EndRecordJob(ui, current, data, notShown, record);
   EndJobLine(ui);
+  return count;
 }
 
-bool PurgeDeletedRecords(Tomosu& t) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
-  DrawCard(t);
+  DrawCard(ui, current);
   ClearErrorFlag(ui);
   NewDataFile fresh;
   if (!BeginNewDataFile(ui, fresh, data)) return false;
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   RecordScan scan;
   std::string_view record;
   int64_t kept = 0, notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui)) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!(stopped = EscPressed(ui.console)) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (draw) {
       TakeRecord(data, record);
-      ShowRecord(ui, t.current, data.record, 1);
+      ShowRecord(ui, current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
     // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are.
@@ -108,26 +106,23 @@ bool PurgeDeletedRecords(Tomosu& t) {
     EndJobLine(ui);
     return false;
   }
-  EndRecordJob(t, notShown, {});
+  EndRecordJob(ui, current, data, notShown, {});
   EndJobLine(ui);
-  if (!CommitNewDataFile(ui, fresh, data, t.current)) return false;
+  if (!CommitNewDataFile(ui, fresh, data, current)) return false;
   ShowRecordProgress(ui, word, kept, false, 3);
-  RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);
+  RebuildSetIndexes(ui, ui.env.currentCard, current, data);
   return true;
 }
 
-void EraseAllRecords(Tomosu& t) {
-  Ui& ui = t.ui;
-  CardData& data = t.data;
+void EraseAllRecords(Ui& ui, const CardDef& current, CardData& data) {
   ClearErrorFlag(ui);
   if (!Succeeded(ui, FileTruncate(data.file, 0))) return;
   data.length = 0;
   DropDeletedBytes(data);
-  RebuildSetIndexes(ui, ui.env.currentCard, t.current, data);
+  RebuildSetIndexes(ui, ui.env.currentCard, current, data);
 }
 
-void ExtendedMenu(Tomosu& t) {
-  Ui& ui = t.ui;
+void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output, int& showDeleted) {
   for (;;) {
     DrawWindow(ui, 16, 10, 22, 40, 1, 0, 6, 0, Sjis("拡張メニュー"));
     SetColour(ui, 7);
@@ -139,14 +134,14 @@ void ExtendedMenu(Tomosu& t) {
     const int n = NumberField(ui, 22, 40, 0, 1, 2, 0);
     if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kExtendedMenuHelp);
-      DrawCard(t);
+      DrawCard(ui, current);
       continue;
     }
     if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
     switch (n) {
-      case 1: BulkOutput(t); break;
-      case 2: PurgeDeletedRecords(t); break;
-      case 3: AskErase(t); break;
+      case 1: BulkOutput(ui, output, current, data); break;
+      case 2: PurgeDeletedRecords(ui, current, data); break;
+      case 3: AskErase(ui, current, data); break;
       case 4: {
         const int before = ui.env.frameLines;
         ui.env.frameLines = AskSetting(ui, before, "両端の枠線（表示:0 非表示:1）");
@@ -158,7 +153,7 @@ void ExtendedMenu(Tomosu& t) {
         }
         break;
       }
-      case 5: t.browser.showDeleted = AskSetting(ui, t.browser.showDeleted, "削除カード（非表示:0 表示:1）"); break;
+      case 5: showDeleted = AskSetting(ui, showDeleted, "削除カード（非表示:0 表示:1）"); break;
       default: break;
     }
     break;

@@ -40,7 +40,10 @@ constexpr int kUnitColumn = 7, kUnitCol = 72, kUnitBytes = 6;
 enum class Step { Number, Name, Layout, Header, Item, Decide, Leave };
 
 struct Editor {
-  Tomosu& t;
+  Ui& ui;
+  Catalogue& catalogue;
+  const CardDef& current;
+  const CardData& data;
   int card;
   LabelFormatState& s;
   Step step = Step::Number;
@@ -68,19 +71,19 @@ std::string FieldName(const CardDef& card, int field) {
 }
 
 void DrawItem(Editor& e, int n) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   const LabelItem& item = e.s.format.item[n];
   SetColour(ui, 7);
   for (int c = 0; c < 7; ++c) {
     const ItemColumn& k = kItemColumns[c];
     PrintAt(ui, 9 + n, k.col, RightAligned(item.*kItemNumbers[c], k.digits));
   }
-  PrintAt(ui, 9 + n, 33, PadToBytes(FieldName(e.t.current, item.field), 10));
+  PrintAt(ui, 9 + n, 33, PadToBytes(FieldName(e.current, item.field), 10));
   PrintAt(ui, 9 + n, kUnitCol, PadToBytes(item.unit, kUnitBytes));
 }
 
 void DrawValues(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   const LabelFormat& f = e.s.format;
   SetColour(ui, 7);
   PrintAt(ui, 5, 59, RightAligned(e.card, 2));
@@ -92,7 +95,7 @@ void DrawValues(Editor& e) {
 }
 
 void DrawForm(Editor& e, bool fieldList) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawWindow(ui, 4, 2, 21, 79, 7, 0, 6, 0, Sjis("ラベル印刷書式設定"));
   SetColour(ui, 3);
@@ -108,7 +111,7 @@ void DrawForm(Editor& e, bool fieldList) {
   for (const auto& h : kHeadings) PrintAt(ui, 9, h.col, Sjis(h.text));
   PrintAt(ui, 21, 10, Sjis("ESC:中断 f1.決定"));
   DrawValues(e);
-  if (fieldList) DrawFieldList(ui, e.t.current);
+  if (fieldList) DrawFieldList(ui, e.current);
 }
 
 void Message(Ui& ui, const char* utf8) { TextPrompt(ui, 23, 20, "", 0, 5, Sjis(utf8)); }
@@ -131,7 +134,7 @@ void ResumeAtItem(Editor& e) {
 }
 
 void EditNumber(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   SetColour(ui, 3);
   PrintAt(ui, 21, 30, Sjis("f2.参考書式書き込み　f3.参考書式読み込み"));
   int n = NumberField(ui, 7, 17, e.s.number, 0, 7, 0);
@@ -140,8 +143,8 @@ void EditNumber(Editor& e) {
     e.step = next;
   };
   if (KeyIs(ui, "F2") || KeyIs(ui, "F3")) {
-    if (KeyIs(ui, "F2")) WriteReference(e.t);
-    else ReadReference(e.t);
+    if (KeyIs(ui, "F2")) WriteReference(e.ui, e.catalogue, e.data, e.s);
+    else ReadReference(e.ui, e.s);
     if (ui.lastKey.empty()) {
       DrawValues(e);
       leaveStep(Step::Name);
@@ -173,7 +176,7 @@ void EditNumber(Editor& e) {
 }
 
 void EditName(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   std::string typed = EditLine(ui, 7, 28, e.s.format.name, 20, 7, 0);
   Move move = KeyMove(ui, false);
   if (move == Move::Leave) {
@@ -194,7 +197,7 @@ void EditName(Editor& e) {
 }
 
 void EditLayout(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   int& value = e.s.format.layout[e.layout];
   int typed = NumberField(ui, 9 + e.layout, 22, value, 2, 7, 0);
   Move move = KeyMove(ui, false);
@@ -234,7 +237,7 @@ void EditLayout(Editor& e) {
 }
 
 void EditHeader(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   std::string typed = TextPrompt(ui, 23, 2, e.s.format.header, 70, 5, Sjis("ヘッド"));
   Move move = KeyMove(ui, false);
   if (move == Move::Leave) {
@@ -243,7 +246,7 @@ void EditHeader(Editor& e) {
   }
   e.s.format.header = TrimRight(typed);
   if (move == Move::Next) {
-    DrawFieldList(ui, e.t.current);
+    DrawFieldList(ui, e.current);
     GoToItem(e, 1, 0);
   } else if (move == Move::Back) {
     GoToLayout(e, 8);
@@ -256,7 +259,7 @@ void EditHeader(Editor& e) {
 }
 
 void EditItem(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   LabelItem& item = e.s.format.item[e.item];
   const int row = 9 + e.item;
   Move move;
@@ -306,13 +309,13 @@ void EditItem(Editor& e) {
 }
 
 void Decide(Editor& e) {
-  Ui& ui = e.t.ui;
+  Ui& ui = e.ui;
   if (!LabelWidthFits(e.s.format, ui.env)) {
     BeepUi(ui);
     Message(ui, "横幅がプリンタサイズを超えました");
     return ResumeAtItem(e);
   }
-  LineCheck lines = LabelLinesFit(e.s.format, e.t.current);
+  LineCheck lines = LabelLinesFit(e.s.format, e.current);
   if (lines != LineCheck::Fits) {
     // Beyond the 20 line buffers nothing could be printed at all: that is refused with a
     // beep as well.
@@ -358,9 +361,10 @@ LineCheck LabelLinesFit(const LabelFormat& f, const CardDef& card) {
   return lines <= f.layout[kLabelHeight] ? LineCheck::Fits : LineCheck::TooManyLines;
 }
 
-void LabelFormatEditor(Tomosu& t, int card) {
-  Editor e{t, card, t.output.labelFormat};
-  LoadLabelFormat(t.ui, e.s, card, e.s.number);
+void LabelFormatEditor(Ui& ui, Catalogue& catalogue, const CardDef& current, const CardData& data,
+                       LabelFormatState& labelFormat, int card) {
+  Editor e{ui, catalogue, current, data, card, labelFormat};
+  LoadLabelFormat(ui, e.s, card, e.s.number);
   DrawForm(e, false);
   while (e.step != Step::Leave) {
     switch (e.step) {
@@ -375,5 +379,5 @@ void LabelFormatEditor(Tomosu& t, int card) {
   }
   // What was left undecided stays in memory only: label printing reads the file again.
   if (!e.saved) e.s.loadedRecord = 0;
-  ClearScreen(t.ui, Colour(t.ui, kScreenBackground));
+  ClearScreen(ui, Colour(ui, kScreenBackground));
 }

@@ -18,10 +18,10 @@ constexpr int kMaxPrinterWidth = 999;
 
 // The format of the current card and format number, read from TOMOSU.SFM only when the
 // format in memory is not already that record.
-const LabelFormat& PrintFormat(Tomosu& t) {
-  LabelFormatState& s = t.output.labelFormat;
-  int record = LabelRecordNumber(t.ui.env.currentCard, s.number);
-  if (record == 0 || s.loadedRecord != record) LoadLabelFormat(t.ui, s, t.ui.env.currentCard, s.number);
+const LabelFormat& PrintFormat(Ui& ui, OutputState& output) {
+  LabelFormatState& s = output.labelFormat;
+  int record = LabelRecordNumber(ui.env.currentCard, s.number);
+  if (record == 0 || s.loadedRecord != record) LoadLabelFormat(ui, s, ui.env.currentCard, s.number);
   return s.format;
 }
 
@@ -88,24 +88,25 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 }
 
 // Hands one line to the printer; false when it did not go (the error handler has spoken).
-bool PrinterLine(Tomosu& t, std::string_view bytes) {
-  const int rc = PrinterWriteLine(t.output.printer, bytes);
-  HandlePrinterError(t.ui, rc);
+bool PrinterLine(Ui& ui, OutputState& output, std::string_view bytes) {
+  output.printer.columns = LabelPrinterWidth(ui.env);
+  const int rc = PrinterWriteLine(output.printer, bytes);
+  HandlePrinterError(ui, rc);
   return rc == kOk;
 }
 
-void EndPage(Tomosu& t) {
-  HandlePrinterError(t.ui, PrinterFormFeed(t.output.printer));
-  t.output.printerUsed = false;
+void EndPage(Ui& ui, OutputState& output) {
+  HandlePrinterError(ui, PrinterFormFeed(output.printer));
+  output.printerUsed = false;
 }
 
 }  // namespace
 
 int LabelPrinterWidth(const Environment& env) { return std::clamp(env.printerWidth, 80, kMaxPrinterWidth); }
 
-void ClearLabelBuffer(Tomosu& t) {
-  const size_t width = LineWidth(t.ui.env);
-  for (int i = 1; i <= kLabelLines; ++i) t.output.labels.line[static_cast<size_t>(i)].assign(width, ' ');
+void ClearLabelBuffer(Ui& ui, OutputState& output) {
+  const size_t width = LineWidth(ui.env);
+  for (int i = 1; i <= kLabelLines; ++i) output.labels.line[static_cast<size_t>(i)].assign(width, ' ');
 }
 
 std::string ExtractBrackets(std::string_view text, int mode) {
@@ -140,49 +141,50 @@ std::string MaskText(std::string_view text, int mask) {
   return PadToBytes(text, static_cast<size_t>(mask));
 }
 
-void PlaceLabel(Tomosu& t) {
-  const LabelFormat& f = PrintFormat(t);
+void PlaceLabel(Ui& ui, OutputState& output, const CardDef& current, const CardData& data) {
+  const LabelFormat& f = PrintFormat(ui, output);
   const int width = f.layout[kLabelWidth];
-  const int64_t column = int64_t{t.output.labelCounter1} * (width + f.layout[kHorizontalGap]) +
+  const int64_t column = int64_t{output.labelCounter1} * (width + f.layout[kHorizontalGap]) +
                          f.layout[kLeftBlank] + 1;
-  ++t.output.labelCounter1;
-  LabelPlace at{t.output.labels, LineWidth(t.ui.env)};
+  ++output.labelCounter1;
+  LabelPlace at{output.labels, LineWidth(ui.env)};
   at.from = static_cast<size_t>(std::clamp<int64_t>(column - 1, 0, static_cast<int64_t>(at.width)));
   at.room = std::min(static_cast<size_t>(std::max(width, 0)), at.width - at.from);
-  const CardDef& card = t.current;
+  const CardDef& card = current;
   WalkLabelItems(f, card, at.line, [&](const LabelItem& item, int r) {
-    std::string value = r > 0 ? std::string(FieldValue(card, t.data.record, item.field, r)) : std::string();
-    PlaceValue(at, std::move(value), item, width, t.ui.env.wrapPosition);
+    std::string value = r > 0 ? std::string(FieldValue(card, data.record, item.field, r)) : std::string();
+    PlaceValue(at, std::move(value), item, width, ui.env.wrapPosition);
   });
 }
 
-void PrintLabelRow(Tomosu& t) {
-  const LabelFormat& f = PrintFormat(t);
-  OutputState& out = t.output;
-  const size_t width = LineWidth(t.ui.env);
+void PrintLabelRow(Ui& ui, OutputState& output) {
+  const LabelFormat& f = PrintFormat(ui, output);
+  OutputState& out = output;
+  const size_t width = LineWidth(ui.env);
   // The printer takes lines as long as they come: no line width to set for wide paper.
   bool going = true;
   if (out.labelCounter2 == 1) {
-    for (int i = 0; going && i < f.layout[kTopBlank]; ++i) going = PrinterLine(t, "");
-    if (going && !Trim(f.header).empty()) going = PrinterLine(t, f.header) && PrinterLine(t, "");
+    for (int i = 0; going && i < f.layout[kTopBlank]; ++i) going = PrinterLine(ui, output, "");
+    if (going && !Trim(f.header).empty()) going = PrinterLine(ui, output, f.header) && PrinterLine(ui,
+        output, "");
   }
   const int height = std::min(f.layout[kLabelHeight], kLabelLines);
   for (int i = 1; going && i <= height; ++i) {
     std::string& line = out.labels.line[static_cast<size_t>(i)];
     if (line.size() != width) line.resize(width, ' ');
-    going = PrinterLine(t, line);
+    going = PrinterLine(ui, output, line);
   }
-  for (int i = 0; going && i < f.layout[kVerticalGap]; ++i) going = PrinterLine(t, "");
-  ClearLabelBuffer(t);
+  for (int i = 0; going && i < f.layout[kVerticalGap]; ++i) going = PrinterLine(ui, output, "");
+  ClearLabelBuffer(ui, output);
   if (out.labelCounter2 >= f.layout[kLabelsDown]) {
     out.labelCounter2 = 0;
-    EndPage(t);
+    EndPage(ui, output);
   }
 }
 
-void FinishLabels(Tomosu& t) {
-  ++t.output.labelCounter2;
-  t.output.labelCounter1 = 0;
-  PrintLabelRow(t);
-  if (t.output.printerUsed) EndPage(t);
+void FinishLabels(Ui& ui, OutputState& output) {
+  ++output.labelCounter2;
+  output.labelCounter1 = 0;
+  PrintLabelRow(ui, output);
+  if (output.printerUsed) EndPage(ui, output);
 }

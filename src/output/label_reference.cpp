@@ -38,13 +38,12 @@ void Refuse(Ui& ui) {
 
 }  // namespace
 
-void WriteReference(Tomosu& t) {
-  Ui& ui = t.ui;
+void WriteReference(Ui& ui, Catalogue& catalogue, const CardData& data, LabelFormatState& labelFormat) {
   std::string name;
   if (!AskName(ui, "書式出力ファィル名", name)) return;
   // The record goes over the first bytes of the file: never over a file the system lives on.
-  if (IsOwnFile(t.ui, t.catalogue, t.data, name)) return Refuse(ui);
-  LabelFormatState& s = t.output.labelFormat;
+  if (IsOwnFile(ui, catalogue, data, name)) return Refuse(ui);
+  LabelFormatState& s = labelFormat;
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);
   File f;
@@ -55,8 +54,7 @@ void WriteReference(Tomosu& t) {
   ui.lastKey.clear();
 }
 
-void ReadReference(Tomosu& t) {
-  Ui& ui = t.ui;
+void ReadReference(Ui& ui, LabelFormatState& labelFormat) {
   std::string name;
   if (!AskName(ui, "書式入力ファィル名", name)) return;
   ClearErrorFlag(ui);
@@ -68,7 +66,7 @@ void ReadReference(Tomosu& t) {
   if (rc == kOk) rc = FileReadAt(f, 0, bytes.data(), bytes.size(), got);
   // A missing file, one that cannot be read and one shorter than a record are all refused.
   if (!Succeeded(ui, rc) || got < bytes.size()) return Refuse(ui);
-  LabelFormatState& s = t.output.labelFormat;
+  LabelFormatState& s = labelFormat;
   s.record = bytes;
   s.format = DecodeLabelFormat(bytes);
   s.loadedRecord = 0;

@@ -4,23 +4,28 @@
 #include <string>
 #include <string_view>
 
-#include "state/tomosu_state.h"
+#include "state/output_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 // Edits and saves the card's label formats; the format chosen stays the current one.
-void LabelFormatEditor(Tomosu& t, int card);
+void LabelFormatEditor(Ui& ui, Catalogue& catalogue, const CardDef& current, const CardData& data,
+                       LabelFormatState& labelFormat, int card);
 // Places the record in the record buffer on the next label of the current row.
-void PlaceLabel(Tomosu& t);
+void PlaceLabel(Ui& ui, OutputState& output, const CardDef& current, const CardData& data);
 // Prints the line buffers as one row of labels; handles the page top and the page end.
-void PrintLabelRow(Tomosu& t);
+void PrintLabelRow(Ui& ui, OutputState& output);
 // Ends a printout of labels when the card browser ends.
-void FinishLabels(Tomosu& t);
+void FinishLabels(Ui& ui, OutputState& output);
 
 // The printer width labels work with: a width below 80 in the table (0 when it was never
 // set) is 80, as the environment settings store it; a damaged table cannot ask for more
 // than the three digits the settings take.
 int LabelPrinterWidth(const Environment& env);
 // The 20 line buffers become blank lines one byte narrower than that width.
-void ClearLabelBuffer(Tomosu& t);
+void ClearLabelBuffer(Ui& ui, OutputState& output);
 
 // The two checks of the editor. The labels of a row must fit on the printer width; the
 // items must need no more lines than the label height, which is at most the 20 line

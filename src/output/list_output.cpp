@@ -22,25 +22,27 @@ constexpr size_t kWriteChunk = 1 << 20;
 bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
-void PutLine(Tomosu& t, ListOutput& out, int mode, std::string_view line) {
+void PutLine(Ui& ui, OutputState& output, ListOutput& out, int mode, std::string_view line) {
   if (ToPrinter(mode)) {
-    HandlePrinterError(t.ui, PrinterWriteLine(t.output.printer, line));
+    output.printer.columns = LabelPrinterWidth(ui.env);
+    HandlePrinterError(ui, PrinterWriteLine(output.printer, line));
     return;
   }
   out.pending.append(line);
   out.pending += "\r\n";
 }
 
-void FlushListFile(Tomosu& t, ListOutput& out) {
+void FlushListFile(Ui& ui, ListOutput& out) {
   if (out.pending.empty() || !FileIsOpen(out.file)) {
     out.pending.clear();
     return;
   }
-  HandleError(t.ui, FileAppend(out.file, out.pending));
+  HandleError(ui, FileAppend(out.file, out.pending));
   out.pending.clear();
 }
 
-void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int number, std::string_view value) {
+void PutValue(Ui& ui, OutputState& output, ListOutput& out, int mode, std::string_view name, int number,
+              std::string_view value) {
   std::string& line = out.line;
   switch (mode) {
     case 1:
@@ -55,16 +57,16 @@ void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int n
       }
       line += ':';
       line.append(TrimTrailingBlanks(value));
-      PutLine(t, out, mode, line);
+      PutLine(ui, output, out, mode, line);
       break;
     case 2:
     case 5:
-      PutLine(t, out, mode, value);
+      PutLine(ui, output, out, mode, value);
       break;
     case 3:
     case 6:
       if (out.packed.size() + 1 + value.size() > kPackedWidth) {
-        PutLine(t, out, mode, out.packed);
+        PutLine(ui, output, out, mode, out.packed);
         out.packed.assign(value);
       } else {
         out.packed += ' ';
@@ -76,15 +78,15 @@ void PutValue(Tomosu& t, ListOutput& out, int mode, std::string_view name, int n
   }
 }
 
-void PlaceOnLabel(Tomosu& t) {
-  OutputState& o = t.output;
+void PlaceOnLabel(Ui& ui, OutputState& output, const CardDef& current, const CardData& data) {
+  OutputState& o = output;
   o.printerUsed = true;
-  PlaceLabel(t);
+  PlaceLabel(ui, output, current, data);
   // PlaceLabel has read the card's format: a row is full at its labels across.
   if (o.labelCounter1 == o.labelFormat.format.layout[kLabelsAcross]) {
     ++o.labelCounter2;
     o.labelCounter1 = 0;
-    PrintLabelRow(t);
+    PrintLabelRow(ui, output);
   }
 }
 
@@ -92,16 +94,16 @@ void PlaceOnLabel(Tomosu& t) {
 
 std::string ListFileName(int card) { return "CTBL" + std::to_string(card) + ".TXT"; }
 
-void RecordOutput(Tomosu& t, ListOutput& out) {
-  Ui& ui = t.ui;
+void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data,
+                  ListOutput& out) {
   const int mode = ui.env.listMode;
   if (mode == 7) {
-    PlaceOnLabel(t);
+    PlaceOnLabel(ui, output, current, data);
     return;
   }
   if (mode < 1 || mode > 6) return;
   if (ToPrinter(mode)) {
-    t.output.printerUsed = true;
+    output.printerUsed = true;
   } else if (!FileIsOpen(out.file)) {
     ClearErrorFlag(ui);
     // A list file that cannot be opened (a folder of that name, no access) takes nothing.
@@ -110,8 +112,8 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
       return;
     }
   }
-  const CardDef& card = t.current;
-  const std::string& record = t.data.record;
+  const CardDef& card = current;
+  const std::string& record = data.record;
   out.packed.clear();
   for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
@@ -119,53 +121,54 @@ void RecordOutput(Tomosu& t, ListOutput& out) {
     const std::string_view name = TrimTrailingBlanks(std::string_view(f.name).substr(0, 10));
     const bool numbered = f.repeat > 1 || static_cast<int>(name.size()) + f.length > 78;
     if (!numbered) {
-      PutValue(t, out, mode, name, 0, FieldValue(card, record, i, 1));
+      PutValue(ui, output, out, mode, name, 0, FieldValue(card, record, i, 1));
       continue;
     }
-    for (int j = 1; j <= Repeats(f); ++j) PutValue(t, out, mode, name, j, FieldValue(card, record, i, j));
+    for (int j = 1; j <= Repeats(f); ++j) PutValue(ui, output, out, mode, name, j, FieldValue(card, record,
+         i, j));
   }
   // A record's last packed line is its own: packing never joins two records.
-  if (!out.packed.empty()) PutLine(t, out, mode, out.packed);
+  if (!out.packed.empty()) PutLine(ui, output, out, mode, out.packed);
   out.packed.clear();
-  if (out.pending.size() >= kWriteChunk) FlushListFile(t, out);
+  if (out.pending.size() >= kWriteChunk) FlushListFile(ui, out);
 }
 
-void EndListOutput(Tomosu& t, ListOutput& out) {
-  FlushListFile(t, out);
+void EndListOutput(Ui& ui, OutputState& output, ListOutput& out) {
+  FlushListFile(ui, out);
   FileClose(out.file);
   // Nothing went to the list file: the user hears it, once, rather than nothing at all.
-  if (out.refused) BeepUi(t.ui);
+  if (out.refused) BeepUi(ui);
   // What was printed is on its way when the output ends, not only when the printout does:
   // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
-  HandlePrinterError(t.ui, PrinterFlush(t.output.printer));
+  HandlePrinterError(ui, PrinterFlush(output.printer));
 }
 
 void HandlePrinterError(Ui& ui, int code) { HandleError(ui, code == kOk ? kOk : kPrinterTimeout); }
 
-void RecordOutput(Tomosu& t) {
+void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data) {
   ListOutput out;
-  RecordOutput(t, out);
-  EndListOutput(t, out);
+  RecordOutput(ui, output, current, data, out);
+  EndListOutput(ui, output, out);
 }
 
-void FinishPrintout(Tomosu& t) {
-  OutputState& o = t.output;
+void FinishPrintout(Ui& ui, OutputState& output) {
+  OutputState& o = output;
   if (o.printerUsed) {
     // Labels placed before the list mode was changed are still waiting in the line
     // buffers: they go out now, or they would be lost here and show up on the next sheet.
-    if (t.ui.env.listMode == 7 || o.labelCounter1 > 0) {
-      FinishLabels(t);
+    if (ui.env.listMode == 7 || o.labelCounter1 > 0) {
+      FinishLabels(ui, output);
     } else {
-      HandlePrinterError(t.ui, PrinterFormFeed(o.printer));
+      HandlePrinterError(ui, PrinterFormFeed(o.printer));
       o.printerUsed = false;
     }
   }
   // Whatever the printer still holds goes out now; a command that failed says so here.
-  HandlePrinterError(t.ui, PrinterClose(o.printer));
+  HandlePrinterError(ui, PrinterClose(o.printer));
 }
 
-void ListFormatMenu(Tomosu& t, int card) {
-  Ui& ui = t.ui;
+void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardData& data,
+                    OutputState& output, int card) {
   DrawWindow(ui, 4, 4, 14, 40, 2, 0, 6, 0, Sjis("一覧書式設定"));
   SetColour(ui, 7);
   PrintAt(ui, 14, 30, Sjis("書式選択:"));
@@ -193,10 +196,10 @@ void ListFormatMenu(Tomosu& t, int card) {
     } else if (n == 7) {
       ui.env.listMode = 7;
       ClearErrorFlag(ui);
-      if (!CatalogueRead(ui, t.catalogue, card, t.current)) {
+      if (!CatalogueRead(ui, catalogue, card, current)) {
         TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle), Sjis("このカードは未登録です"));
       } else {
-        LabelFormatEditor(t, card);
+        LabelFormatEditor(ui, catalogue, current, data, output.labelFormat, card);
       }
     } else {
       BeepUi(ui);
@@ -209,16 +212,16 @@ void ListFormatMenu(Tomosu& t, int card) {
   if (help) ui.lastKey = Sjis("HELP");
 }
 
-void ListFormatOnRecord(Tomosu& t, int page) {
-  Ui& ui = t.ui;
+void ListFormatOnRecord(Ui& ui, Catalogue& catalogue, CardDef& current, const CardData& data,
+                        OutputState& output, int page) {
   const std::string& name = ui.env.cardName[ui.env.currentCard];
   for (;;) {
-    ListFormatMenu(t, ui.env.currentCard);
+    ListFormatMenu(ui, catalogue, current, data, output, ui.env.currentCard);
     if (!KeyIs(ui, "HELP")) break;
-    DrawCardScreen(ui, t.current, name, page);
-    ShowRecord(ui, t.current, t.data.record, page);
+    DrawCardScreen(ui, current, name, page);
+    ShowRecord(ui, current, data.record, page);
   }
   // The menu has kept the mode in the environment table already.
   ClearScreen(ui, Colour(ui, kScreenBackground));
-  DrawCardScreen(ui, t.current, name, page);
+  DrawCardScreen(ui, current, name, page);
 }

@@ -3,7 +3,11 @@
 #pragma once
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "state/output_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 #include "platform/files.h"
 
 // "CTBL" + card number + ".TXT": the list file, only ever appended to.
@@ -20,10 +24,10 @@ struct ListOutput {
 };
 
 // Puts out the record in the record buffer of the current card in the list mode.
-void RecordOutput(Tomosu& t);
-void RecordOutput(Tomosu& t, ListOutput& out);
+void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data);
+void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data, ListOutput& out);
 // Writes what is pending and closes the list file.
-void EndListOutput(Tomosu& t, ListOutput& out);
+void EndListOutput(Ui& ui, OutputState& output, ListOutput& out);
 
 // A printer that takes nothing does not answer, whatever the reason (a file target that
 // cannot be opened, a command that fails): the printer error, not a silent loss.
@@ -31,10 +35,12 @@ void HandlePrinterError(Ui& ui, int code);
 
 // Ends an open printout when the card browser ends: the pending label row in mode 7,
 // otherwise a closing form feed.
-void FinishPrintout(Tomosu& t);
+void FinishPrintout(Ui& ui, OutputState& output);
 
 // The list-format menu for a card; ui.lastKey is "HELP" when the user asked for help.
-void ListFormatMenu(Tomosu& t, int card);
+void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardData& data,
+                    OutputState& output, int card);
 // F5 on a shown record: the menu until it is left with a key other than HELP, then the
 // card screen of the page again (the caller shows the record).
-void ListFormatOnRecord(Tomosu& t, int page);
+void ListFormatOnRecord(Ui& ui, Catalogue& catalogue, CardDef& current, const CardData& data,
+                        OutputState& output, int page);

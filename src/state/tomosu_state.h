@@ -4,33 +4,14 @@
 #include <string>
 
 #include "state/browser_state.h"
+#include "state/entry_state.h"
+#include "state/output_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "store/catalogue.h"
 #include "store/label_format.h"
 #include "platform/printer.h"
 #include "types/ui.h"
-
-struct EntryState {
-  std::string rowClipboard;  // the value of the last row deleted with F2
-};
-
-// The label print buffer: the 20 lines of the label being put together; cleared at start-up
-// to blank lines one byte narrower than the printer.
-struct LabelBuffer {
-  std::array<std::string, 21> line{};  // [1..20]
-};
-
-struct OutputState {
-  LabelBuffer labels;
-  bool printerUsed = false;
-  int labelCounter1 = 0;  // label column counter: labels placed in the current row
-  int labelCounter2 = 0;  // label row counter: the row of the page being printed, 0 = none
-  // The label format in memory (labels across: labelFormat.format.layout[kLabelsAcross],
-  // current after PlaceLabel) and the current format number.
-  LabelFormatState labelFormat;
-  Printer printer;
-};
 
 struct Tomosu {
   Ui ui;

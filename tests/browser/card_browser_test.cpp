@@ -90,7 +90,8 @@ struct CardBrowserTest : ::testing::Test {
     t->catalogue = Catalogue{};
     ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
     t->ui.env.currentCard = card;
-    CardBrowser(*t);
+    CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                t->output);
     EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left over: " << keys;
   }
 

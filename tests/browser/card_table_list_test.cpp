@@ -37,7 +37,7 @@ struct CardTableListTest : SmallCardsTest {
   void List(const std::string& keys, const std::vector<std::string>& waiting = {}) {
     Open(1, keys, waiting);
     t->browser.position = 1;
-    CardTableList(*t);
+    CardTableList(t->ui, t->current, t->data, t->constraint, t->browser);
     EXPECT_TRUE(KeysAllUsed()) << keys;
   }
 
@@ -109,11 +109,11 @@ TEST_F(CardTableListTest, RecordNumbersBeyondThirtyTwoBitsArePicked) {
   WriteBytes("BIG.DAT", "");
   ASSERT_EQ(truncate("BIG.DAT", 3000000001LL), 0);
   Open(1, "{RET}3000000001{RET}");
-  CardTableList(*t);
+  CardTableList(t->ui, t->current, t->data, t->constraint, t->browser);
   EXPECT_EQ(t->browser.position, 3000000001LL);
   EXPECT_NE(AwaitedRow(3).find("         1"), std::string::npos) << AwaitedRow(3);
   Open(1, "{RET}3000000002{RET}");
-  CardTableList(*t);
+  CardTableList(t->ui, t->current, t->data, t->constraint, t->browser);
   EXPECT_EQ(t->browser.position, 3000000002LL);
   EXPECT_EQ(t->ui.console.beeps, 1);
 }
@@ -129,8 +129,11 @@ TEST_F(CardTableListTest, ScrollingMovesOneEntryAndLeavesTheFrameAsItWas) {
       {"{RET}{↓}{↓}{↑}{ESC}", Range(2, 21), 0},
       {"{RET}{↓}{↑}{↑}{ESC}", Range(1, 20), 1},  // row 3 holds record 1: nothing before it
       {"{RET}{↑}{ESC}", Range(1, 20), 1},
-      // After a scroll the next page goes on after the lowest row.
+      // After a scroll the next page goes on after the lowest row, also when scrolling
+      // back has taken the lowest row off.
       {"{RET}{↓}{↓}{RET}{ESC}", Range(23, 25), 0},
+      {"{RET}{↓}{↑}{RET}{ESC}", Range(21, 25), 0},
+      {"{RET}{↓}{↓}{↑}{RET}{ESC}", Range(22, 25), 0},
       // A page of fewer rows grows at the bottom; after the last record ↓ beeps.
       {"{RET}{RET}{↑}{ESC}", Range(20, 25), 0},
       {"{RET}{RET}{↓}{ESC}", Range(21, 25), 1},
@@ -181,7 +184,7 @@ TEST_F(CardTableListTest, RowsShowTheFirstSeventyBytesAtMost) {
     for (int k = 0; k < length; ++k) record += static_cast<char>('a' + k % 26);
     WriteBytes("W.DAT", record);
     Open(1, "{RET}{ESC}");
-    CardTableList(*t);
+    CardTableList(t->ui, t->current, t->data, t->constraint, t->browser);
     EXPECT_EQ(AwaitedRow(3), "      1   " + record.substr(0, std::min(length, 70))) << length;
   }
 }
@@ -239,7 +242,8 @@ TEST_F(CardTableListTest, TheCardBrowserGoesOnFromTheRecordPicked) {
   for (const Case& c : cases) {
     Open(1, c.keys);
     CloseDataFile(t->data);
-    CardBrowser(*t);
+    CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                t->output);
     EXPECT_TRUE(KeysAllUsed()) << c.keys;
     EXPECT_EQ(U8(Trim(FieldValue(t->current, t->data.previous, 1, 1))), c.shown) << c.keys;
   }

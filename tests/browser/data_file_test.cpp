@@ -422,7 +422,7 @@ TEST(IndexSafety, AnIndexThatCannotBeBuiltIsReportedAndNotUsed) {
   ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
   ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, 2, t->current));
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
-  SearchConditions(*t);
+  SearchConditions(t->ui, t->catalogue, t->current, t->data);
   EXPECT_EQ(t->current.indexField[2], 0);
   CardDef stored;
   std::string name;

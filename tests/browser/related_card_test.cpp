@@ -14,6 +14,7 @@
 
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
+#include "state/tomosu_state.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
 #include "platform/sjis.h"
@@ -60,7 +61,7 @@ struct RelatedCardTest : SmallCardsTest {
   // The lookup from parent record `shown`; afterwards the ID of the child record shown last.
   std::string Lookup(const std::string& keys, int64_t shown = 1, const std::vector<std::string>& waiting = {}) {
     Open(kParent, keys, waiting, shown);
-    RelatedCardLookup(*t);
+    RelatedCardLookup(t->ui, t->catalogue, t->current, t->data, t->browser, t->other);
     EXPECT_TRUE(KeysAllUsed()) << keys;
     return U8(Trim(FieldValue(t->other, t->data.previous, 1, 1)));
   }
@@ -196,19 +197,22 @@ TEST_F(RelatedCardTest, F3OnAShownRecordOpensTheLookupAndComesBackToTheRecord) {
       {
         Open(kParent, "{RET}{F3}");
         CloseDataFile(t->data);
-        CardBrowser(*t);
+        CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                    t->output);
       },
       ::testing::ExitedWithCode(3), "ID:c1");
   EXPECT_EXIT(
       {
         Open(kParent, "{RET}{F3}{ESC}");
         CloseDataFile(t->data);
-        CardBrowser(*t);
+        CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                    t->output);
       },
       ::testing::ExitedWithCode(3), "f3.関連.*RET:検索続行:");
   Open(kParent, "{RET}{F3}{RET}{RET}{ESC}{RET}{ESC}{ESC}");
   CloseDataFile(t->data);
-  CardBrowser(*t);
+  CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+              t->output);
   EXPECT_TRUE(KeysAllUsed());
   // RETURN after the lookup went on to the parent's record 2.
   EXPECT_EQ(U8(Trim(FieldValue(t->current, t->data.previous, 1, 1))), "ZZ");
@@ -245,7 +249,7 @@ TEST(DemoRelatedCard, TheReadingLogFindsEveryBookOfItsAuthor) {
     ASSERT_EQ(U8(t->ui.env.cardName[4]), "読書記録");
     ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
     ReadRecord(t->ui, t->data, 1);  // 坊っちゃん, 夏目漱石
-    RelatedCardLookup(*t);
+    RelatedCardLookup(t->ui, t->catalogue, t->current, t->data, t->browser, t->other);
     EXPECT_EQ(U8(Trim(FieldValue(t->other, t->data.previous, 1, 1))), c.shown) << c.keys;
   }
   std::filesystem::current_path(dir.path);  // so that the directory can be removed

@@ -54,7 +54,7 @@ TEST(SearchConditions, F6CyclesTheModeAndEveryWayOutStoresIt) {
     auto t = OpenSampleCard(2, c.keys);
     std::string expected = ReadBytes("TOMOSU.FMR");
     expected.replace(kCatalogueRecord + 56, 2, c.stored);
-    SearchConditions(*t);
+    SearchConditions(t->ui, t->catalogue, t->current, t->data);
     // Only the search mode changed: the other card and the preserved byte are as they were.
     EXPECT_EQ(ReadBytes("TOMOSU.FMR"), expected) << c.keys;
   }
@@ -79,7 +79,7 @@ TEST(SearchConditionsDeathTest, ShowsTheCurrentModeAndIndexFields) {
     EXPECT_EXIT(
         {
           auto t = OpenSampleCard(2, c.keys);
-          SearchConditions(*t);
+          SearchConditions(t->ui, t->catalogue, t->current, t->data);
         },
         ::testing::ExitedWithCode(3), c.shown)
         << c.keys;
@@ -105,7 +105,7 @@ TEST(SearchConditions, IndexSlots) {
     TempDir dir;
     auto t = OpenSampleCard(2, c.keys);
     t->current.indexField[2] = 2;
-    SearchConditions(*t);
+    SearchConditions(t->ui, t->catalogue, t->current, t->data);
     CardDef stored = StoredCard(2);
     EXPECT_EQ(stored.indexField[1], c.index1) << c.what;
     EXPECT_EQ(stored.indexField[2], c.index2) << c.what;
@@ -124,7 +124,7 @@ TEST(SearchConditions, FieldWithoutLengthIsNotIndexed) {
   TempDir dir;
   auto t = OpenSampleCard(2, "32{RET}{ESC}{ESC}");
   t->current.field[2].length = 0;
-  SearchConditions(*t);
+  SearchConditions(t->ui, t->catalogue, t->current, t->data);
   EXPECT_EQ(t->ui.console.beeps, 1);
   EXPECT_EQ(t->current.indexField[3], 0);
   EXPECT_FALSE(std::filesystem::exists("IX2X2.INX"));
@@ -189,7 +189,7 @@ TEST(SetConstraint, Dialogue) {
   };
   for (const Case& c : cases) {
     auto t = ConstraintDialogue(c.keys);
-    SetConstraint(*t);
+    SetConstraint(t->ui, t->current, t->constraint);
     EXPECT_EQ(t->constraint.type, c.want.type) << c.what;
     if (c.want.type != 0) {
       EXPECT_EQ(t->constraint.field, c.want.field) << c.what;
@@ -205,7 +205,7 @@ TEST(SetConstraintDeathTest, IllogicalRangeIsShown) {
   EXPECT_EXIT(
       {
         auto t = ConstraintDialogue("1{RET}2{RET}100{RET}20{RET}");
-        SetConstraint(*t);
+        SetConstraint(t->ui, t->current, t->constraint);
       },
       ::testing::ExitedWithCode(3), "100-20  範囲設定が非論理的です:");
 }

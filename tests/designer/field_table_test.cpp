@@ -203,6 +203,32 @@ TEST(FieldRowOperationsTest, DeletePasteInsert) {
   EXPECT_EQ(Names(*e, 1, 2), ",A");
 }
 
+// Converting the records follows each row back to the stored field it came from, whatever
+// the table did with it: cut and pasted elsewhere, moved by an insert or a delete, renamed.
+TEST(FieldRowOperationsTest, EachRowKeepsTheStoredFieldItCameFrom) {
+  TempDir dir;
+  // Row 3 (C) cut and pasted on row 1, a new row inserted on row 2 and named N, row 5 (D)
+  // renamed X; then the table is left and closed up.
+  auto d = NewDesigner("{F2}{↑}{↑}{F3}{↓}{F4}N{RET}{RET}4{RET}{RET}{↓}{↓}{DEL}X{RET}{RET}{RET}{RET}{F1}");
+  const char* names[] = {"A", "B", "C", "D", "E"};
+  for (int i = 1; i <= 5; ++i) {
+    SetField(*d, i, names[i - 1], 0, i, 0);
+    d->origin[static_cast<size_t>(i)] = i;
+  }
+  d->currentRow = 3;
+  EXPECT_EQ(EditFieldTable(*d), DesignStep::CoProcessFlag);
+  EXPECT_EQ(Names(*d, 1, 7), "C,N,A,B,X,E,");
+  const int want[] = {0, 3, 0, 1, 2, 4, 5, 0};
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(d->origin[static_cast<size_t>(i)], want[i]) << "row " << i;
+  // A row deleted for good is no one's origin; a row freed by closing up neither.
+  d->currentRow = 1;
+  DeleteFieldRow(*d);
+  CompactFieldTable(*d);
+  EXPECT_EQ(Names(*d, 1, 6), "N,A,B,X,E,");
+  const int left[] = {0, 0, 1, 2, 4, 5, 0};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(d->origin[static_cast<size_t>(i)], left[i]) << "row " << i;
+}
+
 TEST(CompactFieldTableTest, ClosesUpAndComputesPositions) {
   auto d = NewDesigner("");
   SetField(*d, 1, " a", 0, 10, 0);

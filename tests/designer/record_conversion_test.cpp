@@ -11,6 +11,7 @@
 #include "store/index_file.h"
 #include "store/catalogue.h"
 #include "designer/designer.h"
+#include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
@@ -58,6 +59,9 @@ struct RecordConversionTest : ::testing::Test {
   CardDef before = Card({{"コード", 0, 6, 1}, {"題名", 0, 40, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1);
   // 題名 shortened from 40 to 30 bytes, 著者 before it with one value: every field moves.
   CardDef after = Card({{"コード", 0, 6, 1}, {"著者", 0, 10, 0}, {"題名", 0, 30, 1}, {"秘", 9, 4, 1}}, 1);
+  // Which stored field each new one came from, as the field table's moves left it.
+  FieldOrigins origin = {0, 1, 3, 2, 4};
+  std::string otherCard;  // the name of card 1, when it has one
   std::string data;
 
   void SetUp() override {
@@ -80,11 +84,13 @@ struct RecordConversionTest : ::testing::Test {
     for (const std::string& k : waiting) d->ui.console.keys.waiting.push_back(k);
     d->ui.designer = true;
     d->ui.env.cardName[kCard] = Sjis("本");
+    d->ui.env.cardName[1] = otherCard;
     d->catalogue = Catalogue{};
     EXPECT_TRUE(CatalogueOpen(d->ui, d->catalogue));
     d->card = kCard;
     d->def = after;
-    d->def.recordLength -= kCoProcess;  // the layout confirmation adds the co-process area
+    d->origin = origin;
+    if (after.coProcess == 1) d->def.recordLength -= kCoProcess;  // the confirmation adds it
     d->def.indexField[1] = 3;           // 題名, now field 3
     const DesignStep step = ConfirmLayout(*d);
     EXPECT_EQ(d->ui.console.keys.next, d->ui.console.keys.keys.size()) << "keys left: " << keys;
@@ -97,7 +103,7 @@ struct RecordConversionTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(RecordConversionTest, YesRebuildsEveryRecordByFieldName) {
+TEST_F(RecordConversionTest, YesRebuildsEveryRecordFieldByField) {
   EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
   const std::string converted = ReadBytes("CARD.DAT");
   const size_t length = static_cast<size_t>(after.recordLength);
@@ -115,14 +121,51 @@ TEST_F(RecordConversionTest, YesRebuildsEveryRecordByFieldName) {
   EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
 }
 
-TEST_F(RecordConversionTest, AFieldRenamedAsItChangesKeepsItsValues) {
-  // 題名 becomes 書名 of 30 bytes: no namesake, so the field of the same number, whose own
-  // name has gone too, gives its values (as a rename alone leaves them in place).
-  after = Card({{"コード", 0, 6, 1}, {"書名", 0, 30, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1);
+TEST_F(RecordConversionTest, AFieldRenamedAsItMovesKeepsItsValues) {
+  // 題名 renamed 書名 and cut to 30 bytes, and a new field inserted before it: the titles go
+  // with the field they belong to, the new field is blank.
+  after = Card({{"コード", 0, 6, 1}, {"新", 0, 4, 1}, {"書名", 0, 30, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1);
+  origin = {0, 1, 0, 2, 3, 4};
   EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
   const size_t length = static_cast<size_t>(after.recordLength);
-  const std::string first = RecordOf(after, {"A-1", "Wagahai wa neko de aru", "Soseki", "s1"}, "echo hi");
+  const std::string first = RecordOf(after, {"A-1", "", "Wagahai wa neko de aru", "Soseki", "s1"}, "echo hi");
   EXPECT_EQ(ReadBytes("CARD.DAT").substr(0, length), first);
+}
+
+TEST_F(RecordConversionTest, TheMappingScreenSaysWhatGoesWhereBeforeTheQuestion) {
+  // コード a number of 2 bytes, whose values do not fit; 題名 cut to 10; 著者 dropped.
+  after = Card({{"コード", 1, 2, 1}, {"題名", 0, 10, 1}, {"秘", 9, 4, 1}}, 1);
+  origin = {0, 1, 2, 4};
+  // Another card reads the same data file.
+  std::string fmr = ReadBytes("TOMOSU.FMR");
+  fmr.replace(0, kCatalogueRecord, CardToRecord(before, Sjis("写し")));
+  WriteBytes("TOMOSU.FMR", fmr);
+  otherCard = Sjis("写し");
+  EXPECT_EQ(Confirm("{RET}N"), DesignStep::Done);
+  const std::string screen = ScreenDump(d->ui);
+  // Two live records (the deleted one and the blank one are converted, not counted).
+  EXPECT_NE(Row(d->ui, 1).find(" 2 件"), std::string::npos) << screen;
+  EXPECT_EQ(Row(d->ui, 3), " 1 コード    → 1 コード     ＊2") << screen;
+  EXPECT_EQ(Row(d->ui, 4), " 2 題名      → 2 題名       切1") << screen;
+  EXPECT_EQ(Row(d->ui, 5), " 3 著者      →（捨てる）    捨2") << screen;
+  EXPECT_EQ(Row(d->ui, 6), " 4 秘        → 3 秘") << screen;
+  EXPECT_NE(Row(d->ui, 23).find("「写し」も同じデータファイル"), std::string::npos) << screen;
+  // N: the design is saved, the records stay as they were.
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+  EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
+}
+
+TEST_F(RecordConversionTest, ANumberThatDoesNotFitIsMarkedNeverCut) {
+  before = Card({{"品番", 0, 4, 1}, {"単価", 1, 7, 1}}, 0);
+  after = Card({{"品番", 0, 4, 1}, {"単価", 1, 5, 1}}, 0);
+  origin = {0, 1, 2};
+  WriteBytes("CARD.DAT", "A1      110B2  1234567C3       95");
+  WriteBytes("CARD.DAT.DEL", "");
+  std::string fmr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, ' ');
+  WriteBytes("TOMOSU.FMR", fmr + CardToRecord(before, Sjis("本")));
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "A1    110B2  *****C3     95");
+  EXPECT_EQ(Row(d->ui, 4), " 2 単価      → 2 単価       ＊1") << ScreenDump(d->ui);
 }
 
 TEST_F(RecordConversionTest, NoSavesTheDesignAndLeavesTheRecords) {
@@ -142,14 +185,16 @@ TEST_F(RecordConversionTest, EscGoesBackToTheConfirmationAndChangesNothing) {
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
   EXPECT_EQ(Stored(), stored);
   // ESC while the records are converted: the same, and no half-written file stays.
-  EXPECT_EQ(Confirm("{RET}Y{↑}", {"", "\x1b"}), DesignStep::Menu);
+  EXPECT_EQ(Confirm("{RET}{↑}", {"", "\x1b"}), DesignStep::Menu);
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
   EXPECT_EQ(Stored(), stored);
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {
-  // HELP, any key closes the page, and the question stands again over the card screen.
+  // HELP, any key closes the page, and the question stands again over the mapping.
   EXPECT_EQ(Confirm("{RET}{HELP}{RET}N"), DesignStep::Done);
   EXPECT_EQ(d->ui.console.beeps, 1);  // the question's own
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
@@ -159,6 +204,7 @@ TEST_F(RecordConversionTest, NoQuestionWhenTheRecordsNeedNotMove) {
   // Only a name changed: the bytes stay where they are.
   after = before;
   after.field[2].name = Sjis("書名");
+  origin = {0, 1, 2, 3, 4};
   EXPECT_EQ(Confirm("{RET}"), DesignStep::Done);
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
   // An empty data file, and another data file name, have nothing to convert.
@@ -169,25 +215,4 @@ TEST_F(RecordConversionTest, NoQuestionWhenTheRecordsNeedNotMove) {
   after.dataFile = "OTHER.DAT";
   EXPECT_EQ(Confirm("{RET}"), DesignStep::Done);
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
-}
-
-TEST(LayoutChanged, ByRecordLengthOrTheBytesOfAField) {
-  const CardDef a = Card({{"A", 0, 4, 1}, {"B", 0, 4, 0}}, 0);
-  CardDef b = a;
-  EXPECT_FALSE(LayoutChanged(a, b));
-  b.field[2].repeat = 1;  // 0 and 1 are one value alike
-  EXPECT_FALSE(LayoutChanged(a, b));
-  b.field[2].repeat = 2;
-  EXPECT_TRUE(LayoutChanged(a, b));
-  b = a;
-  b.recordLength += 1;
-  EXPECT_TRUE(LayoutChanged(a, b));
-  b = a;
-  b.field[1].length = 3;
-  EXPECT_TRUE(LayoutChanged(a, b));
-  // The same bytes by number, but a field of a name now lies where another lay: A dropped
-  // and C added after B, or A and B exchanged.
-  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));
-  EXPECT_TRUE(LayoutChanged(a, Card({{"B", 0, 4, 1}, {"A", 0, 4, 1}}, 0)));
-  EXPECT_FALSE(LayoutChanged(a, Card({{"A", 0, 4, 1}, {"C", 0, 4, 1}}, 0)));  // B renamed
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -250,6 +251,50 @@ TEST_F(ProgramsTest, ACardDesignedProjectedIntoAndItsRecordsConverted) {
   EXPECT_EQ(Line(r.screen, 1).substr(0, 4), " 3  ");
   EXPECT_EQ(ReadBytes("CTBL3.DAT"), "Tale, \"of\"Dickens   " + SJ("吾輩は猫で夏目漱石  ") + SJ("ｶﾀｶﾅ ﾀｲﾄﾙ 著者A     "));
   EXPECT_EQ(ReadBytes("TOMOSU.FMR").substr(2048 + 29, 6), "20  2 ");  // record length, field count
+}
+
+// The demo cards, and a design change of one of them by its keys: each field keeps its own
+// values in the new layout. `edit` maps an old record to what it must become.
+struct DemoConversion {
+  const char* what;
+  const char* keys;
+  const char* file;
+  int oldLength, newLength;
+  std::string (*edit)(const std::string& old);
+};
+
+TEST_F(ProgramsTest, DemoCardsKeepTheirValuesThroughADesignChange) {
+  const DemoConversion cases[] = {
+      // 在庫: 単価 (bytes 45-51) from 7 to 5 bytes: 110 stays 110, right-aligned.
+      {"number shortened", "3{F1}{RET}{RET}{↓}{↓}{↓}{RET}{RET}{DEL}{DEL}5{RET}{RET}{RET}{F1}{RET}{RET}{RET}Y",
+       "CTBL3.DAT", 111, 109, [](const std::string& old) { return old.substr(0, 44) + old.substr(46); }},
+      // 在庫: メモ inserted before 数量 (bytes 39-44), which is renamed 在庫数: the counts stay counts.
+      {"field renamed with one inserted before it",
+       "3{F1}{RET}{RET}{↓}{↓}{F4}メモ{RET}{RET}4{RET}{RET}{DEL}{DEL}在庫数{RET}{RET}{RET}{RET}{F1}{RET}{RET}{RET}Y",
+       "CTBL3.DAT", 111, 115, [](const std::string& old) { return old.substr(0, 38) + "    " + old.substr(38); }},
+      // 蔵書: 著者 (bytes 41-80, two values of 20) given a third value: 宮沢賢治 / 菊池武雄（絵）
+      // stay values 1 and 2, the third is blank.
+      {"repeated field given a third value", "1{F1}{RET}{RET}{↓}{RET}{RET}{RET}{DEL}{DEL}3{RET}{F1}{RET}{RET}{RET}Y",
+       "CTBL1.DAT", 134, 154,
+       [](const std::string& old) { return old.substr(0, 80) + std::string(20, ' ') + old.substr(80); }},
+  };
+  int n = 0;
+  for (const DemoConversion& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string demo = "demo" + std::to_string(++n), file = demo + "/" + c.file;
+    ASSERT_EQ(std::system((std::string(TOMOSU_BIN_DIR) + "/mkdemo " + demo + " >/dev/null").c_str()), 0);
+    const std::string before = ReadBytes(file);
+    Result r = RunTomosu(std::string(c.keys) + "{ESC}{RET}", {}, demo);
+    EXPECT_EQ(r.status, 0) << r.errors << r.screen;
+    const std::string after = ReadBytes(file);
+    const size_t records = before.size() / static_cast<size_t>(c.oldLength);
+    ASSERT_EQ(after.size(), records * static_cast<size_t>(c.newLength));
+    for (size_t k = 0; k < records; ++k)
+      EXPECT_EQ(U8(after.substr(k * c.newLength, c.newLength)), U8(c.edit(before.substr(k * c.oldLength, c.oldLength))))
+          << "record " << k + 1;
+    EXPECT_FALSE(std::filesystem::exists(file + ".CNV"));
+    EXPECT_FALSE(std::filesystem::exists(demo + "/TOMOSU.CNV"));
+  }
 }
 
 }  // namespace

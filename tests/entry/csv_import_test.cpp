@@ -26,7 +26,7 @@ struct CsvImportTest : CardDir {
   std::vector<std::string> ImportIntoStock(const std::string& csv, bool replace = true) {
     WriteBytes("IN.CSV", csv);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "IN.CSV", replace);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", replace);
     EXPECT_TRUE(done.opened);
     std::vector<std::string> records;
     const std::string file = ReadBytes(kStockFile);
@@ -97,12 +97,12 @@ TEST_F(CsvImportTest, EscDuringTheImport) {
   CopyTestData("expected/CTBL1.CSV");
   // Replacing: the card stays as it was. Appending: the lines read so far are in.
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  CsvImport done = ReadCsv(*t, "CTBL1.CSV", true);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
   EXPECT_FALSE(done.complete);
   EXPECT_EQ(ReadBytes(kBooksFile), before);
   EXPECT_FALSE(LeftTemporary());
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  done = ReadCsv(*t, "CTBL1.CSV", false);
+  done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
   EXPECT_EQ(done.records, 2);
   EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4}));
 }
@@ -115,12 +115,12 @@ TEST_F(CsvImportTest, FilesThatCannotBeReadOrWritten) {
   AsUnprivileged([&] {
     // No read permission: not opened, nothing changed.
     Open(kStock);
-    EXPECT_FALSE(ReadCsv(*t, "SECRET.CSV", true).opened);
+    EXPECT_FALSE(ReadCsv(t->ui, t->current, t->data, "SECRET.CSV", true).opened);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     // The folder of the data file takes no new file: replacing changes nothing.
     chmod("ZAIKO", 0555);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "OK.CSV", true);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "OK.CSV", true);
     EXPECT_FALSE(done.changed);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     chmod("ZAIKO", 0755);
@@ -137,7 +137,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(100);
-        ReadCsv(*t, "CTBL1.CSV", true);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -147,10 +147,71 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(before.size() + 40);
-        ReadCsv(*t, "CTBL1.CSV", false);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
+}
+
+TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
+  // 5,000 records, one piece of writing; the disk takes 88 KB and a bit more.
+  std::string csv;
+  for (int n = 1; n <= 5000; ++n) csv += "\"T" + std::to_string(n) + "\",\"a\",\"b\",1999\r\n";
+  WriteBytes("MANY.CSV", csv);
+  const std::string before = ReadBytes(kBooksFile);
+  Open(kBooks);
+  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false).complete);
+  CloseDataFile(t->data);
+  const std::string all = ReadBytes(kBooksFile);
+  ASSERT_EQ(all.size(), before.size() + 5000u * kBooksLength);
+  const size_t room = 88 * 1024 + 40;
+  const size_t kept = room / kBooksLength * kBooksLength;
+  struct Case {
+    const char* what;
+    std::string tail;  // bytes after the last whole record before the import
+    std::string after;
+  } cases[] = {
+      {"whole records", "", all.substr(0, before.size() + kept)},
+      {"a piece of a record at the end, written over", std::string(30, 'z'), all.substr(0, before.size() + kept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kBooksFile, before + c.tail);
+    EXPECT_EXIT(
+        {
+          Open(kBooks);
+          LimitFileSize(before.size() + room);
+          ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+        },
+        ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+    EXPECT_TRUE(ReadBytes(kBooksFile) == c.after) << ReadBytes(kBooksFile).size() << " bytes";
+  }
+  // Not one whole record fits: the piece of a record the file ended in is there again.
+  WriteBytes(kBooksFile, before + std::string(30, 'z'));
+  EXPECT_EXIT(
+      {
+        Open(kBooks);
+        LimitFileSize(before.size() + 40);
+        ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes(kBooksFile), before + std::string(30, 'z'));
+}
+
+TEST_F(CsvImportTest, AppendingGoesAfterTheLastWholeRecord) {
+  // A piece of a record at the end of the file (a copy cut short) is no record: the first
+  // new one takes its place, as every append does.
+  const std::string before = ReadBytes(kBooksFile);
+  const std::string piece(30, 'z');
+  CopyTestData("expected/CTBL1.CSV");
+  WriteBytes("EMPTY.CSV", "");
+  WriteBytes(kBooksFile, before + piece);
+  Open(kBooks);
+  ReadCsv(t->ui, t->current, t->data, "EMPTY.CSV", false);
+  EXPECT_EQ(ReadBytes(kBooksFile), before + piece);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
+  EXPECT_EQ(done.records, 3);
+  EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4, 5}));
 }
 
 TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
@@ -178,10 +239,45 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
       {"a line beyond 64 KB: its first 64 KB", "\"" + std::string(70000, 'x') + "\",5\r\n\"B\",2\r\n",
        {Stock("xxxxxxxx", "", ""), Stock("B", "2", "")}},
       {"an empty file", "", {}},
+      {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1\r\n"),
+       {Stock("A", "1", "")}},
+      {"titles unquoted, after blank lines and a byte-order mark",
+       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1\r\n", {Stock("A", "1", "")}},
+      {"titles later on are a record", SJ("\"A\",1\r\n\"品番\",\"数量\",\"コプロセス\"\r\n"),
+       {Stock("A", "1", ""), Stock(SJ("品番"), SJ("数量"), SJ("コプロセス"))}},
+      {"titles not exactly the card's are a record", SJ("\"品番\",\"数量\"\r\n\"数量\",\"品番\",\"コプロセス\"\r\n"),
+       {Stock(SJ("品番"), SJ("数量"), ""), Stock(SJ("数量"), SJ("品番"), SJ("コプロセス"))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ImportIntoStock(c.csv), c.records);
+  }
+}
+
+TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
+  // Export, import in place of the records, export again: the same file, in either
+  // encoding, with or without the titles line.
+  struct Case {
+    const char* encoding;
+    const char* header;
+  } cases[] = {{nullptr, nullptr}, {"UTF-8", nullptr}, {nullptr, "1"}, {"UTF-8", "1"}};
+  for (const Case& c : cases) {
+    for (int card : {kBooks, kStock}) {
+      SCOPED_TRACE(std::string(c.encoding ? c.encoding : "Shift-JIS") + (c.header ? " with titles" : "") +
+                   " card " + std::to_string(card));
+      if (c.encoding) setenv("TOMOSU_CSV_ENCODING", c.encoding, 1);
+      else unsetenv("TOMOSU_CSV_ENCODING");
+      if (c.header) setenv("TOMOSU_CSV_HEADER", c.header, 1);
+      else unsetenv("TOMOSU_CSV_HEADER");
+      Open(card);
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "A.CSV"));
+      CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", true);
+      EXPECT_TRUE(done.complete);
+      EXPECT_EQ(done.records, card == kBooks ? 3 : 2);
+      Open(card);
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.CSV"));
+      EXPECT_EQ(ReadBytes("B.CSV"), ReadBytes("A.CSV"));
+    }
   }
 }
 
@@ -196,12 +292,15 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
       {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
       {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
+      // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
+      {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
+      {"UTF-8 katakana", "\"ﾈｺ\",1\r\n\"アイ\",2\r\n", SJ("アイ"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes("IN.CSV", c.csv);
     Open(kStock);
-    CsvImport done = ReadCsv(*t, "IN.CSV", true);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", true);
     EXPECT_EQ(done.replaced, c.replaced);
     const std::string file = ReadBytes(kStockFile);
     ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
@@ -210,6 +309,25 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   // The import says how many characters became 〓.
   WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
   EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "2 字を〓にしました");
+}
+
+TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
+  // Every non-ASCII byte of these records is a half-width katakana pair that is also valid
+  // UTF-8, so the Shift-JIS export is a valid UTF-8 file.
+  const std::string records = Stock(SJ("ﾈｺ"), "1", SJ("echo ﾐｶ")) + Stock(SJ("ﾐｶﾘｽ"), "22", "") +
+                              Stock(SJ("ﾄｳ"), "333", SJ("ﾘｽ")) + Stock(SJ("猫ﾈｺ"), "4", "");
+  for (const char* encoding : {"", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    WriteBytes(kStockFile, records);
+    setenv("TOMOSU_CSV_ENCODING", encoding, 1);
+    std::filesystem::remove("CTBL2.CSV");
+    Browse(kStock, "{F2}{RET}{ESC}");
+    ASSERT_TRUE(Exists("CTBL2.CSV"));
+    // Another card's records in between, so that the import has something to replace.
+    WriteBytes(kStockFile, Stock("X", "9", ""));
+    Browse(kStock, "{F3}y{RET}{ESC}");
+    EXPECT_EQ(ReadBytes(kStockFile), records);
+  }
 }
 
 TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
@@ -226,9 +344,9 @@ TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
   ResetUi(t->ui);
   t->current = card;
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
-  ASSERT_TRUE(WriteCsv(*t, "NUM.CSV"));
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "NUM.CSV"));
   EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
-  ReadCsv(*t, "NUM.CSV", true);
+  ReadCsv(t->ui, t->current, t->data, "NUM.CSV", true);
   EXPECT_EQ(ReadBytes("NUM.DAT"), records);
 }
 

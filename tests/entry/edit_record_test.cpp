@@ -79,7 +79,7 @@ TEST(EditRecord, NumberFieldsStoreWholeNumbersRightAlignedWithoutSign) {
   for (const Case& c : cases) {
     auto t = Entry(FiveFields(), std::string("{RET}") + c.typed + "{F10}{RET}");
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(Bytes(*t, 7, 5), c.stored) << c.typed;
     EXPECT_EQ(RowPart(t->ui, 5, 2 + 4 + 1, 5), c.stored) << c.typed << "\n" << ScreenDump(t->ui);
     EXPECT_EQ(t->ui.lastKey, "RETURN");
@@ -98,7 +98,7 @@ TEST(EditRecord, NumberFieldsStoreWholeNumbersRightAlignedWithoutSign) {
   for (const Wide& c : wideCases) {
     auto t = Entry(wide, std::string(c.typed) + "{F10}{RET}");
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(Bytes(*t, 1, 12), c.stored) << c.typed;
     EXPECT_EQ(t->ui.errorFlag, "") << c.typed;
   }
@@ -125,7 +125,7 @@ TEST(EditRecord, RowKeysOfARepeatedField) {
     auto t = Entry(card, std::string("{RET}{RET}") + c.keys + "{F10}{RET}");
     t->data.record.replace(11, 12, "AAAABBBBCCCC");
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(Bytes(*t, 12, 12), c.rows) << c.what;
     EXPECT_EQ(TrimRight(t->entry.rowClipboard), c.clipboard) << c.what;
     EXPECT_EQ(t->ui.lastKey, "RETURN") << c.what;
@@ -139,7 +139,7 @@ TEST(EditRecord, RowClipboardOutlivesTheRecordAndIsCutToTheField) {
   t->entry.rowClipboard = SJ("a漢字");
   t->data.record.replace(11, 12, "AAAABBBBCCCC");
   int page = 1;
-  EditRecord(*t, page);
+  EditRecord(t->ui, t->current, t->data, t->entry, page);
   EXPECT_EQ(Bytes(*t, 12, 12), SJ("a漢") + " AAAABBBB");
   EXPECT_EQ(t->entry.rowClipboard, SJ("a漢字"));
 }
@@ -160,7 +160,7 @@ TEST(EditRecord, F1CopiesTheValueOfThePreviousRecord) {
     t->data.record.replace(0, 23, "XYZ        AAAABBBBCCCC");
     t->data.previous.replace(0, std::string(c.previous).size(), c.previous);
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(Bytes(*t, 1, 6), c.field1) << c.keys;
     EXPECT_EQ(Bytes(*t, 12, 12), c.rows) << c.keys;
   }
@@ -184,7 +184,7 @@ TEST(EditRecord, BackKeysMoveToThePreviousFieldAndLeaveFromTheFirst) {
   for (const Case& c : cases) {
     auto t = Entry(FiveFields(), c.keys);
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(U8(t->ui.lastKey), c.lastKey) << c.keys;
     EXPECT_EQ(Bytes(*t, 24, 3), c.field4) << c.keys;
     EXPECT_EQ(Bytes(*t, 27, 3), c.field5) << c.keys;
@@ -209,7 +209,7 @@ TEST(EditRecord, HiddenAndUnplacedFieldsAreSkippedBothWays) {
   for (const Case& c : cases) {
     auto t = Entry(card, c.keys);
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(Bytes(*t, 1, 12), c.record) << c.keys;
     EXPECT_EQ(t->ui.lastKey, "RETURN") << c.keys;
   }
@@ -232,7 +232,7 @@ TEST(EditRecord, TwoPagesTurnAtTheFirstFieldOfPageTwoAndBackWithArrowOnly) {
   for (const Case& c : cases) {
     auto t = Entry(card, c.keys);
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(page, c.page) << c.keys;
     EXPECT_EQ(Bytes(*t, 1, 16), c.record) << c.keys;
     // The screen shows the titles of the page the entry ended on.
@@ -260,7 +260,7 @@ TEST(EditRecord, ConfirmationAcceptsLeavesOrReturnsToTheLastField) {
     // With co-process flag 0 the last field leads straight to the confirmation.
     auto t = Entry(FiveFields(), c.keys);
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     EXPECT_EQ(U8(t->ui.lastKey), c.lastKey) << c.keys;
     EXPECT_EQ(Bytes(*t, 27, 3), c.field5) << c.keys;
     EXPECT_EQ(t->ui.console.beeps, c.beeps) << c.keys;
@@ -286,7 +286,7 @@ TEST(EditRecord, CoProcessCommandIsAskedBeforeTheConfirmation) {
     t->data.record.replace(29, 50, "old" + std::string(47, ' '));
     t->data.previous.replace(29, 50, "prev cmd" + std::string(42, ' '));
     int page = 1;
-    EditRecord(*t, page);
+    EditRecord(t->ui, t->current, t->data, t->entry, page);
     std::string area = c.area;
     EXPECT_EQ(Bytes(*t, 30, 50), area + std::string(50 - area.size(), ' ')) << c.keys;
     EXPECT_EQ(Bytes(*t, 27, 3), c.field5) << c.keys;
@@ -301,7 +301,7 @@ TEST(EditRecordDeathTest, ScreenTextsOfTheEntry) {
       {
         auto t = Entry(FiveFields(1), "");
         int page = 1;
-        EditRecord(*t, page);
+        EditRecord(t->ui, t->current, t->data, t->entry, page);
       },
       ::testing::ExitedWithCode(3), "f1.前画面複写  f10.入力終了　反復時（f2行削除 f3.行ﾍﾟｰｽﾄ f4.行挿入 TAB:END）");
   EXPECT_EXIT(
@@ -309,14 +309,14 @@ TEST(EditRecordDeathTest, ScreenTextsOfTheEntry) {
         auto t = Entry(FiveFields(1), "{F10}");
         t->data.record.replace(29, 50, "  ls  " + std::string(44, ' '));
         int page = 1;
-        EditRecord(*t, page);
+        EditRecord(t->ui, t->current, t->data, t->entry, page);
       },
       ::testing::ExitedWithCode(3), "起動したいコプロセス:ls");
   EXPECT_EXIT(
       {
         auto t = Entry(FiveFields(), "{F10}");
         int page = 1;
-        EditRecord(*t, page);
+        EditRecord(t->ui, t->current, t->data, t->entry, page);
       },
       ::testing::ExitedWithCode(3), "確認\\(ESC\\.↑:");
 }
@@ -338,7 +338,7 @@ TEST(EditRecord, DamagedDefinitionNeverReachesPastTheRecordBuffer) {
   for (int i = 3; i <= kMaxFields; ++i) card.field[i] = Field("空", kHidden, 0, 0, 0);
   auto t = Entry(card, "abc{RET}def{F4}{↑}{F3}{F2}{TAB}12{RET}run{RET}{RET}");
   int page = 1;
-  EditRecord(*t, page);
+  EditRecord(t->ui, t->current, t->data, t->entry, page);
   ASSERT_EQ(t->data.record.size(), 4096u);
   EXPECT_EQ(t->data.record.substr(4080, 16), "abc" + std::string(13, ' '));
   EXPECT_EQ(t->ui.lastKey, "RETURN");
@@ -353,7 +353,7 @@ TEST(EditRecord, AStoredNumberIsEditedWithoutItsLeadingBlanks) {
   auto t = Entry(FiveFields(), "{RET}1{F10}{RET}");
   t->data.record.replace(6, 5, "   42");
   int page = 1;
-  EditRecord(*t, page);
+  EditRecord(t->ui, t->current, t->data, t->entry, page);
   EXPECT_EQ(Bytes(*t, 7, 5), "  142");
   EXPECT_EQ(t->ui.console.beeps, 0);
 }
@@ -364,7 +364,7 @@ TEST(EditRecord, GoingBackFromTheConfirmationSkipsALastFieldThatIsNotShown) {
   // ↑ at the confirmation reaches field 1; "b" is typed there, not taken as the answer.
   auto t = Entry(card, "a{RET}{↑}b{RET}{RET}");
   int page = 1;
-  EditRecord(*t, page);
+  EditRecord(t->ui, t->current, t->data, t->entry, page);
   EXPECT_EQ(Bytes(*t, 1, 3), "ba ");
   EXPECT_EQ(t->ui.lastKey, "RETURN");
 }

@@ -40,6 +40,7 @@ struct CardDir : ::testing::Test {
     // environment of the test run says.
     unsetenv("TOMOSU_PRINTER");
     unsetenv("TOMOSU_CSV_ENCODING");
+    unsetenv("TOMOSU_CSV_HEADER");
     CopyTestData("cards/TOMOSU.FMR");
     CopyTestData("cards/TOMOSU.TBL");
     CopyTestData("cards/CTBL1.DAT");
@@ -49,6 +50,7 @@ struct CardDir : ::testing::Test {
   void TearDown() override {
     unsetenv("TOMOSU_PRINTER");
     unsetenv("TOMOSU_CSV_ENCODING");
+    unsetenv("TOMOSU_CSV_HEADER");
   }
 
   void Start(const std::string& keys, const std::vector<std::string>& waiting) {
@@ -63,7 +65,8 @@ struct CardDir : ::testing::Test {
   void Browse(int card, const std::string& keys, const std::vector<std::string>& waiting = {}) {
     Start(keys, waiting);
     t->ui.env.currentCard = card;
-    CardBrowser(*t);
+    CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+                t->output);
     EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left over: " << keys;
   }
 

@@ -48,7 +48,7 @@ TEST_F(CsvExportTest, NeverWritesOverTheSystemsOwnFiles) {
     SCOPED_TRACE(c.typed);
     const std::string before = ReadBytes(c.file);
     Open(kBooks);
-    EXPECT_FALSE(WriteCsv(*t, c.typed));
+    EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, c.typed));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     EXPECT_EQ(ReadBytes(c.file), before);
   }
@@ -59,7 +59,7 @@ TEST_F(CsvExportTest, TargetsThatCannotBeWritten) {
   for (const char* name : {"DIR.CSV", "NO/SUCH/DIR/X.CSV"}) {
     SCOPED_TRACE(name);
     Open(kBooks);
-    EXPECT_FALSE(WriteCsv(*t, name));
+    EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
   }
   EXPECT_TRUE(std::filesystem::is_directory("DIR.CSV"));
@@ -69,7 +69,7 @@ TEST_F(CsvExportTest, EscStopsBetweenRecordsWithWholeLines) {
   // The first look finds nothing, the second ESC: record 1 is written, then the export
   // stops; the file ends with that whole line.
   Open(kBooks, "", {"", rawkey::kEsc});
-  EXPECT_TRUE(WriteCsv(*t, "PART.CSV"));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "PART.CSV"));
   const std::string all = Expected("CTBL1.CSV");
   EXPECT_EQ(ReadBytes("PART.CSV"), all.substr(0, all.find("\r\n") + 2));
 }
@@ -77,9 +77,31 @@ TEST_F(CsvExportTest, EscStopsBetweenRecordsWithWholeLines) {
 TEST_F(CsvExportTest, Utf8WhenTheSettingAsksForIt) {
   setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
   Open(kBooks);
-  EXPECT_TRUE(WriteCsv(*t, "U.CSV"));
-  EXPECT_EQ(ReadBytes("U.CSV"), SjisToUtf8(Expected("CTBL1.CSV")));
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "U.CSV"));
+  // The byte-order mark first, by which spreadsheets know the file is UTF-8.
+  EXPECT_EQ(ReadBytes("U.CSV"), "\xEF\xBB\xBF" + SjisToUtf8(Expected("CTBL1.CSV")));
   EXPECT_NE(ReadBytes("U.CSV").find("\"吾輩は猫である\""), std::string::npos);
+}
+
+TEST_F(CsvExportTest, TitlesLineWhenTheSettingAsksForIt) {
+  // The titles quoted as text, a field of several values numbered, the co-process area by
+  // its name; in the file's encoding, after the byte-order mark.
+  setenv("TOMOSU_CSV_HEADER", "1", 1);
+  Open(kBooks);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"), SJ("\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n") + Expected("CTBL1.CSV"));
+  setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
+  Open(kStock);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"),
+            "\xEF\xBB\xBF\"品番\",\"数量\",\"コプロセス\"\r\n" + SjisToUtf8(Expected("CTBL2.CSV")));
+  // Anything but 1 leaves the default bytes.
+  unsetenv("TOMOSU_CSV_ENCODING");
+  setenv("TOMOSU_CSV_HEADER", "yes", 1);
+  Open(kBooks);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"), Expected("CTBL1.CSV"));
+  unsetenv("TOMOSU_CSV_HEADER");
 }
 
 TEST_F(CsvExportTest, LineOfEachKindOfValue) {

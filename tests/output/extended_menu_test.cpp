@@ -69,7 +69,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   const std::string before = ReadBytes(kBooksFile);
   // ESC between records.
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  EXPECT_FALSE(PurgeDeletedRecords(*t));
+  EXPECT_FALSE(PurgeDeletedRecords(t->ui, t->current, t->data));
   EXPECT_EQ(ReadBytes(kBooksFile), before);
   EXPECT_FALSE(LeftTemporary());
   // A full disk: the error message, the end of the program, the old file.
@@ -77,7 +77,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
       {
         Open(kBooks);
         LimitFileSize(100);
-        PurgeDeletedRecords(*t);
+        PurgeDeletedRecords(t->ui, t->current, t->data);
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -86,7 +86,7 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   AsUnprivileged([&] {
     chmod("ZAIKO", 0555);
     Open(kStock);
-    EXPECT_FALSE(PurgeDeletedRecords(*t));
+    EXPECT_FALSE(PurgeDeletedRecords(t->ui, t->current, t->data));
     chmod("ZAIKO", 0755);
     EXPECT_FALSE(LeftTemporary("ZAIKO"));
   });
@@ -119,10 +119,20 @@ TEST_F(ExtendedMenuTest, EraseAllOnlyWithY) {
     Browse(kStock, keys);
     EXPECT_EQ(ReadBytes(kStockFile), before) << keys;
   }
+  // The card's index holds the records before the erase.
+  Open(kStock);
+  BuildIndex(t->ui, kStock, t->current, t->data, 1);
+  CloseDataFile(t->data);
+  const std::string full = ReadBytes("IX2X1.INX");
   Browse(kStock, "{F6}3{RET}y{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), "");
   EXPECT_FALSE(Exists(std::string(kStockFile) + ".DEL"));
-  // The index holds no entry any more: a search finds nothing.
+  // The index is what a fresh build of the empty card gives, and a search finds nothing.
+  const std::string written = ReadBytes("IX2X1.INX");
+  EXPECT_TRUE(written != full) << "the index of the erased records stayed";
+  Open(kStock);
+  BuildIndex(t->ui, kStock, t->current, t->data, 1);
+  EXPECT_EQ(ReadBytes("IX2X1.INX"), written);
   Browse(kStock, "C-3{RET}{RET}{ESC}");
   EXPECT_EQ(Trim(FieldValue(t->current, t->data.previous, 1, 1)), "");
 }
@@ -148,7 +158,7 @@ TEST_F(ExtendedMenuTest, BulkOutputPutsOutEveryLiveRecordInFileOrder) {
   t->ui.env.listMode = 4;
   Open(kBooks, "", {"", rawkey::kEsc});
   t->ui.env.listMode = 4;
-  BulkOutput(*t);
+  BulkOutput(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(ReadBytes("CTBL1.TXT"), Expected("LIST-MODE4.TXT").substr(0, Expected("LIST-MODE4.TXT").find("\r\n" + SJ("書名")) + 2));
 }
 

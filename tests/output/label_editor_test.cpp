@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "state/tomosu_state.h"
 #include "store/catalogue.h"
 #include "output/labels.h"
 #include "support/test_ui.h"
@@ -35,7 +36,7 @@ struct LabelEditorTest : ::testing::Test {
     t->ui.env.cardName[1] = SJ("蔵書");
     ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
     ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, 1, t->current));
-    LabelFormatEditor(*t, 1);
+    LabelFormatEditor(t->ui, t->catalogue, t->current, t->data, t->output.labelFormat, 1);
   }
   int Beeps() const { return t->ui.console.beeps; }
 };
@@ -138,7 +139,7 @@ TEST_F(LabelEditorTest, TooWideForThePrinterIsRefused) {
   t->ui.env.printerWidth = 136;
   ResetUi(t->ui, across4 + "{F1}");
   t->ui.env.printerWidth = 136;
-  LabelFormatEditor(*t, 1);
+  LabelFormatEditor(t->ui, t->catalogue, t->current, t->data, t->output.labelFormat, 1);
   EXPECT_EQ(DecodeLabelFormat(Record("TOMOSU.SFM", 1)).layout[kLabelsAcross], 4);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/card_browser.h"
+#include "state/tomosu_state.h"
 #include "store/catalogue.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
@@ -27,10 +28,11 @@ TEST(LabelFlow, DesignedInTheBrowserAndPrintedRecordByRecord) {
   ResetUi(t->ui, "{RET}{F5}7{F1}{F2}{RET}{F2}{RET}{F2}{ESC}{ESC}");
   ReadEnvironment(t->ui);
   t->ui.env.printerWidth = 0;  // never set: labels work with 80 columns
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
   t->ui.env.currentCard = 1;
-  CardBrowser(*t);
+  CardBrowser(t->ui, t->catalogue, t->current, t->other, t->data, t->browser, t->constraint, t->entry,
+              t->output);
   EXPECT_EQ(t->ui.env.listMode, 7);
   EXPECT_FALSE(t->output.printerUsed);
   ASSERT_EQ(PrinterClose(t->output.printer), 0);

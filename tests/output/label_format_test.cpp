@@ -156,21 +156,21 @@ TEST_F(LabelFormatTest, DamagedFormatFilesGiveEmptyFormats) {
 TEST_F(LabelFormatTest, ReferenceFileTakesTheFormatOverByteForByte) {
   CopyTestData("cards/SYOSHIKI.SAV");
   ResetUi(ui, "{RET}" + NameKeys("COPY.SAV"));
-  ReadReference(*t);
+  ReadReference(t->ui, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "");
   EXPECT_EQ(U8(s.format.name), "在庫札");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "");
   EXPECT_EQ(ReadBytes("COPY.SAV"), ReadBytes("SYOSHIKI.SAV"));
 }
 
 TEST_F(LabelFormatTest, ReferenceDialogueEndsByItsKeys) {
   ResetUi(ui, "{ESC}{HELP}{F4}{ESC}");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "ESC");
-  WriteReference(*t);
+  WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat);
   EXPECT_EQ(ui.lastKey, "HELP");
-  ReadReference(*t);  // F4 asks again
+  ReadReference(t->ui, t->output.labelFormat);  // F4 asks again
   EXPECT_EQ(ui.lastKey, "ESC");
   EXPECT_FALSE(std::filesystem::exists("SYOSHIKI.SAV"));
 }
@@ -194,7 +194,8 @@ TEST_F(LabelFormatTest, UnusableReferenceFilesAreRefusedWithABeep) {
     SCOPED_TRACE(c.name);
     ResetUi(ui, NameKeys(c.name));
     ui.env.cardName[1] = SJ("蔵書");
-    c.write ? WriteReference(*t) : ReadReference(*t);
+    c.write ? WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat) : ReadReference(t->ui,
+                             t->output.labelFormat);
     EXPECT_EQ(ui.lastKey, "ERR");
     EXPECT_EQ(ui.console.beeps, 1);
     EXPECT_EQ(s.format.name, "MINE");

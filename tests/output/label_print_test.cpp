@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "state/tomosu_state.h"
 #include "store/data_file.h"
 #include "output/labels.h"
 #include "output/list_output.h"
@@ -54,7 +55,7 @@ struct LabelPrintTest : ::testing::Test {
     t->ui.env.currentCard = 1;
     t->ui.env.printerWidth = 80;
     t->current = LabelCard();
-    ClearLabelBuffer(*t);
+    ClearLabelBuffer(t->ui, t->output);
     format.layout = {0, 0, 0, 5, 20, 5, 1, 0, 0};
   }
 
@@ -84,11 +85,11 @@ struct LabelPrintTest : ::testing::Test {
   // What the record output does for a record in list mode 7.
   void OutputRecord() {
     t->output.printerUsed = true;
-    PlaceLabel(*t);
+    PlaceLabel(t->ui, t->output, t->current, t->data);
     if (t->output.labelCounter1 == t->output.labelFormat.format.layout[kLabelsAcross]) {
       ++t->output.labelCounter2;
       t->output.labelCounter1 = 0;
-      PrintLabelRow(*t);
+      PrintLabelRow(t->ui, t->output);
     }
   }
 
@@ -128,7 +129,7 @@ TEST(LabelBrackets, ExtractionByMode) {
 TEST_F(LabelPrintTest, NameAndReadingFromBrackets) {
   Use({Item(5, 0, 1, 0, 1, 0, 0, SJ("様")), Item(5, 2, 1, 0, 2)});
   Values({"", "", "", "", "", "", "山田太郎(やまだたろう)"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "山田太郎 様");
   EXPECT_EQ(Line(2), "  やまだたろう");
 }
@@ -137,21 +138,21 @@ TEST_F(LabelPrintTest, SplitWrapsAtABlankOrTheLastWholeCharacter) {
   // Search start: two thirds of the width 20, i.e. 13.
   Use({Item(2, 0, 0, 2)});
   Values({"", "ABCDEFGHIJKLMN OPQRSTUVWXYZ0123456あいう"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "ABCDEFGHIJKLMN");
   EXPECT_EQ(Line(2), "OPQRSTUVWXYZ0123456");
   EXPECT_EQ(Line(3), "あいう");
   // The wrap-search position of the settings moves the start.
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   Values({"", "ABC DEFGHIJKLMN OPQRS"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "ABC DEFGHIJKLMN");
   EXPECT_EQ(Line(2), "OPQRS");
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   t->ui.env.wrapPosition = 4;
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "ABC");
   EXPECT_EQ(Line(2), "DEFGHIJKLMN OPQRS");
 }
@@ -161,14 +162,14 @@ TEST_F(LabelPrintTest, WrappedLinesLoseNothingToTheIndentOrTheTextBeforeThem) {
   // indent of 1 on the same line, 16. Every character comes out, on one line or the next.
   Use({Item(2, 2, 0, 3)});
   Values({"", "愛知県名古屋市中区三丁目３－３ビル"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "  愛知県名古屋市中区");
   EXPECT_EQ(Line(2), "  三丁目３－３ビル");
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   Use({Item(1), Item(2, 1, 0, 2)});
   Values({"ABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "ABC ABCDEFGHIJKLMNOP");
   EXPECT_EQ(Line(2), " QRSTUVWXYZ");
 }
@@ -176,11 +177,11 @@ TEST_F(LabelPrintTest, WrappedLinesLoseNothingToTheIndentOrTheTextBeforeThem) {
 TEST_F(LabelPrintTest, BlankLineRuleDecidesWhereTheUnitGoes) {
   for (int rule : {1, 0}) {
     SCOPED_TRACE(rule);
-    ClearLabelBuffer(*t);
+    ClearLabelBuffer(t->ui, t->output);
     t->output.labelCounter1 = 0;
     Use({Item(1, 0, 0, 2, 0, rule, 0, SJ("様"))});
     Values({"ABC"});
-    PlaceLabel(*t);
+    PlaceLabel(t->ui, t->output, t->current, t->data);
     EXPECT_EQ(Line(1), rule == 1 ? "ABC 様" : "ABC");
     EXPECT_EQ(Line(2), "");
     EXPECT_EQ(Line(3), rule == 1 ? "" : " 様");
@@ -190,7 +191,7 @@ TEST_F(LabelPrintTest, BlankLineRuleDecidesWhereTheUnitGoes) {
 TEST_F(LabelPrintTest, AValueThatFitsIsPlacedWholeWithItsLeadingBlanks) {
   Use({Item(3, 0, 0, 2, 0, 1, 0, SJ("個"))});
   Values({"", "", "1234"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "  1234 個");
   EXPECT_EQ(Line(2), "");
 }
@@ -198,12 +199,12 @@ TEST_F(LabelPrintTest, AValueThatFitsIsPlacedWholeWithItsLeadingBlanks) {
 TEST_F(LabelPrintTest, RepeatedFieldsOnOneLineOrEach) {
   Values({"", "", "", "A", "B", "C"});
   Use({Item(4, 1, 1)});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1) + "|" + Line(2) + "|" + Line(3), " A| B| C");
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   Use({Item(4, 1, 0)});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), " A B C");
   EXPECT_EQ(Line(2), "");
 }
@@ -211,13 +212,13 @@ TEST_F(LabelPrintTest, RepeatedFieldsOnOneLineOrEach) {
 TEST_F(LabelPrintTest, ItemsEndAtTheFirstFieldZeroAndMissingFieldsAreEmpty) {
   Use({Item(1, 0, 1), Item(0), Item(1)});
   Values({"FIRST"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "FIRST");
   EXPECT_EQ(Line(2), "");
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   Use({Item(9, 0, 0, 0, 0, 0, 0, "UNIT"), Item(-3, 1, 0, 0, 0, 0, 0, "X")});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), " UNIT  X");
 }
 
@@ -228,14 +229,14 @@ TEST_F(LabelPrintTest, LabelsSideBySideKeepToTheirColumns) {
   Use({Item(1, 0, 0, 0, 0, 0, 25)});
   for (const char* v : {"XXXXXXXXXXXXXXXXXXXXXXXXX", "YYYYYYYYYYYYYYYYYYYYYYYYY", "ZZZ"}) {
     Values({v});
-    PlaceLabel(*t);
+    PlaceLabel(t->ui, t->output, t->current, t->data);
   }
   EXPECT_EQ(Line(1), " " + std::string(20, 'X') + "  " + std::string(20, 'Y') + "  ZZZ");
   // A fourth label would start past the line: it is dropped, not written beyond.
   Values({"WWW"});
   format.layout[kLabelWidth] = 30;
   Use({Item(1)});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(t->output.labels.line[1].size(), 79u);
 }
 
@@ -248,7 +249,7 @@ TEST_F(LabelPrintTest, FiveRecordsTwoAcrossTwoDown) {
     OutputRecord();
   }
   ASSERT_TRUE(t->output.printerUsed);
-  FinishLabels(*t);
+  FinishLabels(t->ui, t->output);
   EXPECT_FALSE(t->output.printerUsed);
   const std::string blank(79, ' ');
   auto row = [&](const std::string& a, const std::string& b) {
@@ -269,7 +270,7 @@ TEST_F(LabelPrintTest, LabelsLeftWaitingByAnotherListModeArePrintedAtTheEnd) {
   t->ui.env.listMode = 7;
   OutputRecord();
   t->ui.env.listMode = 1;
-  FinishPrintout(*t);
+  FinishPrintout(t->ui, t->output);
   EXPECT_EQ(Printed(), "ABC" + std::string(76, ' ') + "\r\n\f");
   EXPECT_EQ(Line(1), "");
   EXPECT_FALSE(t->output.printerUsed);
@@ -282,7 +283,7 @@ TEST_F(LabelPrintTest, PrinterWidthBelow80IsTakenAs80) {
   } cases[] = {{0, 79}, {60, 79}, {80, 79}, {136, 135}, {100000, 998}};
   for (const Case& c : cases) {
     t->ui.env.printerWidth = c.width;
-    ClearLabelBuffer(*t);
+    ClearLabelBuffer(t->ui, t->output);
     EXPECT_EQ(t->output.labels.line[20], std::string(c.line, ' ')) << c.width;
   }
 }
@@ -339,7 +340,7 @@ TEST_F(LabelPrintTest, DamagedFormatsPrintWithinTheBuffers) {
     Values({"A", std::string(44, 'B'), "", "(C(D)", "E", "F"});
     OutputRecord();
   }
-  FinishLabels(*t);
+  FinishLabels(t->ui, t->output);
   for (int n = 1; n <= 20; ++n) EXPECT_EQ(t->output.labels.line[n], std::string(79, ' '));
   EXPECT_FALSE(Printed().empty());
 }
@@ -347,12 +348,12 @@ TEST_F(LabelPrintTest, DamagedFormatsPrintWithinTheBuffers) {
 TEST_F(LabelPrintTest, SavedFormatAppliesToTheNextRecord) {
   Use({Item(1)});
   Values({"OLD"});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "OLD");
-  ClearLabelBuffer(*t);
+  ClearLabelBuffer(t->ui, t->output);
   t->output.labelCounter1 = 0;
   Use({Item(1, 3)});
-  PlaceLabel(*t);
+  PlaceLabel(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(Line(1), "   OLD");
 }
 

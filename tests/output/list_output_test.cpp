@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "output/card_dir.h"
+#include "state/tomosu_state.h"
 #include "store/environment_table.h"
 #include "toolkit/draw.h"
 
@@ -54,7 +55,7 @@ TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
   Open(kBooks);
   ReadRecord(t->ui, t->data, 1);
   t->ui.env.listMode = 1;
-  RecordOutput(*t);
+  RecordOutput(t->ui, t->output, t->current, t->data);
   const std::string sample = Expected("LIST-MODE4.TXT");
   size_t end = 0;
   for (int k = 0; k < 4; ++k) end = sample.find("\r\n", end) + 2;
@@ -62,8 +63,8 @@ TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
   EXPECT_TRUE(t->output.printerUsed);
   // The user takes the file away to look at it: what is printed next starts a new one.
   std::filesystem::rename("TOMOSU.PRN", "SEEN.PRN");
-  RecordOutput(*t);
-  FinishPrintout(*t);
+  RecordOutput(t->ui, t->output, t->current, t->data);
+  FinishPrintout(t->ui, t->output);
   EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end) + "\f");
 }
 
@@ -103,8 +104,8 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
   r.replace(137, 3, "off");
   r.replace(140, 3, "hid");
   r.replace(143, 8, "   7  12");
-  RecordOutput(*t);
-  RecordOutput(*t);  // the same record twice gives its lines twice
+  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->output, t->current, t->data);  // the same record twice gives its lines twice
   const std::string lines =
       "ABCDEFGHIJ  1:long\r\n"
       "ABCDEFGHIJ   :plain\r\n"
@@ -116,7 +117,7 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
   t->ui.env.currentCard = 8;
   std::filesystem::create_directory("CTBL8.TXT");
   const int beeps = t->ui.console.beeps;
-  RecordOutput(*t);
+  RecordOutput(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(t->ui.errorFlag, "ERR");
   EXPECT_EQ(t->ui.console.beeps, beeps + 1);
   EXPECT_TRUE(std::filesystem::is_directory("CTBL8.TXT"));
@@ -138,7 +139,7 @@ TEST_F(ListOutputTest, PackingStartsANewLineBeforeAValueThatWouldPassColumn80) {
   r.replace(0, 1, "a");
   r.replace(80, 5, "bbbbb");
   r.replace(85, 5, "ccccc");
-  RecordOutput(*t);
+  RecordOutput(t->ui, t->output, t->current, t->data);
   // An empty line first (the packed line as it stood), then the long value; the short
   // values share a line; the record's last line is its own.
   const std::string first = "a" + std::string(79, ' ');
@@ -146,7 +147,7 @@ TEST_F(ListOutputTest, PackingStartsANewLineBeforeAValueThatWouldPassColumn80) {
   c.field[1].length = 10;
   c.field[1].column = 0;
   t->current = c;
-  RecordOutput(*t);
+  RecordOutput(t->ui, t->output, t->current, t->data);
   EXPECT_EQ(ReadBytes("CTBL9.TXT"), "\r\n" + first + "\r\nbbbbb ccccc\r\n bbbbb ccccc\r\n");
 }
 
@@ -179,13 +180,16 @@ TEST_F(ListOutputTest, MenuKeys) {
 
 TEST_F(ListOutputTest, MenuScreenAndModeSevenOfAnUnregisteredCard) {
   Start("", {});
-  EXPECT_EXIT(ListFormatMenu(*t, 1), ::testing::ExitedWithCode(3), "7:ラベル印刷\\(書式設定可能\\)");
-  EXPECT_EXIT(ListFormatMenu(*t, 1), ::testing::ExitedWithCode(3), "書式選択:4");
+  EXPECT_EXIT(ListFormatMenu(t->ui, t->catalogue, t->current, t->data, t->output, 1),
+              ::testing::ExitedWithCode(3), "7:ラベル印刷\\(書式設定可能\\)");
+  EXPECT_EXIT(ListFormatMenu(t->ui, t->catalogue, t->current, t->data, t->output, 1),
+              ::testing::ExitedWithCode(3), "書式選択:4");
   // Card 30 has no catalogue record: mode 7 is refused with a message (the mode stays 7).
   Start("7", {});
-  EXPECT_EXIT(ListFormatMenu(*t, 30), ::testing::ExitedWithCode(3), "このカードは未登録です");
+  EXPECT_EXIT(ListFormatMenu(t->ui, t->catalogue, t->current, t->data, t->output, 30),
+              ::testing::ExitedWithCode(3), "このカードは未登録です");
   Start("7{RET}", {});
-  ListFormatMenu(*t, 30);
+  ListFormatMenu(t->ui, t->catalogue, t->current, t->data, t->output, 30);
   EXPECT_EQ(t->ui.env.listMode, 7);
   EXPECT_EQ(Row(t->ui, 6).find("1:"), std::string::npos);  // the window is gone again
   ReadEnvironment(t->ui);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "state/tomosu_state.h"
 #include "support/test_ui.h"
 
 namespace {

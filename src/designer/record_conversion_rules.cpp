@@ -1,0 +1,128 @@
+#include "designer/record_conversion_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "store/data_file.h"
+#include "platform/sjis.h"
+#include "toolkit/blanks.h"
+
+namespace {
+
+constexpr int kCoProcessLength = 50;
+constexpr size_t kMaxValue = 80;  // the longest value the field table accepts
+
+struct FieldBytes {
+  int position = 0, length = 0, values = 0;
+  bool operator==(const FieldBytes&) const = default;
+};
+
+FieldBytes BytesOf(const CardDef& card, int i) {
+  if (i < 1 || i > card.fieldCount || i > kMaxFields) return {};
+  const FieldDef& f = card.field[i];
+  return {f.position, f.length, Repeats(f)};
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits of a number without the zeros in front of them ("-007" is "-7"), to fit a
+// shorter field without changing what the number is.
+std::string_view WithoutLeadingZeros(std::string_view t, char* buffer) {
+  const size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  size_t k = sign;
+  while (k + 1 < t.size() && t[k] == '0' && IsDigit(t[k + 1])) ++k;
+  if (k == sign) return t;
+  const size_t n = t.size() - k + sign;
+  if (sign) buffer[0] = t[0];
+  std::memcpy(buffer + sign, t.data() + k, t.size() - k);
+  return {buffer, n};
+}
+
+// Puts a value into value j of new field i by the new field's type; false when a number's
+// digits do not fit (marked) or a text lost bytes that were not blank.
+bool PutValue(const CardDef& after, int i, int j, bool fromNumber, std::string_view value, std::string& built) {
+  const FieldDef& f = after.field[i];
+  const size_t length = static_cast<size_t>(std::clamp(f.length, 0, static_cast<int>(kMaxValue)));
+  char buffer[kMaxValue + 1];
+  if (f.type == kNumber) {
+    std::string_view t = TrimBlanks(value);
+    if (t.size() > length) t = WithoutLeadingZeros(t, buffer);
+    if (t.size() > length) {
+      std::memset(buffer, '*', length);
+      SetFieldValue(after, built, i, j, {buffer, length});
+      return false;
+    }
+    char aligned[kMaxValue + 1];
+    std::memset(aligned, ' ', length - t.size());
+    std::memcpy(aligned + length - t.size(), t.data(), t.size());
+    SetFieldValue(after, built, i, j, {aligned, length});
+    return true;
+  }
+  // A number stood right-aligned; as a text its digits begin the value.
+  const std::string_view t = fromNumber ? TrimBlanks(value) : TrimTrailingBlanks(value);
+  SetFieldValue(after, built, i, j, t);
+  return t.size() <= length;
+}
+
+}  // namespace
+
+ConversionPlan PlanConversion(const CardDef& before, const CardDef& after, const FieldOrigins& origin) {
+  ConversionPlan plan;
+  plan.before = before;
+  plan.after = after;
+  const int oldFields = std::clamp(before.fieldCount, 0, kMaxFields);
+  const int newFields = std::clamp(after.fieldCount, 0, kMaxFields);
+  for (int i = 1; i <= newFields; ++i)
+    plan.origin[i] = origin[i] >= 1 && origin[i] <= oldFields ? origin[i] : 0;
+  plan.coProcess = before.coProcess == 1 && after.coProcess == 1 && before.recordLength >= kCoProcessLength &&
+                   after.recordLength >= kCoProcessLength;
+  return plan;
+}
+
+void ConvertRecord(const ConversionPlan& plan, std::string_view old, std::string& built, ConversionCounts* counts) {
+  const CardDef& before = plan.before;
+  const CardDef& after = plan.after;
+  built.assign(static_cast<size_t>(after.recordLength), ' ');
+  if (static_cast<int64_t>(old.size()) > before.recordLength) old = old.substr(0, static_cast<size_t>(before.recordLength));
+  std::array<int, kMaxFields + 1> taken{};  // values of each stored field that went along
+  const int newFields = std::clamp(after.fieldCount, 0, kMaxFields);
+  for (int i = 1; i <= newFields; ++i) {
+    const int from = plan.origin[i];
+    if (from == 0) continue;
+    const int values = std::min(Repeats(after.field[i]), Repeats(before.field[from]));
+    taken[static_cast<size_t>(from)] = std::max(taken[static_cast<size_t>(from)], values);
+    const bool fromNumber = before.field[from].type == kNumber;
+    for (int j = 1; j <= values; ++j) {
+      const std::string_view value = FieldValue(before, old, from, j);
+      if (PutValue(after, i, j, fromNumber, value, built) || !counts) continue;
+      if (after.field[i].type == kNumber) ++counts->tooLong[static_cast<size_t>(i)];
+      else ++counts->cut[static_cast<size_t>(i)];
+    }
+  }
+  if (plan.coProcess) {
+    // A partial last record holds what it has of its area; the rest stays blank.
+    const size_t from = static_cast<size_t>(before.recordLength - kCoProcessLength);
+    if (old.size() > from)
+      std::memcpy(built.data() + after.recordLength - kCoProcessLength, old.data() + from,
+                  std::min<size_t>(kCoProcessLength, old.size() - from));
+  }
+  if (!counts) return;
+  ++counts->records;
+  const int oldFields = std::clamp(before.fieldCount, 0, kMaxFields);
+  for (int k = 1; k <= oldFields; ++k)
+    for (int j = taken[static_cast<size_t>(k)] + 1; j <= Repeats(before.field[k]); ++j)
+      if (!TrimBlanks(FieldValue(before, old, k, j)).empty()) ++counts->dropped[static_cast<size_t>(k)];
+}
+
+bool LayoutChanged(const CardDef& before, const CardDef& after, const FieldOrigins& origin) {
+  if (Trim(before.dataFile) != Trim(after.dataFile)) return false;
+  if (before.recordLength != after.recordLength) return true;
+  const int fields = std::clamp(after.fieldCount, 0, kMaxFields);
+  for (int i = 1; i <= fields; ++i) {
+    const int from = origin[i];
+    // A new field lies on bytes the old records hold: converted, it starts blank.
+    if (from < 1 || from > before.fieldCount) return true;
+    if (!(BytesOf(before, from) == BytesOf(after, i))) return true;
+  }
+  return false;
+}

@@ -1,0 +1,138 @@
+#include "store/pending_conversion.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "store/index_file.h"
+#include "store/own_files.h"
+#include "errors/errors.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "TOMOSU-CNV\n";
+constexpr std::string_view kEnd = "END\n";
+
+// The next line of the text without its line end; false at the end of the text.
+bool NextLine(std::string_view& text, std::string_view& line) {
+  const size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+template <typename Number>
+bool ReadNumber(std::string_view& text, Number& n, char after) {
+  const auto [rest, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || rest == text.data() + text.size() || *rest != after) return false;
+  text.remove_prefix(static_cast<size_t>(rest - text.data()) + 1);
+  return true;
+}
+
+// The card's design as the catalogue holds it now.
+bool StoredCard(Ui& ui, Catalogue& cat, int n, CardDef& card) {
+  std::string image, name;
+  ClearErrorFlag(ui);
+  if (n < 1 || n > std::min(CatalogueRecordCount(ui, cat), kMaxCards)) return false;
+  if (!CatalogueReadImage(ui, cat, n, image)) return false;
+  RecordToCard(image, card, name);
+  return true;
+}
+
+}  // namespace
+
+std::string ConvertedFileName(std::string_view dataFile) { return std::string(dataFile) + ".CNV"; }
+
+std::string ConversionJournalText(const PendingConversion& p) {
+  std::string text(kHeader);
+  text += std::to_string(p.card) + "\n";
+  text += p.dataFile + "\n";
+  text += p.image + "\n";
+  text += std::to_string(p.kept.size()) + "\n";
+  for (const DeletedByte& k : p.kept)
+    text += std::to_string(k.record) + " " + std::to_string(k.byte) + " " + std::to_string(k.next) + "\n";
+  text += kEnd;
+  return text;
+}
+
+bool ParseConversionJournal(std::string_view text, PendingConversion& p) {
+  p = PendingConversion{};
+  if (text.substr(0, kHeader.size()) != kHeader) return false;
+  text.remove_prefix(kHeader.size());
+  std::string_view line;
+  if (!ReadNumber(text, p.card, '\n') || p.card < 1 || p.card > kMaxCards) return false;
+  if (!NextLine(text, line) || line.empty()) return false;
+  p.dataFile = std::string(line);
+  if (text.size() < static_cast<size_t>(kCatalogueRecord) + 1 || text[kCatalogueRecord] != '\n') return false;
+  p.image = std::string(text.substr(0, kCatalogueRecord));
+  text.remove_prefix(kCatalogueRecord + 1);
+  size_t count = 0;
+  if (!ReadNumber(text, count, '\n') || count > text.size()) return false;
+  p.kept.resize(count);
+  for (DeletedByte& k : p.kept)
+    if (!ReadNumber(text, k.record, ' ') || !ReadNumber(text, k.byte, ' ') || !ReadNumber(text, k.next, '\n'))
+      return false;
+  return text == kEnd;
+}
+
+int WriteConversionJournal(const PendingConversion& p) {
+  return FileReplaceWhole(kConversionJournal, ConversionJournalText(p));
+}
+
+bool FinishConversion(Ui& ui, Catalogue& cat, const PendingConversion& p) {
+  ClearErrorFlag(ui);
+  if (!CatalogueWriteImage(ui, cat, p.card, p.image) || !Succeeded(ui, FileSync(cat.file))) return false;
+  CardDef card;
+  std::string name;
+  RecordToCard(p.image, card, name);
+  CardData side;
+  side.name = p.dataFile;
+  side.recordLength = card.recordLength;
+  side.deletedBytes = p.kept;
+  // The side file helps a restore and is never needed to read the records: a failure to
+  // write it costs a restored first byte at worst.
+  SaveDeletedBytes(side);
+  const std::string converted = ConvertedFileName(p.dataFile);
+  if (FileExists(converted) && !Succeeded(ui, FileRename(converted, p.dataFile))) return false;
+  // Gone for good: a journal that came back after a power cut would replay the conversion
+  // over whatever was done since.
+  FileDelete(kConversionJournal);
+  SyncDirectoryOf(kConversionJournal);
+  return true;
+}
+
+void SettleConversions(Ui& ui, Catalogue& cat) {
+  const std::string flag = ui.errorFlag;
+  std::string text;
+  PendingConversion p;
+  CardDef stored;
+  if (FileReadWhole(kConversionJournal, text, 1 << 20) == kOk) {
+    // A journal is only followed for the card and data file it names together with the
+    // catalogue: anything else is not this directory's conversion.
+    if (ParseConversionJournal(text, p) && StoredCard(ui, cat, p.card, stored) &&
+        Trim(stored.dataFile) == p.dataFile && OwnFileNameAllowed(p.dataFile) && FinishConversion(ui, cat, p)) {
+      CardDef card;
+      std::string name;
+      RecordToCard(p.image, card, name);
+      CardData data;
+      ClearErrorFlag(ui);
+      if (OpenDataFile(ui, data, card)) RebuildSetIndexes(ui, p.card, card, data);
+      CloseDataFile(data);
+    } else {
+      FileDelete(kConversionJournal);
+    }
+  }
+  ClearErrorFlag(ui);
+  const int records = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
+  for (int n = 1; n <= records; ++n) {
+    CardDef card;
+    if (!StoredCard(ui, cat, n, card)) continue;
+    const std::string dataFile = Trim(card.dataFile);
+    if (dataFile.empty() || !OwnFileNameAllowed(dataFile)) continue;
+    const std::string converted = ConvertedFileName(dataFile);
+    if (FileExists(converted) && !FileExists(kConversionJournal)) FileDelete(converted);
+  }
+  ui.errorFlag = flag;
+}

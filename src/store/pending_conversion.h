@@ -1,0 +1,40 @@
+// The records of a card converted to its new design and the design itself reach the disk in
+// two files, the data file and the catalogue. So that a killed program never leaves the new
+// design over the old records (or the old one over the new), the converted records are first
+// put beside the data file as "NAME.CNV", complete and on disk, and then a journal
+// "TOMOSU.CNV" says what is to follow: the card, its new catalogue record and the kept first
+// bytes of its deleted records. Once the journal is there the conversion is done, whoever
+// finishes it: the designer right away, or the next program to take the directory's lock.
+// A "NAME.CNV" that no journal speaks for was never accepted and goes.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/data_file.h"
+#include "store/catalogue.h"
+
+struct PendingConversion {
+  int card = 0;
+  std::string dataFile;   // the data file, as the card's design names it
+  std::string image;      // the card's new catalogue record
+  std::vector<DeletedByte> kept;  // first bytes of the deleted records, in the new layout
+};
+
+inline constexpr char kConversionJournal[] = "TOMOSU.CNV";
+std::string ConvertedFileName(std::string_view dataFile);
+
+std::string ConversionJournalText(const PendingConversion& p);
+bool ParseConversionJournal(std::string_view text, PendingConversion& p);
+
+// Writes the journal: from here on the conversion is the card's state.
+int WriteConversionJournal(const PendingConversion& p);
+// Carries the conversion out: the catalogue record, the side file, the converted records
+// over the data file, then the journal goes. Each step may have been done before (a
+// conversion finished after a kill): doing it again gives the same. False (the error flag
+// set) when a step failed; the journal then stays for the next start.
+bool FinishConversion(Ui& ui, Catalogue& cat, const PendingConversion& p);
+
+// At start, holding the lock: finishes the conversion the journal speaks for (its indexes
+// rebuilt) and removes every converted file of a card that no journal speaks for.
+void SettleConversions(Ui& ui, Catalogue& cat);

@@ -1,0 +1,144 @@
+// The hand-over of a design conversion between the converted records and the catalogue: a
+// program killed after any of its steps leaves a directory that the next start settles into
+// the old design over the old records or the new design over the new ones, never a mix, and
+// with no converted file left over.
+#include "store/pending_conversion.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "store/index_file.h"
+#include "errors/errors.h"
+#include "support/test_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kCard = 2;
+
+CardDef Card(int length) {
+  CardDef c;
+  c.dataFile = "CARD.DAT";
+  c.fieldCount = 1;
+  c.field[1].name = SJ("名");
+  c.field[1].length = length;
+  c.field[1].position = 1;
+  c.recordLength = length;
+  c.indexField[1] = 1;
+  return c;
+}
+
+struct PendingConversionTest : ::testing::Test {
+  TempDir dir;
+  Ui ui;
+  Catalogue cat;
+  const CardDef before = Card(4), after = Card(6);
+  const std::string oldRecords = "ab  \xff" "d  ", newRecords = "ab    \xff" "d    ";
+  PendingConversion p;
+
+  void SetUp() override {
+    ResetUi(ui);
+    WriteBytes("TOMOSU.FMR", std::string(kCatalogueRecord, ' ') + CardToRecord(before, SJ("本")));
+    WriteBytes("CARD.DAT", oldRecords);
+    WriteBytes("CARD.DAT.DEL", "TOMOSU-DEL 4\n2 99 32\n");
+    ASSERT_TRUE(CatalogueOpen(ui, cat));
+    p.card = kCard;
+    p.dataFile = "CARD.DAT";
+    p.image = CardToRecord(after, SJ("本"));
+    p.kept = {{2, 99, 32}};
+  }
+  std::string Stored() { return ReadBytes("TOMOSU.FMR").substr(kCatalogueRecord, kCatalogueRecord); }
+  // The design and the records agree, and nothing of the conversion is left.
+  void ExpectSettled(bool converted) {
+    EXPECT_EQ(Stored(), CardToRecord(converted ? after : before, SJ("本")));
+    EXPECT_EQ(ReadBytes("CARD.DAT"), converted ? newRecords : oldRecords);
+    EXPECT_EQ(ReadBytes("CARD.DAT.DEL"), converted ? "TOMOSU-DEL 6\n2 99 32\n" : "TOMOSU-DEL 4\n2 99 32\n");
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".CNV"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+  }
+};
+
+TEST_F(PendingConversionTest, TheJournalReadsBackAndNothingBrokenPassesForOne) {
+  p.kept.push_back({7, 65, -1});
+  const std::string text = ConversionJournalText(p);
+  PendingConversion back;
+  ASSERT_TRUE(ParseConversionJournal(text, back));
+  EXPECT_EQ(back.card, kCard);
+  EXPECT_EQ(back.dataFile, "CARD.DAT");
+  EXPECT_EQ(back.image, p.image);
+  ASSERT_EQ(back.kept.size(), 2u);
+  EXPECT_EQ(back.kept[1].record, 7);
+  EXPECT_EQ(back.kept[1].next, -1);
+  for (size_t cut : {size_t{0}, size_t{5}, size_t{40}, text.size() - 1})
+    EXPECT_FALSE(ParseConversionJournal(text.substr(0, cut), back)) << cut;
+  std::string other = text;
+  other.replace(11, 1, "0");  // card 0
+  EXPECT_FALSE(ParseConversionJournal(other, back));
+}
+
+// The conversion's steps in a child killed after each of them in turn, then a start.
+TEST_F(PendingConversionTest, AKillAfterAnyStepIsSettledAtTheNextStart) {
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    SetUp();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ReplacingFile out;
+      if (ReplaceBegin(out, ConvertedFileName("CARD.DAT")) != kOk || ReplaceWrite(out, newRecords) != kOk) _exit(1);
+      if (step == 0) raise(SIGKILL);  // while the records are written
+      if (ReplaceCommit(out) != kOk) _exit(1);
+      if (step == 1) raise(SIGKILL);  // converted, not yet accepted
+      if (WriteConversionJournal(p) != kOk) _exit(1);
+      if (step == 2) raise(SIGKILL);  // accepted, nothing carried out
+      if (!CatalogueWriteImage(ui, cat, kCard, p.image)) _exit(1);
+      if (step == 3) raise(SIGKILL);  // the new design over the old records
+      if (!FinishConversion(ui, cat, p)) _exit(1);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(step == 4 ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : WIFSIGNALED(status));
+    RemoveDeadTemporaries("");
+    SettleConversions(ui, cat);
+    ExpectSettled(step >= 2);
+    // The index reads the records that are there.
+    if (step >= 2 && step < 4) {
+      EXPECT_EQ(ReadBytes(IndexFileName(kCard, 1)).substr(0, 6), "ab    ");
+    }
+  }
+}
+
+TEST_F(PendingConversionTest, FinishingTwiceGivesTheSame) {
+  WriteBytes("CARD.DAT.CNV", newRecords);
+  ASSERT_EQ(WriteConversionJournal(p), kOk);
+  ASSERT_TRUE(FinishConversion(ui, cat, p));
+  // The journal back, as a power cut before its removal reached the disk could leave it.
+  ASSERT_EQ(WriteConversionJournal(p), kOk);
+  SettleConversions(ui, cat);
+  ExpectSettled(true);
+}
+
+TEST_F(PendingConversionTest, AJournalThatIsNotThisCardsConversionIsDropped) {
+  WriteBytes("CARD.DAT.CNV", newRecords);
+  for (const char* file : {"OTHER.DAT", "TOMOSU.FMR"}) {
+    SCOPED_TRACE(file);
+    p.dataFile = file;
+    ASSERT_EQ(WriteConversionJournal(p), kOk);
+    SettleConversions(ui, cat);
+    ExpectSettled(false);
+    EXPECT_TRUE(fs::exists("TOMOSU.FMR"));
+  }
+  WriteBytes(kConversionJournal, "TOMOSU-CNV\n2\nCARD.DAT\n");  // cut short
+  SettleConversions(ui, cat);
+  ExpectSettled(false);
+}
+
+}  // namespace
