@@ -8,7 +8,6 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
