@@ -43,32 +43,18 @@ int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount 
 bool OpenCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, BrowserRun& run) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   const int n = ui.env.currentCard;
-  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() ||
-      n > CatalogueRecordCount(ui, catalogue)) {
-    SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
-    return false;
+  switch (OpenCardFiles(ui, catalogue, current, data, n)) {
+    case CardOpening::Open:
+      run.card = n;
+      return true;
+    case CardOpening::NotFound:
+      SingleKeyPrompt(ui, 24, 2, Sjis("フォーマットが見つかりません"));
+      return false;
+    case CardOpening::Broken:
+      SingleKeyPrompt(ui, 24, 2, Sjis("ファイルは破棄されています。"));
+      return false;
   }
-  run.card = n;
-  const std::string broken = Sjis("ファイルは破棄されています。");
-  ClearErrorFlag(ui);
-  CatalogueRead(ui, catalogue, n, current);
-  // A damaged definition (fields outside the record, no record length) would have every
-  // record operation work on bytes the record does not have: it is refused like a record
-  // that cannot be read.
-  if (ErrorFlagSet(ui) || Trim(current.dataFile).empty() || !CardIsUsable(current)) {
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  data.record.assign(kMaxRecordLength, ' ');
-  data.previous.assign(kMaxRecordLength, ' ');
-  ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, data, current)) {
-    // A data file that cannot be opened (a missing directory, no access) leaves nothing
-    // to browse.
-    SingleKeyPrompt(ui, 24, 2, broken);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void EndCard(Ui& ui, CardData& data, BrowserState& browser, OutputState& output) {
@@ -327,6 +313,24 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
 }
 
 }  // namespace
+
+CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n) {
+  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() || n > CatalogueRecordCount(ui, catalogue))
+    return CardOpening::NotFound;
+  ClearErrorFlag(ui);
+  CatalogueRead(ui, catalogue, n, current);
+  // A damaged definition (fields outside the record, no record length) would have every
+  // record operation work on bytes the record does not have: it is refused like a record
+  // that cannot be read.
+  if (ErrorFlagSet(ui) || Trim(current.dataFile).empty() || !CardIsUsable(current)) return CardOpening::Broken;
+  data.record.assign(kMaxRecordLength, ' ');
+  data.previous.assign(kMaxRecordLength, ' ');
+  ClearErrorFlag(ui);
+  // A data file that cannot be opened (a missing directory, no access) leaves nothing to
+  // work on.
+  if (!OpenDataFile(ui, data, current)) return CardOpening::Broken;
+  return CardOpening::Open;
+}
 
 void SingleKeyPrompt(Ui& ui, int row, int col, const std::string& title) {
   TextPrompt(ui, row, col, "", 0, Colour(ui, kCommentTitle), title);

@@ -12,3 +12,9 @@
 // Runs the card browser of the current card (ui.env.currentCard).
 void CardBrowser(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                  BrowserState& browser, Constraint& constraint, EntryState& entry, OutputState& output);
+
+enum class CardOpening { Open, NotFound, Broken };
+// Makes card n the current card and opens its data file, as the card browser does first:
+// NotFound when the slot holds no card, Broken when its definition or data file cannot be
+// used (the error flag may tell why).
+CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n);

@@ -152,11 +152,12 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
     StartDesignerProgram(t, 2, calls);
   } else if (KeyIs(ui, "F3")) {
     ui.env.workMode = 3;
-    Projection(t, DrawTitleScreen);
+    Projection(t.ui, t.catalogue, t.current, t.other, t.data, t.constraint, t.browser.showDeleted,
+               DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F4")) {
     ui.env.workMode = 4;
-    Join(t, DrawTitleScreen);
+    Join(t.ui, t.catalogue, t.current, t.other, t.data, DrawTitleScreen);
     AfterWork(ui);
   } else if (KeyIs(ui, "F5")) {
     ListFormatMenu(t.ui, t.catalogue, t.current, t.data, t.output, current);

@@ -77,12 +77,17 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
   int64_t notShown = 0;
   bool stopped = false;
+  bool seenLine = false;
   while (!(stopped = EscWaiting(ui))) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, next / static_cast<int64_t>(length) + 1, false, 3);
     if (!NextCsvLine(in, rc)) break;
     // A blank line gives no record: it would only be an empty one, which no scan shows.
     if (in.line.empty()) continue;
+    // The titles a spreadsheet's file starts with are no record.
+    const bool first = !seenLine;
+    seenLine = true;
+    if (first && IsCsvHeader(current, in.line, column)) continue;
     std::memset(record.data(), ' ', length);
     CsvLineToRecord(current, in.line, record, column);
     ++result.records;

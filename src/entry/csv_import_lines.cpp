@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/csv_line.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
 #include "toolkit/blanks.h"
@@ -234,4 +235,14 @@ void CsvLineToRecord(const CardDef& card, std::string_view line, std::string& re
     cols.Next(column);
     Put(record.data() + size - kCoProcessLength, kCoProcessLength, column);
   }
+}
+
+bool IsCsvHeader(const CardDef& card, std::string_view line, std::string& column) {
+  Columns cols{line};
+  for (const std::string& title : CsvColumnNames(card)) {
+    if (!cols.More()) return false;
+    cols.Next(column);
+    if (TrimBlanks(column) != title) return false;
+  }
+  return cols.p > line.size();  // no column after the titles
 }

@@ -43,3 +43,7 @@ bool NextCsvLine(CsvLines& in, int& rc);
 // card has one. Texts are stored left-aligned as read, numbers right-aligned, each cut at
 // a whole character to its place. `column` is the work space.
 void CsvLineToRecord(const CardDef& card, std::string_view line, std::string& record, std::string& column);
+
+// Whether a line is the column titles of the card, exactly and in order (quoted or not),
+// as the export writes as its first line when asked to: such a line is no record.
+bool IsCsvHeader(const CardDef& card, std::string_view line, std::string& column);

@@ -1,5 +1,7 @@
 #include "errors/errors.h"
 
+#include <cstdio>
+
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
@@ -13,6 +15,35 @@ bool IsFlagError(int code) {
       return true;
     default:
       return false;
+  }
+}
+
+const char* ErrorCondition(int code) {
+  switch (code) {
+    case 5: return "argument out of range";
+    case 6: return "arithmetic overflow";
+    case 7: case 14: return "out of memory";
+    case 11: return "division by zero";
+    case 24: return "the printer does not answer";
+    case 25: return "device fault";
+    case 27: return "out of paper";
+    case 52: return "bad file name or file number";
+    case 53: return "file not found";
+    case 54: return "bad file mode";
+    case 55: return "file already open";
+    case 57: return "device input/output error";
+    case 61: return "disk full";
+    case 62: return "read past the end of a file";
+    case 63: return "bad record number";
+    case 64: return "bad file name";
+    case 68: return "device unavailable";
+    case 70: return "write-protected";
+    case 71: return "disk not ready";
+    case 72: return "disk media error";
+    case 73: return "feature not supported";
+    case 75: return "path or file access error";
+    case 76: return "path not found";
+    default: return "error";
   }
 }
 
@@ -34,7 +65,13 @@ void HandleError(Ui& ui, int code) {
   if (code == 0) return;
   if (IsFlagError(code)) {
     ui.errorFlag = "ERR";
+    ui.errorCode = code;
     return;
+  }
+  if (ui.console.keys.kind == KeySourceKind::Job) {
+    // A command-line job has nobody to read the screen: the message goes with its file.
+    std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
+    EndProgram(ui.console, 1);
   }
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));
   SetColour(ui, 7);

@@ -5,6 +5,9 @@
 #include "types/ui.h"
 
 bool IsFlagError(int code);
+// The condition of a code as the error table names it ("file not found" ...), for messages
+// outside the screens.
+const char* ErrorCondition(int code);
 // code 0 does nothing. A flag error sets ui.errorFlag to "ERR"; a fatal one does not return.
 void HandleError(Ui& ui, int code);
 // HandleError and tell the caller whether the operation succeeded.

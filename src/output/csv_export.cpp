@@ -1,8 +1,8 @@
 #include "output/csv_export.h"
 
-#include <strings.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 
 #include "store/data_file.h"
 #include "entry/record_display.h"
@@ -10,6 +10,7 @@
 #include "entry/long_job.h"
 #include "store/files_in_use.h"
 #include "store/record_scan.h"
+#include "output/xlsx_export.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
@@ -26,11 +27,22 @@ constexpr size_t kWriteChunk = 1 << 20;
 // never leaves half a file where an earlier, whole one was.
 struct CsvFile {
   ReplacingFile file;
+  int stream = -1;  // a pipe or terminal written in order instead (standard output)
   std::string buffer;
 };
 
+int WriteStream(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? ErrnoToCode(errno) : kDeviceIo;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return kOk;
+}
+
 int Write(CsvFile& f) {
-  const int rc = ReplaceWrite(f.file, f.buffer);
+  const int rc = f.stream >= 0 ? WriteStream(f.stream, f.buffer) : ReplaceWrite(f.file, f.buffer);
   f.buffer.clear();
   return rc;
 }
@@ -41,34 +53,30 @@ int Create(CsvFile& f, const std::string& name) {
   return rc;
 }
 
-void Drop(CsvFile& f) { ReplaceAbandon(f.file); }
+void Drop(CsvFile& f) {
+  if (f.stream < 0) ReplaceAbandon(f.file);
+}
 
 int Finish(CsvFile& f) {
   int rc = Write(f);
+  if (f.stream >= 0) return rc;
   if (rc == kOk) return ReplaceCommit(f.file);
   Drop(f);
   return rc;
 }
 
-}  // namespace
-
-bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name) {
-  // The card's own files and the system's are never an export target.
-  if (IsOwnFile(ui, catalogue, data, name)) {
-    HandleError(ui, kAccessError);
-    BeepUi(ui);
-    return false;
-  }
-  CsvFile out;
-  int rc = Create(out, name);
-  if (rc != kOk) {
-    HandleError(ui, rc);
-    BeepUi(ui);
-    return false;
+// The records into a CSV file or stream (book null) or a workbook.
+bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::string& name, CsvFile& out,
+                  WorkbookFile* book, int64_t* written) {
+  const bool workbook = book != nullptr;
+  const bool utf8 = CsvExportsUtf8();
+  int rc = kOk;
+  if (!workbook) {
+    if (utf8) out.buffer += "\xEF\xBB\xBF";
+    if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
   }
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
-  const bool utf8 = CsvExportsUtf8();
   JobProgress progress;
   int64_t count = 0, notShown = 0;
   ClearErrorFlag(ui);
@@ -78,22 +86,26 @@ bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& da
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    AppendCsvLine(current, record, utf8, out.buffer);
+    if (workbook) rc = WorkbookAddRecord(*book, current, record);
+    else AppendCsvLine(current, record, utf8, out.buffer);
     ++count;
     if (draw) {
       TakeRecord(data, record);
       ShowRecord(ui, current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
-    if (out.buffer.size() >= kWriteChunk && (rc = Write(out)) != kOk) {
-      Drop(out);
+    if (rc == kOk && !workbook && out.buffer.size() >= kWriteChunk) rc = Write(out);
+    if (rc != kOk) {
+      if (workbook) WorkbookDrop(*book);
+      else Drop(out);
       HandleError(ui, rc);
       return false;
     }
   }
   // A data file that cannot be read to its end gives no file that looks complete.
   if (ErrorFlagSet(ui)) {
-    Drop(out);
+    if (workbook) WorkbookDrop(*book);
+    else Drop(out);
     BeepUi(ui);
     return false;
   }
@@ -101,9 +113,41 @@ bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& da
   ShowRecordProgress(ui, word, count, false);
   Locate(ui, 23, 1);
   SetColour(ui, 2);
-  rc = Finish(out);
+  rc = workbook ? WorkbookFinish(*book) : Finish(out);
   HandleError(ui, rc);
+  if (rc == kOk && written) *written = count;
   return rc == kOk;
+}
+
+}  // namespace
+
+bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name,
+              int64_t* written) {
+  if (written) *written = 0;
+  // The card's own files and the system's are never an export target.
+  if (IsOwnFile(ui, catalogue, data, name)) {
+    HandleError(ui, kAccessError);
+    BeepUi(ui);
+    return false;
+  }
+  CsvFile out;
+  WorkbookFile book;
+  const bool workbook = IsWorkbookName(name);
+  int rc = workbook ? WorkbookCreate(book, name, current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
+  if (rc != kOk) {
+    HandleError(ui, rc);
+    BeepUi(ui);
+    return false;
+  }
+  return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, written);
+}
+
+bool WriteCsvStream(Ui& ui, const CardDef& current, CardData& data, int fd, int64_t* written) {
+  if (written) *written = 0;
+  CsvFile out;
+  out.stream = fd;
+  out.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
+  return WriteRecords(ui, current, data, "-", out, nullptr, written);
 }
 
 void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {

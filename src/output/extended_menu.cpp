@@ -46,7 +46,7 @@ void AskErase(Ui& ui, CardDef& current, CardData& data) {
 
 }  // namespace
 
-void BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
+int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   const std::string word = Sjis("出力中");
@@ -54,7 +54,7 @@ void BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
   ListOutput out;
   RecordScan scan;
   std::string_view record;
-  int64_t notShown = 0;
+  int64_t notShown = 0, count = 0;
   while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(progress);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
@@ -65,10 +65,12 @@ void BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
     if (draw) ShowRecord(ui, current, data.record, 1);
     notShown = draw ? 0 : scan.position;
     RecordOutput(ui, output, current, data, out);
+    ++count;
   }
   EndListOutput(ui, output, out);
   EndRecordJob(ui, current, data, notShown, record);
   EndJobLine(ui);
+  return count;
 }
 
 bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {

@@ -1,6 +1,8 @@
 // The extended menu of the card browser: bulk output, purge of deleted records, erasing
 // all records, and the frame-lines and show-deleted settings.
 #pragma once
+#include <cstdint>
+
 #include "state/output_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
@@ -11,7 +13,8 @@
 void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output, int& showDeleted);
 
 // Every live record put out in the list mode, in file order; ESC stops between records.
-void BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data);
+// Returns how many were put out.
+int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data);
 // The live records, byte for byte and in their order, packed from the first position
 // into a new data file that replaces the old one once complete. False when the card was
 // left as it was (ESC, a failure).

@@ -89,6 +89,7 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 
 // Hands one line to the printer; false when it did not go (the error handler has spoken).
 bool PrinterLine(Ui& ui, OutputState& output, std::string_view bytes) {
+  output.printer.columns = LabelPrinterWidth(ui.env);
   const int rc = PrinterWriteLine(output.printer, bytes);
   HandlePrinterError(ui, rc);
   return rc == kOk;

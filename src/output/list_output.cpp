@@ -24,6 +24,7 @@ bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
 void PutLine(Ui& ui, OutputState& output, ListOutput& out, int mode, std::string_view line) {
   if (ToPrinter(mode)) {
+    output.printer.columns = LabelPrinterWidth(ui.env);
     HandlePrinterError(ui, PrinterWriteLine(output.printer, line));
     return;
   }

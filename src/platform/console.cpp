@@ -229,6 +229,13 @@ void ConsoleOpenTest(Console& c, std::vector<std::string> keys) {
   c.keys.next = 0;
 }
 
+void ConsoleOpenJob(Console& c, std::string file) {
+  c.keys.kind = KeySourceKind::Job;
+  c.keys.keys.clear();
+  c.keys.next = 0;
+  c.jobFile = std::move(file);
+}
+
 void ConsoleClose(Console& c) {
   if (c.terminal) {
     TerminalClose(c.terminal);
@@ -288,6 +295,14 @@ void ConsoleFlush(Console& c) {
 
 std::string AwaitKey(Console& c) {
   Snapshot(c);
+  if (c.keys.kind == KeySourceKind::Job) {
+    // Nobody is there to answer: the question, whose row the cursor is on, is the message.
+    std::string text = AwaitedRowText(c, c.screen.row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    size_t from = text.find_first_not_of(' ');
+    std::fprintf(stderr, "tomosu: %s: %s\n", c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
+    EndProgram(c, 1);
+  }
   if (c.keys.kind != KeySourceKind::Terminal) {
     if (c.terminal) ConsoleFlush(c);
     if (c.signalFd >= 0) {

@@ -15,7 +15,9 @@
 
 struct Terminal;  // the ncurses presenter and keyboard (terminal.cpp)
 
-enum class KeySourceKind { Terminal, Script, Test };
+// Job: a command-line job (an export, an import, a printout from a script), with no keys
+// at all: whatever would wait for one ends the program instead.
+enum class KeySourceKind { Terminal, Script, Test, Job };
 
 struct KeySource {
   KeySourceKind kind = KeySourceKind::Test;
@@ -43,6 +45,7 @@ struct Console {
   unsigned pollCount = 0;
   int beeps = 0;                 // how often the program beeped (tests read it)
   bool redraw = false;           // the next flush draws every cell (Ctrl+L)
+  std::string jobFile;           // a command-line job: the file its messages name
   // The locked catalogue, handed on to the program started in this one's place, so that
   // the session keeps the directory across the hand-over (-1: none).
   int lockFd = -1;
@@ -74,6 +77,9 @@ bool ParseKeyScript(std::string_view utf8, std::vector<std::string>& keys, std::
 bool ConsoleOpen(Console& c, const ConsoleOptions& options, std::string& error);
 // A console for tests: nothing drawn, keys from the list.
 void ConsoleOpenTest(Console& c, std::vector<std::string> keys);
+// A console for a command-line job on `file`: nothing drawn, no keys. A question the job
+// would ask ends the program with status 1, its text on standard error after the file.
+void ConsoleOpenJob(Console& c, std::string file);
 // Restores the terminal. Safe to call more than once.
 void ConsoleClose(Console& c);
 

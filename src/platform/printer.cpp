@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <strings.h>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 
 extern char** environ;
 
@@ -22,7 +24,15 @@ namespace {
 // the program in the middle of a job (Ctrl+C) loses at most the unfinished tail of that job.
 constexpr size_t kHandOverAt = 64 * 1024;
 
+constexpr std::string_view kPdfCommand = "pdf|";
+
 bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
+
+bool IsPdf(const Printer& p) {
+  if (p.target.starts_with(kPdfCommand)) return true;
+  if (IsCommand(p) || p.target.size() < 4) return false;
+  return strcasecmp(p.target.c_str() + p.target.size() - 4, ".pdf") == 0;
+}
 
 void Resolve(Printer& p) {
   if (!p.target.empty()) return;
@@ -60,7 +70,7 @@ int WriteAllNoSigpipe(int fd, const char* data, size_t n) {
 
 // The command runs through the shell with the signals a shell expects. Its output is not
 // the printout and would write over the screen, so it goes nowhere.
-int StartJob(Printer& p) {
+int StartJob(Printer& p, std::string command) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return kPrinterTimeout;
   posix_spawn_file_actions_t actions;
@@ -77,7 +87,6 @@ int StartJob(Printer& p) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string command = p.target.substr(1);
   char sh[] = "sh", dashC[] = "-c";
   char* argv[] = {sh, dashC, command.data(), nullptr};
   pid_t pid = -1;
@@ -141,13 +150,102 @@ int HandOver(Printer& p) {
 
 int BeginBytes(Printer& p) {
   Resolve(p);
-  if (IsCommand(p) && p.child < 0) return StartJob(p);
+  if (IsCommand(p) && p.child < 0) return StartJob(p, p.target.substr(1));
   return kOk;
+}
+
+bool ToCommand(const Printer& p) { return p.target.starts_with(kPdfCommand); }
+
+// A PDF document is made in a file of its own that has no name until it is complete: it
+// replaces a file target whole at the end; a command's lies in the temporary folder.
+// A printout that is never ended leaves nothing.
+int OpenPdfFile(const Printer& p, PdfJob& job) {
+  if (!ToCommand(p)) {
+    // The setting is the operating system's name; the system's own file layer takes
+    // Shift-JIS names and turns them back.
+    std::string name;
+    if (!Utf8ToSjis(p.target, name)) return kBadFileName;
+    return ReplaceBegin(job.file, name);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/tomosu-print-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0) return kPrinterTimeout;
+  job.pipeFile.fd = fd;
+  return kOk;
+}
+
+// The document is dropped; the job stays with its error until the printout ends.
+void DropPdf(PdfJob& job) {
+  job.pdf.reset();
+  ReplaceAbandon(job.file);
+  FileClose(job.pipeFile);
+}
+
+int BeginPdf(const Printer& p, PdfJob& job) {
+  PaperSize paper;
+  const char* setting = std::getenv("TOMOSU_PAPER");
+  if (!PaperNamed(setting ? setting : "", paper)) return kPrinterTimeout;
+  int rc = OpenPdfFile(p, job);
+  if (rc == kOk) rc = PdfStart(job.pdf, ToCommand(p) ? job.pipeFile.fd : job.file.file.fd, p.columns, paper);
+  return rc;
+}
+
+int PdfPrinterLine(Printer& p, std::string_view bytes) {
+  if (!p.pdf) {
+    p.pdf = std::make_unique<PdfJob>();
+    p.pdf->error = BeginPdf(p, *p.pdf);
+  }
+  PdfJob& job = *p.pdf;
+  if (job.error == kOk) job.error = PdfLine(*job.pdf, bytes);
+  if (job.error != kOk) DropPdf(job);
+  return job.error;
+}
+
+// The command reads the whole document, then its exit status says whether it printed.
+int PipePdf(Printer& p, int fd) {
+  int rc = StartJob(p, p.target.substr(kPdfCommand.size()));
+  if (rc != kOk) return rc;
+  std::string chunk(kHandOverAt, '\0');
+  for (off_t at = 0; p.pipeFd >= 0;) {
+    ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) rc = kPrinterTimeout;
+    if (got <= 0) break;
+    at += got;
+    int err = WriteAllNoSigpipe(p.pipeFd, chunk.data(), static_cast<size_t>(got));
+    if (err == EPIPE) break;  // stopped reading: its exit status tells
+    if (err != 0) {
+      rc = kPrinterTimeout;
+      break;
+    }
+  }
+  int end = EndJob(p);
+  return rc != kOk ? rc : end;
+}
+
+int EndPdf(Printer& p) {
+  if (!p.pdf) return kOk;
+  std::unique_ptr<PdfJob> job = std::move(p.pdf);
+  int rc = job->error;
+  bool printed = false;
+  if (rc == kOk) rc = PdfFinish(*job->pdf, printed);
+  job->pdf.reset();
+  if (rc == kOk && printed) rc = ToCommand(p) ? PipePdf(p, job->pipeFile.fd) : ReplaceCommit(job->file);
+  DropPdf(*job);
+  return rc;
 }
 
 }  // namespace
 
 int PrinterWriteLine(Printer& p, std::string_view bytes) {
+  Resolve(p);
+  if (IsPdf(p)) return PdfPrinterLine(p, bytes);
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
   p.pending.append(bytes);
@@ -156,6 +254,12 @@ int PrinterWriteLine(Printer& p, std::string_view bytes) {
 }
 
 int PrinterFormFeed(Printer& p) {
+  Resolve(p);
+  if (IsPdf(p)) {
+    if (!p.pdf) return kOk;
+    if (p.pdf->pdf) PdfFormFeed(*p.pdf->pdf);
+    return p.pdf->error;
+  }
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
   p.pending += '\f';
@@ -168,6 +272,8 @@ int PrinterFormFeed(Printer& p) {
 }
 
 int PrinterFlush(Printer& p) {
+  // A PDF document is only handed over whole, when the printout ends.
+  if (IsPdf(p)) return kOk;
   int rc = HandOver(p);
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
@@ -179,6 +285,7 @@ int PrinterFlush(Printer& p) {
 }
 
 int PrinterClose(Printer& p) {
+  if (IsPdf(p)) return EndPdf(p);
   int rc = PrinterFlush(p);
   if (p.child >= 0 || p.pipeFd >= 0) {
     int end = EndJob(p);

@@ -33,14 +33,28 @@ struct Usage {
 
 constexpr Usage kTomosuUsage = {
     "Usage: tomosu [OPTION]... [CARD-NAME]\n"
+    "  or:  tomosu --export CARD FILE\n"
+    "  or:  tomosu --import CARD FILE [--replace]\n"
+    "  or:  tomosu --print CARD\n"
     "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
     "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
+    "\n"
+    "Without a terminal, for scripts (CARD is a card name or a slot number 1-45; each\n"
+    "takes the directory like the program and reports on standard error):\n"
+    "  --export CARD FILE   write the card's records as CSV, as a workbook when FILE\n"
+    "                       ends in .xlsx, to standard output when FILE is -\n"
+    "  --import CARD FILE   append the records of a CSV file to the card\n"
+    "  --replace            with --import: the file's records replace the card's\n"
+    "  --print CARD         put out every record in the current list mode, as the\n"
+    "                       extended menu's bulk output does\n"
     "\n",
     "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
-    "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 (default Shift-JIS)\n",
+    "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 after a byte-order mark\n"
+    "                   (default Shift-JIS)\n"
+    "  TOMOSU_CSV_HEADER    1: the CSV export starts with a line of the field names\n",
     "Exit status:\n"
     "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
-    "  1  ended after a fatal error message\n"
+    "  1  ended after a fatal error message; a script job failed (the message names the file)\n"
     "  2  could not start (bad option, no terminal, catalogue not usable, directory in use)\n"
     "  3  the key file ran out\n"};
 

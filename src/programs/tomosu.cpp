@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/command_jobs.h"
 #include "catalogue/startup.h"
 #include "state/tomosu_state.h"
 #include "errors/errors.h"
@@ -14,9 +15,15 @@
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv, "tomosu")) return 0;
+  std::string error;
+  CommandJob job;
+  if (!ParseCommandJob(argc, argv, job, error)) {
+    std::fprintf(stderr, "tomosu: %s (see tomosu --help)\n", error.c_str());
+    return 2;
+  }
+  if (job.kind != CommandJob::Kind::None) return RunCommandJob(job);
   ConsoleOptions options;
   std::vector<std::string> rest;
-  std::string error;
   if (!ParseConsoleOptions(argc, argv, options, rest, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;

@@ -2,13 +2,28 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "types/card_definition.h"
 
 // "CTBL" + card number + ".CSV".
 std::string CsvFileName(int card);
-// TOMOSU_CSV_ENCODING=UTF-8 has the export write UTF-8 instead of Shift-JIS.
+// TOMOSU_CSV_ENCODING=UTF-8 has the export write UTF-8 instead of Shift-JIS, after a
+// byte-order mark (by which spreadsheets know the file is UTF-8).
 bool CsvExportsUtf8();
+// TOMOSU_CSV_HEADER=1 has the export write the column titles as its first line.
+bool CsvExportsHeader();
+
+// The columns, of the CSV file and of the workbook alike: one per value of every field that
+// is not hidden, in field order, then the co-process area when the card has one. Their
+// titles in Shift-JIS: the field name, with the value's number after it for a field of
+// several values ("名前1", "名前2" ...), and "コプロセス" for the co-process area.
+std::vector<std::string> CsvColumnNames(const CardDef& card);
+// Appends Shift-JIS text in the file's encoding: as it is, or as UTF-8 (bytes without a
+// character shown as '?').
+void AppendExportText(std::string_view sjis, bool utf8, std::string& out);
+// Appends the line of column titles, each quoted as text, CR LF included.
+void AppendCsvHeader(const CardDef& card, bool utf8, std::string& out);
 // Appends the CSV line of a record, CR LF included: one column per value of every field
 // that is not hidden, text quoted, then the co-process area when the card has one. A quote
 // inside a quoted value is doubled, so that the line reads back as it went out.

@@ -54,10 +54,10 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
 
 // Replaces the target records whose key is in the table; returns how many, and marks the
 // source slots used. ESC stops between records.
-int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int targetKey, const FieldMapping& mapping,
+int64_t MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
+                     const JoinKeys& table, int targetKey, const FieldMapping& mapping,
                      std::vector<uint8_t>& matched, const ChildPlacement& placement) {
-  Ui& ui = t.ui;
-  CardData& source = t.data;
+  CardData& source = data;
   SlotReader reader;
   if (!OpenSlotReader(ui, reader, source)) return 0;
   const size_t length = static_cast<size_t>(target.recordLength);
@@ -92,20 +92,20 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
         std::memcpy(target.record.data(), at, length);
         target.record[0] = KeptFirstByte(target, record);
         keyed = std::string_view(target.record.data(), length);
-        if (KeyUnknown(t.other, targetKey, keyed)) continue;
+        if (KeyUnknown(other, targetKey, keyed)) continue;
       }
-      const int64_t slot = FindFirstSlot(table, JoinKey(t.other, keyed, targetKey));
+      const int64_t slot = FindFirstSlot(table, JoinKey(other, keyed, targetKey));
       if (slot == 0) continue;
       if (static_cast<unsigned char>(at[0]) == 255) revived.push_back(record);
       ReadSlot(ui, source, reader, slot);
       TakeBackFirstByte(source, slot);
-      BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+      BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
       std::memcpy(at, target.previous.data(), length);
       matched[static_cast<size_t>(slot)] = 1;
       changed = true;
       ++replaced;
       shownLast = show;
-      if (show) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+      if (show) ShowChildRecord(ui, other, target.previous, 1, placement);
     }
     if (changed && !Succeeded(ui, FileWriteAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(),
                                               static_cast<size_t>(done) * length)))
@@ -113,7 +113,7 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
     first += done;
     if (!stopped) ShowCount(ui, first - 1, slots);
   }
-  if (!shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
   // What was kept to restore those records belongs to records that are no longer there.
   if (!revived.empty() && !target.deletedBytes.empty()) {
     auto& kept = target.deletedBytes;
@@ -129,12 +129,12 @@ int64_t MatchTargets(Tomosu& t, CardData& target, const JoinKeys& table, int tar
 
 // The source records that matched nothing, appended unless deleted or blank once built;
 // ESC stops between records.
-int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping, const std::vector<uint8_t>& matched,
+int64_t AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
+                        const FieldMapping& mapping, const std::vector<uint8_t>& matched,
                         const ChildPlacement& placement) {
-  Ui& ui = t.ui;
-  CardData& source = t.data;
+  CardData& source = data;
   const int64_t slots = source.length / source.recordLength;
-  const size_t length = static_cast<size_t>(t.other.recordLength);
+  const size_t length = static_cast<size_t>(other.recordLength);
   const std::string_view built(target.previous.data(), length);
   RecordAppender out;
   StartAppending(out, target);
@@ -147,15 +147,15 @@ int64_t AppendUnmatched(Tomosu& t, CardData& target, const FieldMapping& mapping
     if (matched[static_cast<size_t>(i)] != 0) continue;
     ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
     if (IsDeleted(source)) continue;
-    BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+    BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
     if (built.find_first_not_of(' ') == std::string_view::npos) continue;
     if (!AppendRecord(ui, target, out, built)) break;
     ++appended;
     shownLast = PaceDue(pace);
-    if (shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+    if (shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
   }
   FinishAppending(ui, target, out);
-  if (!shownLast) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
   return appended;
 }
 
@@ -198,31 +198,33 @@ int64_t FindFirstSlot(const JoinKeys& table, std::string_view key) {
   }
 }
 
-JoinCounts TransferByKey(Tomosu& t, int n, int sourceKey, int targetKey, bool unmatchedToo) {
-  Ui& ui = t.ui;
+JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                         int n, int sourceKey, int targetKey, bool unmatchedToo) {
   JoinCounts counts;
-  const FieldMapping mapping = BuildFieldMapping(t.current, t.other);
+  const FieldMapping mapping = BuildFieldMapping(current, other);
   CardData target;
-  if (!OpenDataFile(ui, target, t.other)) {
+  if (!OpenDataFile(ui, target, other)) {
     BeepUi(ui);
     return counts;
   }
   JoinKeys table;
-  ReadJoinKeys(ui, t.data, t.current, sourceKey, table.keys);
+  ReadJoinKeys(ui, data, current, sourceKey, table.keys);
   BuildJoinKeys(table);
   ChildPlacement placement;
-  DrawChildCardScreen(ui, t.other, CardName(ui, n), 1, placement);
-  const int64_t sourceSlots = t.data.length / t.data.recordLength;
+  DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
+  const int64_t sourceSlots = data.length / data.recordLength;
   std::vector<uint8_t> matched(static_cast<size_t>(sourceSlots) + 1, 0);
-  counts.replaced = MatchTargets(t, target, table, targetKey, mapping, matched, placement);
-  if (unmatchedToo) counts.appended = AppendUnmatched(t, target, mapping, matched, placement);
+  counts.replaced = MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched,
+                                 placement);
+  if (unmatchedToo) counts.appended = AppendUnmatched(ui, current, other, data, target, mapping, matched,
+      placement);
   CloseDataFile(target);
-  RebuildTargetIndexes(t, n);
+  RebuildTargetIndexes(ui, catalogue, n);
   return counts;
 }
 
-void Join(Tomosu& t, DrawMenuFrame frame) {
-  Ui& ui = t.ui;
+void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+          DrawMenuFrame frame) {
   const int title = Colour(ui, kCommentTitle);
   enum Step { kSource, kTarget, kSourceKey, kTargetKey, kUnmatched, kTransfer, kEnd };
   Step step = kSource;
@@ -235,16 +237,17 @@ void Join(Tomosu& t, DrawMenuFrame frame) {
   while (step != kEnd && step != kTransfer) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(t, Sjis("結合元カード番号"), kHelpJoin, frame) ? kTarget : kEnd;
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), kHelpJoin,
+                             frame) ? kTarget : kEnd;
         source = ui.env.currentCard;
         break;
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("結合先カード番号"));
         if (Accepting(ui)) {
-          if (!LoadTargetCard(t, n)) {
+          if (!LoadTargetCard(ui, catalogue, other, n)) {
             BeepUi(ui);
             NumberPrompt(ui, 24, 2, 0, 0, title, Sjis("カードがありません"));
-          } else if (SameDataFile(t.current, t.other)) {
+          } else if (SameDataFile(current, other)) {
             // Records built from blank buffers over the very records the keys come from
             // would lose every hidden value and co-process command of the card.
             BeepUi(ui);
@@ -267,11 +270,11 @@ void Join(Tomosu& t, DrawMenuFrame frame) {
       case kTargetKey: {
         const bool ofSource = step == kSourceKey;
         ScreenClearText(ui.console.screen);
-        if (ofSource) FieldList(ui, t.current, CardName(ui, source));
-        else OtherFieldList(ui, t.other, CardName(ui, target));
+        if (ofSource) FieldList(ui, current, CardName(ui, source));
+        else OtherFieldList(ui, other, CardName(ui, target));
         const int f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis(ofSource ? "結合元キー番号" : "結合先キー番号"));
         if (Accepting(ui)) {
-          const CardDef& card = ofSource ? t.current : t.other;
+          const CardDef& card = ofSource ? current : other;
           if (KeyFieldUsable(card, f) && (ofSource || card.field[f].type != kHidden)) {
             if (ofSource) sourceKey = f;
             else targetKey = f;
@@ -319,7 +322,7 @@ void Join(Tomosu& t, DrawMenuFrame frame) {
   if (step == kTransfer) {
     // From here the target is the current card: the main menu highlights it afterwards.
     ui.env.currentCard = target;
-    TransferByKey(t, target, sourceKey, targetKey, unmatchedToo);
+    TransferByKey(ui, catalogue, current, other, data, target, sourceKey, targetKey, unmatchedToo);
   }
-  CloseDataFile(t.data);
+  CloseDataFile(data);
 }

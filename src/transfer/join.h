@@ -7,11 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "state/tomosu_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 #include "transfer/sort.h"
 #include "transfer/transfer_common.h"
 
-void Join(Tomosu& t, DrawMenuFrame frame);
+void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+          DrawMenuFrame frame);
 
 // The key table of the join: the key value of every source slot read, and a hash table
 // that finds the first slot of a key, so that matching costs the same for any number of
@@ -27,10 +31,11 @@ void BuildJoinKeys(JoinKeys& table);
 // The first slot whose key equals `key`, or 0; an empty key matches nothing.
 int64_t FindFirstSlot(const JoinKeys& table, std::string_view key);
 
-// The transfer itself from the open source t.data into target card n (t.other), after the
+// The transfer itself from the open source data into target card n (other), after the
 // dialogue. Returns the number of target records replaced and of records appended.
 struct JoinCounts {
   int64_t replaced = 0;
   int64_t appended = 0;
 };
-JoinCounts TransferByKey(Tomosu& t, int n, int sourceKey, int targetKey, bool unmatchedToo);
+JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                         int n, int sourceKey, int targetKey, bool unmatchedToo);

@@ -52,12 +52,13 @@ bool PadLastRecord(Ui& ui, CardData& data) {
 
 }  // namespace
 
-int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::vector<int64_t>& order, bool sorted) {
-  Ui& ui = t.ui;
-  CardData& source = t.data;
+int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                    const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
+                    const std::vector<int64_t>& order, bool sorted) {
+  CardData& source = data;
   CardData target;
   SlotReader reader;
-  if (!OpenDataFile(ui, target, t.other) || !OpenSlotReader(ui, reader, source)) {
+  if (!OpenDataFile(ui, target, other) || !OpenSlotReader(ui, reader, source)) {
     BeepUi(ui);
     return 0;
   }
@@ -68,16 +69,16 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
   const int64_t slots = length > 0 ? (source.length + length - 1) / length : 0;
   // Into itself, the copies would be appended over that cut-short record before it is
   // read: it is made whole first, with the blanks it reads with.
-  if (SameDataFile(t.current, t.other) && !PadLastRecord(ui, target)) {
+  if (SameDataFile(current, other) && !PadLastRecord(ui, target)) {
     BeepUi(ui);
     CloseDataFile(target);
     return 0;
   }
   const int64_t count = sorted ? static_cast<int64_t>(order.size()) : slots;
-  const size_t size = static_cast<size_t>(t.other.recordLength);
+  const size_t size = static_cast<size_t>(other.recordLength);
   const int64_t batch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / size));
   ChildPlacement placement;
-  DrawChildCardScreen(ui, t.other, CardName(ui, n), 1, placement);
+  DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
   RecordAppender out;
   StartAppending(out, target);
   std::string built(static_cast<size_t>(batch) * size, ' ');
@@ -106,10 +107,10 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
       ReadSlot(ui, source, reader, pick.slot);
       uint8_t& s = state[static_cast<size_t>(pick.place)];
       s = kSkipped;
-      if (!RecordFilter(t.data, t.current, t.constraint, t.browser.showDeleted)) continue;
+      if (!RecordFilter(data, current, constraint, showDeleted)) continue;
       TakeBackFirstByte(source, pick.slot);
       char* at = built.data() + static_cast<size_t>(pick.place) * size;
-      BuildTargetRecord(mapping, t.current, source.record, t.other, target.previous, ui.env.wrapPosition);
+      BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
       std::memcpy(at, target.previous.data(), size);
       s = kBuilt;
     }
@@ -128,14 +129,14 @@ int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::ve
   }
   ShowCount(ui, done, count);
   FinishAppending(ui, target, out);
-  if (written > 0) ShowChildRecord(ui, t.other, target.previous, 1, placement);
+  if (written > 0) ShowChildRecord(ui, other, target.previous, 1, placement);
   CloseDataFile(target);
-  RebuildTargetIndexes(t, n);
+  RebuildTargetIndexes(ui, catalogue, n);
   return written;
 }
 
-void Projection(Tomosu& t, DrawMenuFrame frame) {
-  Ui& ui = t.ui;
+void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                Constraint& constraint, int showDeleted, DrawMenuFrame frame) {
   const int title = Colour(ui, kCommentTitle);
   enum Step { kSource, kTarget, kErase, kConstraint, kSortKey, kOrder, kCopy, kEnd };
   Step step = kSource;
@@ -145,12 +146,13 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
   while (step != kEnd && step != kCopy) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(t, Sjis("射影元カード番号"), kHelpProjection, frame) ? kTarget : kEnd;
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), kHelpProjection,
+                             frame) ? kTarget : kEnd;
         break;
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("射影先カード番号"));
         if (Accepting(ui)) {
-          if (LoadTargetCard(t, n)) {
+          if (LoadTargetCard(ui, catalogue, other, n)) {
             target = n;
             step = kErase;
           } else {
@@ -171,14 +173,14 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         if (Accepting(ui)) {
           if (AnsweredYes(ui, answer)) {
             // Erasing the source would lose the very records to be copied.
-            if (SameDataFile(t.current, t.other)) {
+            if (SameDataFile(current, other)) {
               BeepUi(ui);
               break;
             }
-            EraseTarget(ui, t.other);
+            EraseTarget(ui, other);
             if (std::find(erased.begin(), erased.end(), target) == erased.end()) erased.push_back(target);
           }
-          mapping = BuildFieldMapping(t.current, t.other);
+          mapping = BuildFieldMapping(current, other);
           step = kConstraint;
         } else if (KeyGoesBack(ui)) {
           step = kTarget;
@@ -191,7 +193,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         break;
       }
       case kConstraint:
-        SetConstraint(t.ui, t.current, t.constraint);
+        SetConstraint(ui, current, constraint);
         if (KeyGoesBack(ui)) {
           DrawMenuScreen(ui, frame);
           step = kTarget;
@@ -204,7 +206,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
         if (Accepting(ui)) {
           if (key == 0) {
             step = kCopy;
-          } else if (KeyFieldUsable(t.current, key)) {
+          } else if (KeyFieldUsable(current, key)) {
             step = kOrder;
           } else {
             BeepUi(ui);
@@ -213,7 +215,7 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
           step = kConstraint;
         } else if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(t.ui, t.current);
+          DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);
         }
@@ -224,11 +226,11 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
           if (direction == 0 || direction == 1) step = kCopy;
           else BeepUi(ui);
         } else if (KeyGoesBack(ui)) {
-          DrawConstraintWindow(t.ui, t.current);
+          DrawConstraintWindow(ui, current);
           step = kSortKey;
         } else if (KeyIs(ui, "HELP")) {
           ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(t.ui, t.current);
+          DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);
         }
@@ -242,11 +244,12 @@ void Projection(Tomosu& t, DrawMenuFrame frame) {
     // From here the target is the current card: the main menu highlights it afterwards.
     ui.env.currentCard = target;
     std::vector<int64_t> order;
-    if (key != 0) order = SortSlots(ui, t.data, t.current, key, direction);
-    CopyRecords(t, target, mapping, order, key != 0);
+    if (key != 0) order = SortSlots(ui, data, current, key, direction);
+    CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, target, mapping, order,
+                key != 0);
   }
   // Records erased and then not copied into: the indexes must say they are gone.
   for (int n : erased)
-    if (!(copied && n == target)) RebuildTargetIndexes(t, n);
-  CloseDataFile(t.data);
+    if (!(copied && n == target)) RebuildTargetIndexes(ui, catalogue, n);
+  CloseDataFile(data);
 }

@@ -5,14 +5,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "state/tomosu_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "types/card_definition.h"
+#include "types/constraint.h"
+#include "types/ui.h"
 #include "transfer/field_mapping.h"
 #include "transfer/transfer_common.h"
 
-void Projection(Tomosu& t, DrawMenuFrame frame);
+void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                Constraint& constraint, int showDeleted, DrawMenuFrame frame);
 
-// The copy itself, from the open source t.data into target card n (t.other): the slots in
+// The copy itself, from the open source data into target card n (other): the slots in
 // the given order (empty: file order), each record that passes RecordFilter appended to the
 // target. Only the slots that were there when the copy began are read, so a card copied into
 // itself never reads what it appended. Returns the number of records written.
-int64_t CopyRecords(Tomosu& t, int n, const FieldMapping& mapping, const std::vector<int64_t>& order, bool sorted);
+int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                    const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
+                    const std::vector<int64_t>& order, bool sorted);

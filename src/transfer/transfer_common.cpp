@@ -20,10 +20,10 @@ namespace {
 constexpr size_t kAppendPiece = 256 * 1024;
 
 // A card that can be chosen: a slot with a name and a record in the catalogue.
-bool CardDefined(Tomosu& t, int n) {
-  if (n < 1 || n > kMaxCards || Trim(t.ui.env.cardName[n]).empty()) return false;
-  ClearErrorFlag(t.ui);
-  return n <= CatalogueRecordCount(t.ui, t.catalogue);
+bool CardDefined(Ui& ui, Catalogue& catalogue, int n) {
+  if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty()) return false;
+  ClearErrorFlag(ui);
+  return n <= CatalogueRecordCount(ui, catalogue);
 }
 
 }  // namespace
@@ -41,13 +41,14 @@ bool AnsweredYes(const Ui& ui, const std::string& answer) {
 
 std::string CardName(const Ui& ui, int n) { return n >= 1 && n <= kMaxCards ? ui.env.cardName[n] : ""; }
 
-bool AskSourceCard(Tomosu& t, const std::string& title, int helpTopic, DrawMenuFrame frame) {
-  Ui& ui = t.ui;
+bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
+                   int helpTopic, DrawMenuFrame frame) {
   BeepUi(ui);
   for (;;) {
     const int n = NumberPrompt(ui, 24, 2, 0, 2, Colour(ui, kCommentTitle), title);
     if (Accepting(ui)) {
-      if (CardDefined(t, n) && CatalogueRead(ui, t.catalogue, n, t.current) && OpenDataFile(ui, t.data, t.current)) {
+      if (CardDefined(ui, catalogue, n) && CatalogueRead(ui, catalogue, n, current) && OpenDataFile(ui,
+          data, current)) {
         ui.env.currentCard = n;
         return true;
       }
@@ -64,10 +65,11 @@ bool AskSourceCard(Tomosu& t, const std::string& title, int helpTopic, DrawMenuF
   }
 }
 
-bool LoadTargetCard(Tomosu& t, int n) {
-  if (!CardDefined(t, n) || !CatalogueReadOther(t.ui, t.catalogue, n, t.other) || !CardIsUsable(t.other)) return false;
+bool LoadTargetCard(Ui& ui, Catalogue& catalogue, CardDef& other, int n) {
+  if (!CardDefined(ui, catalogue, n) || !CatalogueReadOther(ui, catalogue, n,
+      other) || !CardIsUsable(other)) return false;
   CardData probe;
-  if (!OpenDataFile(t.ui, probe, t.other)) return false;
+  if (!OpenDataFile(ui, probe, other)) return false;
   CloseDataFile(probe);
   return true;
 }
@@ -146,35 +148,35 @@ bool SameDataFile(const CardDef& a, const CardDef& b) { return SameFile(a.dataFi
 
 namespace {
 
-void RebuildIndexesOf(Tomosu& t, int n, const CardDef& def) {
+void RebuildIndexesOf(Ui& ui, int n, const CardDef& def) {
   if (def.indexField[1] == 0 && def.indexField[2] == 0 && def.indexField[3] == 0) return;
   CardData data;
-  if (!OpenDataFile(t.ui, data, def)) return;
-  RebuildSetIndexes(t.ui, n, def, data);
+  if (!OpenDataFile(ui, data, def)) return;
+  RebuildSetIndexes(ui, n, def, data);
   CloseDataFile(data);
 }
 
-bool StoredCard(Tomosu& t, int n, CardDef& def) {
+bool StoredCard(Ui& ui, Catalogue& catalogue, int n, CardDef& def) {
   std::string image, name;
-  ClearErrorFlag(t.ui);
-  if (!CatalogueReadImage(t.ui, t.catalogue, n, image)) return false;
+  ClearErrorFlag(ui);
+  if (!CatalogueReadImage(ui, catalogue, n, image)) return false;
   RecordToCard(image, def, name);
   return true;
 }
 
 }  // namespace
 
-void RebuildTargetIndexes(Tomosu& t, int n) {
+void RebuildTargetIndexes(Ui& ui, Catalogue& catalogue, int n) {
   CardDef target;
-  if (!StoredCard(t, n, target)) return;
-  RebuildIndexesOf(t, n, target);
+  if (!StoredCard(ui, catalogue, n, target)) return;
+  RebuildIndexesOf(ui, n, target);
   // Another card kept on the same data file reads the same records: its indexes are as
   // stale. By name too, for a data file that was erased.
-  ClearErrorFlag(t.ui);
-  const int cards = std::min(kMaxCards, CatalogueRecordCount(t.ui, t.catalogue));
+  ClearErrorFlag(ui);
+  const int cards = std::min(kMaxCards, CatalogueRecordCount(ui, catalogue));
   for (int m = 1; m <= cards; ++m) {
     CardDef other;
-    if (m == n || Trim(t.ui.env.cardName[m]).empty() || !StoredCard(t, m, other)) continue;
-    if (SameFileOrName(Trim(other.dataFile), Trim(target.dataFile))) RebuildIndexesOf(t, m, other);
+    if (m == n || Trim(ui.env.cardName[m]).empty() || !StoredCard(ui, catalogue, m, other)) continue;
+    if (SameFileOrName(Trim(other.dataFile), Trim(target.dataFile))) RebuildIndexesOf(ui, m, other);
   }
 }

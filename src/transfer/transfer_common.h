@@ -5,7 +5,9 @@
 #include <string>
 
 #include "store/data_file.h"
-#include "state/tomosu_state.h"
+#include "store/catalogue.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 #include "platform/files.h"
 
 // Draws the main menu's title screen (the window and the program name, without the card
@@ -21,13 +23,14 @@ bool AnsweredYes(const Ui& ui, const std::string& answer);
 std::string CardName(const Ui& ui, int n);
 
 // The source card prompt, the first step of both dialogues: a valid card becomes the
-// current card, its definition the current definition and its data file t.data (created
+// current card, its definition the current definition and its data file data (created
 // empty when absent). ESC makes card 1 the current card and returns false.
-bool AskSourceCard(Tomosu& t, const std::string& title, int helpTopic, DrawMenuFrame frame);
+bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
+                   int helpTopic, DrawMenuFrame frame);
 // Card n as the other card, for a target: a number 1-45 of a card with a name, a record in
 // the catalogue, a usable definition and a data file that can be opened (created empty
 // when absent; it is closed again).
-bool LoadTargetCard(Tomosu& t, int n);
+bool LoadTargetCard(Ui& ui, Catalogue& catalogue, CardDef& other, int n);
 
 // A field that can be a sort or join key: one of the card's fields, with a name and bytes.
 bool KeyFieldUsable(const CardDef& card, int f);
@@ -71,4 +74,4 @@ void ShowCount(Ui& ui, int64_t k, int64_t n);
 bool SameDataFile(const CardDef& a, const CardDef& b);
 // Rebuilds the set indexes of card n (by its whole definition: the other card lacks its
 // index fields): a job that wrote or erased its records leaves them stale.
-void RebuildTargetIndexes(Tomosu& t, int n);
+void RebuildTargetIndexes(Ui& ui, Catalogue& catalogue, int n);

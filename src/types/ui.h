@@ -12,6 +12,7 @@ struct Ui {
   Environment env;
   std::string lastKey;    // name of the key that ended the last input ("" = a character)
   std::string errorFlag;  // "" or "ERR"
+  int errorCode = 0;      // the code that last set the error flag (named by command-line jobs)
   bool designer = false;  // the designer program: its prompts and help use fixed colours
 };
 

@@ -178,10 +178,45 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
       {"a line beyond 64 KB: its first 64 KB", "\"" + std::string(70000, 'x') + "\",5\r\n\"B\",2\r\n",
        {Stock("xxxxxxxx", "", ""), Stock("B", "2", "")}},
       {"an empty file", "", {}},
+      {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1\r\n"),
+       {Stock("A", "1", "")}},
+      {"titles unquoted, after blank lines and a byte-order mark",
+       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1\r\n", {Stock("A", "1", "")}},
+      {"titles later on are a record", SJ("\"A\",1\r\n\"品番\",\"数量\",\"コプロセス\"\r\n"),
+       {Stock("A", "1", ""), Stock(SJ("品番"), SJ("数量"), SJ("コプロセス"))}},
+      {"titles not exactly the card's are a record", SJ("\"品番\",\"数量\"\r\n\"数量\",\"品番\",\"コプロセス\"\r\n"),
+       {Stock(SJ("品番"), SJ("数量"), ""), Stock(SJ("数量"), SJ("品番"), SJ("コプロセス"))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ImportIntoStock(c.csv), c.records);
+  }
+}
+
+TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
+  // Export, import in place of the records, export again: the same file, in either
+  // encoding, with or without the titles line.
+  struct Case {
+    const char* encoding;
+    const char* header;
+  } cases[] = {{nullptr, nullptr}, {"UTF-8", nullptr}, {nullptr, "1"}, {"UTF-8", "1"}};
+  for (const Case& c : cases) {
+    for (int card : {kBooks, kStock}) {
+      SCOPED_TRACE(std::string(c.encoding ? c.encoding : "Shift-JIS") + (c.header ? " with titles" : "") +
+                   " card " + std::to_string(card));
+      if (c.encoding) setenv("TOMOSU_CSV_ENCODING", c.encoding, 1);
+      else unsetenv("TOMOSU_CSV_ENCODING");
+      if (c.header) setenv("TOMOSU_CSV_HEADER", c.header, 1);
+      else unsetenv("TOMOSU_CSV_HEADER");
+      Open(card);
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "A.CSV"));
+      CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", true);
+      EXPECT_TRUE(done.complete);
+      EXPECT_EQ(done.records, card == kBooks ? 3 : 2);
+      Open(card);
+      ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.CSV"));
+      EXPECT_EQ(ReadBytes("B.CSV"), ReadBytes("A.CSV"));
+    }
   }
 }
 

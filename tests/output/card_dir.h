@@ -40,6 +40,7 @@ struct CardDir : ::testing::Test {
     // environment of the test run says.
     unsetenv("TOMOSU_PRINTER");
     unsetenv("TOMOSU_CSV_ENCODING");
+    unsetenv("TOMOSU_CSV_HEADER");
     CopyTestData("cards/TOMOSU.FMR");
     CopyTestData("cards/TOMOSU.TBL");
     CopyTestData("cards/CTBL1.DAT");
@@ -49,6 +50,7 @@ struct CardDir : ::testing::Test {
   void TearDown() override {
     unsetenv("TOMOSU_PRINTER");
     unsetenv("TOMOSU_CSV_ENCODING");
+    unsetenv("TOMOSU_CSV_HEADER");
   }
 
   void Start(const std::string& keys, const std::vector<std::string>& waiting) {

@@ -78,8 +78,30 @@ TEST_F(CsvExportTest, Utf8WhenTheSettingAsksForIt) {
   setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
   Open(kBooks);
   EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "U.CSV"));
-  EXPECT_EQ(ReadBytes("U.CSV"), SjisToUtf8(Expected("CTBL1.CSV")));
+  // The byte-order mark first, by which spreadsheets know the file is UTF-8.
+  EXPECT_EQ(ReadBytes("U.CSV"), "\xEF\xBB\xBF" + SjisToUtf8(Expected("CTBL1.CSV")));
   EXPECT_NE(ReadBytes("U.CSV").find("\"吾輩は猫である\""), std::string::npos);
+}
+
+TEST_F(CsvExportTest, TitlesLineWhenTheSettingAsksForIt) {
+  // The titles quoted as text, a field of several values numbered, the co-process area by
+  // its name; in the file's encoding, after the byte-order mark.
+  setenv("TOMOSU_CSV_HEADER", "1", 1);
+  Open(kBooks);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"), SJ("\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n") + Expected("CTBL1.CSV"));
+  setenv("TOMOSU_CSV_ENCODING", "UTF-8", 1);
+  Open(kStock);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"),
+            "\xEF\xBB\xBF\"品番\",\"数量\",\"コプロセス\"\r\n" + SjisToUtf8(Expected("CTBL2.CSV")));
+  // Anything but 1 leaves the default bytes.
+  unsetenv("TOMOSU_CSV_ENCODING");
+  setenv("TOMOSU_CSV_HEADER", "yes", 1);
+  Open(kBooks);
+  EXPECT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "H.CSV"));
+  EXPECT_EQ(ReadBytes("H.CSV"), Expected("CTBL1.CSV"));
+  unsetenv("TOMOSU_CSV_HEADER");
 }
 
 TEST_F(CsvExportTest, LineOfEachKindOfValue) {

@@ -192,7 +192,8 @@ TEST_F(JoinTest, EscWhileTheKeysAreReadMatchesOnlyTheSlotsRead) {
   ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, kUpdates, t->current));
   ASSERT_TRUE(CatalogueReadOther(t->ui, t->catalogue, kBooks, t->other));
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
-  const JoinCounts counts = TransferByKey(*t, kBooks, 1, 2, false);
+  const JoinCounts counts = TransferByKey(t->ui, t->catalogue, t->current, t->other, t->data, kBooks, 1, 2,
+                                          false);
   EXPECT_EQ(counts.replaced, 3);  // both A1 and B2, not D4
   EXPECT_EQ(Books()[4], "Old D|D4|4|bag");
   // Row 24: the count of the matching, over the target's slots.
@@ -265,7 +266,7 @@ TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
     ASSERT_TRUE(CatalogueRead(f.t->ui, f.t->catalogue, 1, f.t->current));
     ASSERT_TRUE(CatalogueReadOther(f.t->ui, f.t->catalogue, 2, f.t->other));
     ASSERT_TRUE(OpenDataFile(f.t->ui, f.t->data, f.t->current));
-    TransferByKey(*f.t, 2, 1, 2, true);
+    TransferByKey(f.t->ui, f.t->catalogue, f.t->current, f.t->other, f.t->data, 2, 1, 2, true);
     CloseDataFile(f.t->data);
     ASSERT_EQ(ReadBytes("T.DAT"), expected) << "round " << round;
   }

@@ -46,7 +46,8 @@ struct ProjectionTest : ::testing::Test, TransferFixture {
   // The projection alone, so that the screen it leaves can be read.
   void Project(const std::string& keys, const std::vector<std::string>& waiting = {}) {
     Start(keys, waiting);
-    Projection(*t, DrawTitleScreen);
+    Projection(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, t->browser.showDeleted,
+               DrawTitleScreen);
     EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size()) << "keys left: " << keys;
   }
   std::vector<std::string> ListTitles() {

@@ -1,0 +1,182 @@
+#include "output/xlsx_export.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "store/csv_line.h"
+#include "store/data_file.h"
+#include "toolkit/blanks.h"
+
+namespace {
+
+// Digits with an optional sign and decimal point, as number fields hold them. More than 15
+// digits would lose the last ones in a spreadsheet's number: such a value stays text, as
+// does anything else a number field may have been given through an import.
+bool SheetNumber(std::string_view s, double& value) {
+  size_t i = 0, digits = 0;
+  bool point = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') ++digits;
+    else if (s[i] == '.' && !point) point = true;
+    else return false;
+  }
+  if (digits == 0 || digits > 15) return false;
+  value = std::strtod(std::string(s).c_str(), nullptr);
+  return true;
+}
+
+// A sheet name as spreadsheets allow it: at most 31 characters, none of []:*?/\, not
+// starting or ending with an apostrophe; "Sheet1" when nothing is left.
+std::string SheetName(std::string_view utf8) {
+  std::string name;
+  size_t chars = 0;
+  for (size_t i = 0; i < utf8.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
+    size_t len = 1;
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    std::string_view ch = utf8.substr(i, len);
+    name += ch.find_first_of("[]:*?/\\") == std::string_view::npos ? std::string(ch) : std::string("_");
+    i += len;
+  }
+  while (!name.empty() && name.front() == '\'') name.erase(0, 1);
+  while (!name.empty() && name.back() == '\'') name.pop_back();
+  return name.empty() ? "Sheet1" : name;
+}
+
+int CodeOf(lxw_error e) {
+  if (e == LXW_NO_ERROR) return kOk;
+  if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) return kOutOfMemory;
+  return errno != 0 ? ErrnoToCode(errno) : kDeviceIo;
+}
+
+// A sheet begun with its header row; the header stays in view while scrolling.
+int AddSheet(WorkbookFile& w, const CardDef& card) {
+  ++w.sheets;
+  std::string name = w.sheetName;
+  if (w.sheets > 1) {
+    const std::string tail = " (" + std::to_string(w.sheets) + ")";
+    name = SheetName(name.substr(0, name.size() > 31 - tail.size() ? 31 - tail.size() : name.size())) + tail;
+  }
+  w.sheet = workbook_add_worksheet(w.book, name.c_str());
+  if (!w.sheet) return kOutOfMemory;
+  lxw_col_t col = 0;
+  for (const std::string& title : CsvColumnNames(card)) {
+    w.cell.clear();
+    AppendExportText(title, true, w.cell);
+    worksheet_write_string(w.sheet, 0, col++, w.cell.c_str(), w.heading);
+  }
+  worksheet_freeze_panes(w.sheet, 1, 0);
+  w.row = 1;
+  return kOk;
+}
+
+void WriteValue(WorkbookFile& w, lxw_col_t col, std::string_view value, bool number) {
+  if (value.empty()) return;
+  double n;
+  if (number && SheetNumber(value, n)) {
+    worksheet_write_number(w.sheet, w.row, col, n, nullptr);
+    return;
+  }
+  w.cell.clear();
+  AppendExportText(value, true, w.cell);
+  worksheet_write_string(w.sheet, w.row, col, w.cell.c_str(), nullptr);
+}
+
+}  // namespace
+
+bool IsWorkbookName(std::string_view name) {
+  return name.size() > 5 && strncasecmp(name.data() + name.size() - 5, ".xlsx", 5) == 0;
+}
+
+int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, std::string_view cardName) {
+  // Begun first, so that a folder that does not exist or cannot be written is told before
+  // any record is read, as for the CSV file.
+  int rc = ReplaceBegin(w.out, name);
+  if (rc != kOk) return rc;
+  const char* tmp = std::getenv("TMPDIR");
+  w.scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/tomosu-xlsx-XXXXXX";
+  w.scratchFd = mkostemp(w.scratch.data(), O_CLOEXEC);
+  if (w.scratchFd < 0) {
+    rc = ErrnoToCode(errno);
+    w.scratch.clear();
+    ReplaceAbandon(w.out);
+    return rc;
+  }
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.use_zip64 = LXW_TRUE;
+  w.book = workbook_new_opt(w.scratch.c_str(), &options);
+  if (!w.book) {
+    WorkbookDrop(w);
+    return kOutOfMemory;
+  }
+  w.heading = workbook_add_format(w.book);
+  format_set_bold(w.heading);
+  w.sheetName.clear();
+  AppendExportText(TrimBlanks(cardName), true, w.sheetName);
+  w.sheetName = SheetName(w.sheetName);
+  w.sheets = 0;
+  rc = AddSheet(w, card);
+  if (rc != kOk) WorkbookDrop(w);
+  return rc;
+}
+
+int WorkbookAddRecord(WorkbookFile& w, const CardDef& card, std::string_view record) {
+  if (w.row >= w.rowsPerSheet) {
+    const int rc = AddSheet(w, card);
+    if (rc != kOk) return rc;
+  }
+  lxw_col_t col = 0;
+  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
+    const FieldDef& f = card.field[i];
+    if (f.type == kHidden) continue;
+    for (int j = 1; j <= Repeats(f); ++j) {
+      // Texts keep their leading blanks, as in the CSV file; a number is only its digits.
+      const std::string_view value = FieldValue(card, record, i, j);
+      if (f.type == kNumber) WriteValue(w, col++, TrimBlanks(value), true);
+      else WriteValue(w, col++, TrimTrailingBlanks(value), false);
+    }
+  }
+  if (card.coProcess == 1) WriteValue(w, col, TrimBlanks(CoProcessArea(card, record)), false);
+  ++w.row;
+  return kOk;
+}
+
+int WorkbookFinish(WorkbookFile& w) {
+  errno = 0;
+  const lxw_error e = workbook_close(w.book);
+  w.book = nullptr;
+  int rc = CodeOf(e);
+  // The scratch file's bytes, read through the descriptor kept open since it was made.
+  std::string chunk(1 << 20, '\0');
+  for (off_t at = 0; rc == kOk;) {
+    const ssize_t n = pread(w.scratchFd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) rc = ErrnoToCode(errno);
+    if (n <= 0) break;
+    rc = ReplaceWrite(w.out, std::string_view(chunk.data(), static_cast<size_t>(n)));
+    at += n;
+  }
+  if (rc == kOk) rc = ReplaceCommit(w.out);
+  WorkbookDrop(w);
+  return rc;
+}
+
+void WorkbookDrop(WorkbookFile& w) {
+  if (w.book) lxw_workbook_free(w.book);
+  w.book = nullptr;
+  if (w.scratchFd >= 0) close(w.scratchFd);
+  w.scratchFd = -1;
+  if (!w.scratch.empty()) unlink(w.scratch.c_str());
+  w.scratch.clear();
+  ReplaceAbandon(w.out);
+}

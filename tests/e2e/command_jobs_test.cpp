@@ -1,0 +1,204 @@
+// The forms for scripts, run as a script runs them: through the shell, with no terminal and
+// no standard input, in a directory of the sample cards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/test_ui.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;     // standard output
+  std::string errors;  // standard error
+};
+
+// Runs a shell command line in the current directory; "tomosu" in it is the built program.
+Outcome Shell(const std::string& line) {
+  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
+  std::string command = "tomosu() { \"" + program + "\" \"$@\"; }; " + line;
+  const std::string wrapped = "bash -c '" + std::string("set -o pipefail; ") + [&] {
+    std::string q;
+    for (char c : command) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q;
+  }() + "' </dev/null >run.out 2>run.err";
+  Outcome r;
+  const int status = std::system(wrapped.c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadBytes("run.out");
+  r.errors = ReadBytes("run.err");
+  std::filesystem::remove("run.out");
+  std::filesystem::remove("run.err");
+  return r;
+}
+
+std::string Expected(const std::string& name) { return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name); }
+
+class CommandJobsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    CopyTestData("cards/TOMOSU.TBL");
+    CopyTestData("cards/TOMOSU.FMR");
+    CopyTestData("cards/CTBL1.DAT");
+    CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+  }
+};
+
+TEST_F(CommandJobsTest, ExportToAFileAWorkbookAndAPipeline) {
+  Outcome r = Shell("tomosu --export 蔵書 OUT.CSV");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tomosu: 3 records written to OUT.CSV\n");
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(ReadBytes("OUT.CSV"), Expected("CTBL1.CSV"));
+  // By slot number, to standard output, through a pipe; with the spreadsheet settings.
+  r = Shell("tomosu --export 2 - | cat");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
+  EXPECT_EQ(r.errors, "tomosu: 2 records written to standard output\n");
+  r = Shell("TOMOSU_CSV_ENCODING=UTF-8 TOMOSU_CSV_HEADER=1 tomosu --export 蔵書 - | head -2");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "\xEF\xBB\xBF\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n\"吾輩は猫である\",\"夏目漱石\",\"\",1905\r\n");
+  // A workbook, named in UTF-8 on the command line.
+  r = Shell("tomosu --export 在庫 在庫.xlsx");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tomosu: 2 records written to 在庫.xlsx\n");
+  if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") == 0) {
+    r = Shell("python3 " + std::string(TOMOSU_TEST_DATA) + "/../support/read_xlsx.py 在庫.xlsx");
+    EXPECT_EQ(r.out, "sheet 在庫\ns:品番\ts:数量\ts:コプロセス\ns:A-001\tn:12\ts:echo 在庫確認\ns:B-002\tn:0\n");
+  }
+  // Nothing else was written: no table, no list file, no temporaries.
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/cards/TOMOSU.TBL"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(CommandJobsTest, ImportAppendsOrReplacesAndSaysWhat) {
+  const std::string before = ReadBytes("CTBL1.DAT");
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  Outcome r = Shell("tomosu --import 蔵書 IN.CSV");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tomosu: 3 records read from IN.CSV, 0 characters replaced by 〓\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), before.size() + 3u * 82);
+  // Replacing: the card is the file's records; an export gives the file again.
+  r = Shell("tomosu --import 蔵書 IN.CSV --replace && tomosu --export 蔵書 - >AGAIN.CSV");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+  EXPECT_EQ(ReadBytes("AGAIN.CSV"), Expected("CTBL1.CSV"));
+  EXPECT_FALSE(std::filesystem::exists("HOMURA.TMP"));
+  // Characters without a Shift-JIS form are counted; the index of 品番 is rebuilt.
+  WriteBytes("U.CSV", "\xEF\xBB\xBF\"한국\",1\r\n\"C-003\",3\r\n");
+  r = Shell("tomosu --import 在庫 U.CSV");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tomosu: 2 records read from U.CSV, 2 characters replaced by 〓\n");
+  EXPECT_NE(ReadBytes("IX2X1.INX").find("C-003"), std::string::npos);
+}
+
+TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
+  // The list mode of the table: 4 puts out to the card's list file, 1 to the printer. The
+  // extended menu's bulk output, by keys, gives the same bytes.
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  const std::string modeLines = " 2 \r\n 4 \r\n 0 \r\n";
+  ASSERT_NE(table.find(modeLines), std::string::npos);
+  struct Case {
+    int mode;
+    const char* output;
+  } cases[] = {{4, "CTBL1.TXT"}, {1, "out.prn"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string withMode = table;
+    withMode.replace(withMode.find(modeLines), modeLines.size(), " 2 \r\n " + std::to_string(c.mode) + " \r\n 0 \r\n");
+    WriteBytes("TOMOSU.TBL", withMode);
+    Outcome r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to " + std::string(c.output) + " (list mode " +
+                            std::to_string(c.mode) + ")\n");
+    const std::string job = ReadBytes(c.output);
+    EXPECT_NE(job.find(SJ("吾輩は猫である")), std::string::npos);
+    std::filesystem::remove(c.output);
+    WriteBytes("keys.txt", "{F6}1{RET}{ESC}{ESC}{RET}");
+    r = Shell("TOMOSU_PRINTER=out.prn tomosu --keys keys.txt --headless 蔵書 >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(ReadBytes(c.output), job);
+    std::filesystem::remove(c.output);
+  }
+}
+
+TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
+  const std::string data = ReadBytes("CTBL1.DAT");
+  std::filesystem::create_directory("DIR.CSV");
+  struct Case {
+    const char* line;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"tomosu --export 辞書 X.CSV", 1, "tomosu: 辞書: no such card in this directory\n"},
+      {"tomosu --export 45 X.CSV", 1, "tomosu: 45: no such card in this directory\n"},
+      {"tomosu --import 蔵書 NONE.CSV", 1, "tomosu: NONE.CSV: file not found\n"},
+      {"tomosu --import 蔵書 DIR.CSV --replace", 1, "tomosu: DIR.CSV: path or file access error\n"},
+      {"tomosu --export 蔵書 NO/SUCH/X.CSV", 1, "tomosu: NO/SUCH/X.CSV: file not found\n"},
+      {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: path or file access error\n"},
+      {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
+      {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --headless", 2, "tomosu: unexpected --headless: a command-line job takes no other argument (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import and --print at a time (see tomosu --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, c.message);
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_FALSE(std::filesystem::exists("X.CSV"));
+  EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardStaysWhole) {
+  // Files of at most 1024 bytes: the card's 410 bytes have room for 7 of the 12 records.
+  const std::string data = ReadBytes("CTBL1.DAT");
+  const std::string lines = Expected("CTBL1.CSV");
+  WriteBytes("IN.CSV", lines + lines + lines + lines);
+  Outcome r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: IN.CSV: disk full (error 61)\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
+}
+
+TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string data = ReadBytes("CTBL1.DAT");
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  int fd = open("TOMOSU.FMR", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  for (const char* line : {"tomosu --import 蔵書 IN.CSV --replace", "tomosu --export 蔵書 OUT.CSV", "tomosu --print 蔵書"}) {
+    SCOPED_TRACE(line);
+    Outcome r = Shell(line);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n");
+  }
+  close(fd);
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_FALSE(std::filesystem::exists("OUT.CSV"));
+  EXPECT_FALSE(std::filesystem::exists("TOMOSU.PRN"));
+  // A directory without a catalogue does not get one.
+  std::filesystem::create_directory("empty");
+  Outcome r = Shell("cd empty && tomosu --export 1 -");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("no card catalogue"), std::string::npos) << r.errors;
+  EXPECT_TRUE(std::filesystem::is_empty("empty"));
+}
+
+}  // namespace
