@@ -25,18 +25,43 @@ constexpr size_t kWriteChunk = 1 << 20;
 
 bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
 
-// Records appended to the data file a megabyte at a time. A write that fails takes the
-// file back to its last whole record before the error is handled.
+// Records appended to the data file a megabyte at a time. A write that fails part way (a
+// disk that fills up) keeps the whole records it got into the file and cuts off the torn
+// one. When not one got in, the piece of a record that ended the file before, which the
+// first new record was written over, is put back.
 struct Appending {
   std::string pending;
-  int64_t at = 0;  // 0-based offset of pending in the data file
+  int64_t at = 0;     // 0-based offset of pending in the data file
+  int64_t start = 0;  // where the first new record went
+  std::string tail;   // the bytes after the last whole record before the import
 };
+
+bool StartAppend(Ui& ui, CardData& data, Appending& a) {
+  a.start = a.at = AppendPosition(data) - 1;
+  a.tail.assign(static_cast<size_t>(data.length - a.start), ' ');
+  if (a.tail.empty()) return true;
+  size_t got = 0;
+  int rc = FileReadAt(data.file, a.start, a.tail.data(), a.tail.size(), got);
+  if (rc != kOk) {
+    HandleError(ui, rc);
+    return false;
+  }
+  a.tail.resize(got);
+  return true;
+}
 
 bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
   if (a.pending.empty()) return true;
-  int rc = FileWriteAt(data.file, a.at, a.pending.data(), a.pending.size());
+  size_t written = 0;
+  int rc = FileWriteAt(data.file, a.at, a.pending.data(), a.pending.size(), written);
   if (rc != kOk) {
-    FileTruncate(data.file, a.at);
+    const size_t length = static_cast<size_t>(data.recordLength);
+    a.at += static_cast<int64_t>(written / length * length);
+    int64_t end = a.at;
+    if (a.at == a.start && !a.tail.empty() && FileWriteAt(data.file, a.at, a.tail.data(), a.tail.size()) == kOk)
+      end += static_cast<int64_t>(a.tail.size());
+    FileTruncate(data.file, end);
+    data.length = end;
     a.pending.clear();
     HandleError(ui, rc);
     return false;
@@ -68,8 +93,8 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   const size_t length = static_cast<size_t>(data.recordLength);
   NewDataFile fresh;
   Appending append;
-  append.at = AppendPosition(data) - 1;
-  if (replace && !BeginNewDataFile(ui, fresh, data)) return result;
+  const int64_t lengthBefore = data.length;
+  if (replace ? !BeginNewDataFile(ui, fresh, data) : !StartAppend(ui, data, append)) return result;
   const std::string word = Sjis("入力中");
   JobProgress progress;
   std::string column;
@@ -99,7 +124,8 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     } else {
       append.pending.append(bytes);
       if (append.pending.size() >= kWriteChunk && !FlushAppend(ui, data, append)) {
-        result.changed = true;
+        result.records = (append.at - append.start) / static_cast<int64_t>(length);
+        result.changed = data.length != lengthBefore;
         return result;
       }
     }
@@ -110,7 +136,8 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   if (rc != kOk) {
     // A file that cannot be read to its end leaves the card as it was when replacing.
     if (replace) AbandonNewDataFile(fresh);
-    else result.changed = FlushAppend(ui, data, append) && result.records > 0;
+    else FlushAppend(ui, data, append);
+    result.changed = !replace && data.length != lengthBefore;
     HandleError(ui, rc);
     return result;
   }
@@ -122,8 +149,12 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     if (!CommitNewDataFile(ui, fresh, data, current)) return result;
     result.changed = true;
   } else {
-    if (!FlushAppend(ui, data, append)) return result;
-    result.changed = result.records > 0;
+    const bool flushed = FlushAppend(ui, data, append);
+    result.changed = data.length != lengthBefore;
+    if (!flushed) {
+      result.records = (append.at - append.start) / static_cast<int64_t>(length);
+      return result;
+    }
   }
   result.complete = !stopped;
   if (notShown != 0) ShowRecord(ui, current, record, 1);

@@ -183,20 +183,25 @@ int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got) {
   return kOk;
 }
 
-int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n) {
+int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n, size_t& written) {
+  written = 0;
   if (f.fd < 0) return kBadFileNumber;
   f.windowFill = 0;
   const char* in = static_cast<const char*>(buf);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = pwrite(f.fd, in + done, n - done, offset + static_cast<int64_t>(done));
+  while (written < n) {
+    ssize_t w = pwrite(f.fd, in + written, n - written, offset + static_cast<int64_t>(written));
     if (w < 0) {
       if (errno == EINTR) continue;
       return ErrnoToCode(errno);
     }
-    done += static_cast<size_t>(w);
+    written += static_cast<size_t>(w);
   }
   return kOk;
+}
+
+int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n) {
+  size_t written = 0;
+  return FileWriteAt(f, offset, buf, n, written);
 }
 
 int FileAppend(File& f, std::string_view bytes) {

@@ -46,6 +46,9 @@ void FileSetReadAhead(File& f, size_t bytes);
 // Reads up to n bytes at a 0-based offset; got says how many arrived (fewer at the end).
 int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got);
 int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n);
+// The same; `written` says how many bytes from the start are in the file also when the
+// write fails part way (a disk that fills up takes what fits, then refuses the rest).
+int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n, size_t& written);
 int FileAppend(File& f, std::string_view bytes);
 int FileLength(const File& f, int64_t& length);
 int FileTruncate(File& f, int64_t length);

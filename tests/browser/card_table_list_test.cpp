@@ -129,8 +129,11 @@ TEST_F(CardTableListTest, ScrollingMovesOneEntryAndLeavesTheFrameAsItWas) {
       {"{RET}{↓}{↓}{↑}{ESC}", Range(2, 21), 0},
       {"{RET}{↓}{↑}{↑}{ESC}", Range(1, 20), 1},  // row 3 holds record 1: nothing before it
       {"{RET}{↑}{ESC}", Range(1, 20), 1},
-      // After a scroll the next page goes on after the lowest row.
+      // After a scroll the next page goes on after the lowest row, also when scrolling
+      // back has taken the lowest row off.
       {"{RET}{↓}{↓}{RET}{ESC}", Range(23, 25), 0},
+      {"{RET}{↓}{↑}{RET}{ESC}", Range(21, 25), 0},
+      {"{RET}{↓}{↓}{↑}{RET}{ESC}", Range(22, 25), 0},
       // A page of fewer rows grows at the bottom; after the last record ↓ beeps.
       {"{RET}{RET}{↑}{ESC}", Range(20, 25), 0},
       {"{RET}{RET}{↓}{ESC}", Range(21, 25), 1},

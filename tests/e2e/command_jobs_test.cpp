@@ -161,18 +161,22 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
 }
 
-TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardStaysWhole) {
+TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   // Files of at most 1024 bytes: the card's 410 bytes have room for 7 of the 12 records.
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string lines = Expected("CTBL1.CSV");
   WriteBytes("IN.CSV", lines + lines + lines + lines);
+  // Appending, the records that fitted stay, whole: the old ones and 7 new ones.
   Outcome r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: IN.CSV: disk full (error 61)\n");
-  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  const std::string appended = ReadBytes("CTBL1.DAT");
+  ASSERT_EQ(appended.size(), data.size() + 7u * 82);
+  EXPECT_EQ(appended.substr(0, data.size()), data);
   r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
+  EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
 }
 
 TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {

@@ -153,6 +153,67 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
   EXPECT_EQ(ReadBytes(kBooksFile), before);
 }
 
+TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
+  // 5,000 records, one piece of writing; the disk takes 88 KB and a bit more.
+  std::string csv;
+  for (int n = 1; n <= 5000; ++n) csv += "\"T" + std::to_string(n) + "\",\"a\",\"b\",1999\r\n";
+  WriteBytes("MANY.CSV", csv);
+  const std::string before = ReadBytes(kBooksFile);
+  Open(kBooks);
+  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false).complete);
+  CloseDataFile(t->data);
+  const std::string all = ReadBytes(kBooksFile);
+  ASSERT_EQ(all.size(), before.size() + 5000u * kBooksLength);
+  const size_t room = 88 * 1024 + 40;
+  const size_t kept = room / kBooksLength * kBooksLength;
+  struct Case {
+    const char* what;
+    std::string tail;  // bytes after the last whole record before the import
+    std::string after;
+  } cases[] = {
+      {"whole records", "", all.substr(0, before.size() + kept)},
+      {"a piece of a record at the end, written over", std::string(30, 'z'), all.substr(0, before.size() + kept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kBooksFile, before + c.tail);
+    EXPECT_EXIT(
+        {
+          Open(kBooks);
+          LimitFileSize(before.size() + room);
+          ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+        },
+        ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+    EXPECT_TRUE(ReadBytes(kBooksFile) == c.after) << ReadBytes(kBooksFile).size() << " bytes";
+  }
+  // Not one whole record fits: the piece of a record the file ended in is there again.
+  WriteBytes(kBooksFile, before + std::string(30, 'z'));
+  EXPECT_EXIT(
+      {
+        Open(kBooks);
+        LimitFileSize(before.size() + 40);
+        ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes(kBooksFile), before + std::string(30, 'z'));
+}
+
+TEST_F(CsvImportTest, AppendingGoesAfterTheLastWholeRecord) {
+  // A piece of a record at the end of the file (a copy cut short) is no record: the first
+  // new one takes its place, as every append does.
+  const std::string before = ReadBytes(kBooksFile);
+  const std::string piece(30, 'z');
+  CopyTestData("expected/CTBL1.CSV");
+  WriteBytes("EMPTY.CSV", "");
+  WriteBytes(kBooksFile, before + piece);
+  Open(kBooks);
+  ReadCsv(t->ui, t->current, t->data, "EMPTY.CSV", false);
+  EXPECT_EQ(ReadBytes(kBooksFile), before + piece);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
+  EXPECT_EQ(done.records, 3);
+  EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4, 5}));
+}
+
 TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
   struct Case {
     const char* what;

@@ -119,10 +119,20 @@ TEST_F(ExtendedMenuTest, EraseAllOnlyWithY) {
     Browse(kStock, keys);
     EXPECT_EQ(ReadBytes(kStockFile), before) << keys;
   }
+  // The card's index holds the records before the erase.
+  Open(kStock);
+  BuildIndex(t->ui, kStock, t->current, t->data, 1);
+  CloseDataFile(t->data);
+  const std::string full = ReadBytes("IX2X1.INX");
   Browse(kStock, "{F6}3{RET}y{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), "");
   EXPECT_FALSE(Exists(std::string(kStockFile) + ".DEL"));
-  // The index holds no entry any more: a search finds nothing.
+  // The index is what a fresh build of the empty card gives, and a search finds nothing.
+  const std::string written = ReadBytes("IX2X1.INX");
+  EXPECT_TRUE(written != full) << "the index of the erased records stayed";
+  Open(kStock);
+  BuildIndex(t->ui, kStock, t->current, t->data, 1);
+  EXPECT_EQ(ReadBytes("IX2X1.INX"), written);
   Browse(kStock, "C-3{RET}{RET}{ESC}");
   EXPECT_EQ(Trim(FieldValue(t->current, t->data.previous, 1, 1)), "");
 }

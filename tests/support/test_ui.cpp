@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -53,16 +54,32 @@ std::string ScreenDump(const Ui& ui) {
 std::string SJ(const std::string& utf8) { return Sjis(utf8); }
 std::string U8(const std::string& sjis) { return SjisToUtf8(sjis); }
 
+namespace {
+// The directory of the test that is running, for the processes it starts.
+constexpr const char* kOuterDirectory = "TOMOSU_TEST_DIRECTORY";
+}  // namespace
+
 TempDir::TempDir() {
   previous = std::filesystem::current_path();
-  std::string templ = (std::filesystem::temp_directory_path() / "tomosu-test-XXXXXX").string();
+  // A death test of the "threadsafe" style runs the test again in a new process, which makes
+  // a directory of its own and exits before removing it. Made inside the directory of the
+  // test that started it, it goes when that test ends.
+  std::error_code ec;
+  const char* outer = std::getenv(kOuterDirectory);
+  if (outer) outerBefore = outer;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  if (outer && std::filesystem::is_directory(outer, ec)) base = outer;
+  std::string templ = (base / "tomosu-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
   path = made ? made : templ;
   std::filesystem::current_path(path);
+  setenv(kOuterDirectory, path.c_str(), 1);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
+  if (outerBefore.empty()) unsetenv(kOuterDirectory);
+  else setenv(kOuterDirectory, outerBefore.c_str(), 1);
   std::filesystem::current_path(previous, ec);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);

@@ -31,6 +31,7 @@ std::string U8(const std::string& sjis);
 struct TempDir {
   std::filesystem::path path;
   std::filesystem::path previous;
+  std::string outerBefore;  // the enclosing test directory, for tests that make a second one
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
