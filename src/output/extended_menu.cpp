@@ -10,6 +10,7 @@
 #include "store/new_data_file.h"
 #include "store/record_scan.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -50,13 +51,13 @@ int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   ListOutput out;
   RecordScan scan;
   std::string_view record;
   int64_t notShown = 0, count = 0;
-  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     // Deleted records never go out, whether or not they are shown while browsing.
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
@@ -80,13 +81,13 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   NewDataFile fresh;
   if (!BeginNewDataFile(ui, fresh, data)) return false;
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   RecordScan scan;
   std::string_view record;
   int64_t kept = 0, notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui)) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!(stopped = EscPressed(ui.console)) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (draw) {

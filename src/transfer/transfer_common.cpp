@@ -133,15 +133,6 @@ bool AppendRecord(Ui& ui, CardData& data, RecordAppender& out, std::string_view 
   return out.pending.size() < kAppendPiece || FinishAppending(ui, data, out);
 }
 
-bool PaceDue(Pace& pace) {
-  // The clock is read on every 64th call only: long work calls this once per record.
-  if ((pace.calls++ & 63) != 0) return false;
-  const int64_t now = MonotonicNs();
-  if (now - pace.lastNs < 33000000) return false;
-  pace.lastNs = now;
-  return true;
-}
-
 void ShowCount(Ui& ui, int64_t k, int64_t n) { PrintAt(ui, 24, 2, NumberText(k) + "/" + NumberText(n)); }
 
 bool SameDataFile(const CardDef& a, const CardDef& b) { return SameFile(a.dataFile, b.dataFile); }
