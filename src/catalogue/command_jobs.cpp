@@ -98,7 +98,7 @@ int Print(Tomosu& t) {
     ui.console.jobFile = printer && *printer ? printer : "TOMOSU.PRN";
   }
   ClearErrorFlag(ui);
-  const int64_t count = BulkOutput(ui, t.output, t.current, t.data);
+  const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);
   if (ErrorFlagSet(ui)) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records put out to %s (list mode %d)\n", count,

@@ -144,6 +144,8 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       {"tomosu --import 蔵書 DIR.CSV --replace", 1, "tomosu: DIR.CSV: path or file access error\n"},
       {"tomosu --export 蔵書 NO/SUCH/X.CSV", 1, "tomosu: NO/SUCH/X.CSV: file not found\n"},
       {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: path or file access error\n"},
+      {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
+       "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
       {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
       {"tomosu --print 蔵書 --headless", 2, "tomosu: unexpected --headless: a command-line job takes no other argument (see tomosu --help)\n"},
