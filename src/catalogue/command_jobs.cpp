@@ -18,7 +18,7 @@
 #include "output/list_output.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
