@@ -128,7 +128,7 @@ bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& da
   // The card's own files and the system's are never an export target.
   if (IsOwnFile(ui, catalogue, data, name)) {
     HandleError(ui, kAccessError);
-    BeepUi(ui);
+    SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), name);
     return false;
   }
   CsvFile out;

@@ -47,7 +47,7 @@ void AskErase(Ui& ui, CardDef& current, CardData& data) {
 
 }  // namespace
 
-int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
+int64_t BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   const std::string word = Sjis("出力中");
@@ -65,7 +65,9 @@ int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data
     TakeRecord(data, record);
     if (draw) ShowRecord(ui, current, data.record, 1);
     notShown = draw ? 0 : scan.position;
-    RecordOutput(ui, output, current, data, out);
+    RecordOutput(ui, catalogue, output, current, data, out);
+    // Refused once is refused for every record: the user has heard why.
+    if (out.refused) break;
     ++count;
   }
   EndListOutput(ui, output, out);
@@ -122,7 +124,8 @@ void EraseAllRecords(Ui& ui, const CardDef& current, CardData& data) {
   RebuildSetIndexes(ui, ui.env.currentCard, current, data);
 }
 
-void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output, int& showDeleted) {
+void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, OutputState& output,
+                  int& showDeleted) {
   for (;;) {
     DrawWindow(ui, 16, 10, 22, 40, 1, 0, 6, 0, Sjis("拡張メニュー"));
     SetColour(ui, 7);
@@ -139,7 +142,7 @@ void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output,
     }
     if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
     switch (n) {
-      case 1: BulkOutput(ui, output, current, data); break;
+      case 1: BulkOutput(ui, catalogue, output, current, data); break;
       case 2: PurgeDeletedRecords(ui, current, data); break;
       case 3: AskErase(ui, current, data); break;
       case 4: {

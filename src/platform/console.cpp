@@ -14,13 +14,12 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/hand_over.h"
 #include "platform/key_table.h"
 #include "platform/sjis.h"
 #include "platform/terminal.h"
 
 namespace {
-
-constexpr const char* kLockVariable = "TOMOSU_LOCK_FD";
 
 // Signals that would end the program at once, leaving the terminal raw: they are read
 // through the signal descriptor instead, and the program ends after restoring it.
@@ -387,7 +386,7 @@ void ConsoleHandOver(Console& c) {
     // The descriptor stays open across the exec, and with it the lock.
     int flags = fcntl(c.lockFd, F_GETFD);
     if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags & ~FD_CLOEXEC);
-    setenv(kLockVariable, std::to_string(c.lockFd).c_str(), 1);
+    setenv(kLockFdVariable, std::to_string(c.lockFd).c_str(), 1);
   }
 }
 
@@ -395,7 +394,7 @@ void ConsoleTakeBack(Console& c) {
   if (c.lockFd >= 0) {
     int flags = fcntl(c.lockFd, F_GETFD);
     if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags | FD_CLOEXEC);
-    unsetenv(kLockVariable);
+    unsetenv(kLockFdVariable);
   }
   if (c.terminal) {
     TerminalTakeBack(c.terminal);
@@ -412,10 +411,10 @@ void ConsoleAfterCommand(Console& c) {
 }
 
 int InheritedLockFd(const std::string& name) {
-  const char* value = std::getenv(kLockVariable);
+  const char* value = std::getenv(kLockFdVariable);
   if (!value) return -1;
   std::string text = value;
-  unsetenv(kLockVariable);  // never handed further by accident (a co-process)
+  unsetenv(kLockFdVariable);  // never handed further by accident (a co-process)
   char* end = nullptr;
   long fd = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || fd < 3 || fd > 1 << 20) return -1;

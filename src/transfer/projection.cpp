@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "platform/pace.h"
-#include "state/tomosu_state.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/tomosu_state.h"
 #include "store/index_file.h"
 #include "store/own_files.h"
 #include "errors/errors.h"
