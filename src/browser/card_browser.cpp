@@ -34,7 +34,6 @@ void DrawCard(Ui& ui, CardDef& current, const BrowserRun& run, int page) {
   DrawCardScreen(ui, current, CardName(ui, run), page);
 }
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
 
 int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount : 1; }
 

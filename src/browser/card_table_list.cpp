@@ -213,7 +213,7 @@ void CardTableList(Ui& ui, const CardDef& current, CardData& data, Constraint& c
                    BrowserState& browser) {
   for (;;) {
     SetConstraint(ui, current, constraint);
-    if (ui.lastKey.empty() || KeyAccepts(ui, false)) break;
+    if (Accepted(ui)) break;
     if (KeyGoesBack(ui)) return;
     Beep(ui.console);
   }

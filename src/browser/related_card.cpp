@@ -91,7 +91,7 @@ bool ShowMatch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, 
     ShowChildRecord(ui, other, l.child.record, l.page, l.placement);
     SingleKeyPrompt(ui, 24, 47, title);
     const bool several = l.pages > 1;
-    if (ui.lastKey.empty() || KeyAccepts(ui, false)) {
+    if (Accepted(ui)) {
       if (l.page < l.pages) {
         ++l.page;
         DrawChild(ui, other, l);

@@ -23,7 +23,6 @@ std::string CurrentCardName(const Ui& ui) {
   return n >= 1 && n <= kMaxCardsInTable ? ui.env.cardName[n] : std::string();
 }
 
-bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
 
 void ListFields(Ui& ui, const CardDef& card, const std::string& name) {
   SetColour(ui, Colour(ui, kParentHeading));
@@ -80,7 +79,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
       card.indexField[slot] = 0;
       return SlotResult::Set;
     }
-    if (Accepting(ui)) {
+    if (Accepted(ui)) {
       // A field without length cannot be indexed: refused like a field that is not there.
       if (f < 1 || f > fields || card.field[f].length < 1) {
         BeepUi(ui);
@@ -148,7 +147,7 @@ void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& 
       continue;
     }
     if (KeyIs(ui, "ESC")) break;
-    if (!Accepting(ui)) {
+    if (!Accepted(ui)) {
       BeepUi(ui);
       continue;
     }
@@ -193,7 +192,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
           step = kDraw;
         } else if (KeyGoesBack(ui)) {
           step = kNone;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
           step = kDraw;
         } else if (f == 0) {
@@ -215,7 +214,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kField;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else if (type == 1 || type == 2) {
           step = kFirst;
@@ -230,7 +229,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kType;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else {
           first = Trim(first);
@@ -245,7 +244,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kFirst;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else {
           second = Trim(second);

@@ -24,7 +24,6 @@ namespace {
 constexpr int kImportHelp = 10;
 constexpr size_t kWriteChunk = 1 << 20;
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
 
 // Records appended to the data file a megabyte at a time. A write that fails part way (a
 // disk that fills up) keeps the whole records it got into the file and cuts off the torn

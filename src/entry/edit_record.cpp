@@ -257,7 +257,7 @@ bool FinishRecord(Entry& e) {
       if (KeyIs(ui, "↑")) return false;
     }
     TextPrompt(ui, 24, 40, "", 0, Colour(ui, kCommentTitle), Sjis("確認(ESC.↑"));
-    if (KeyAccepts(ui, false) || ui.lastKey.empty() || KeyIs(ui, "ESC")) return true;
+    if (Accepted(ui) || KeyIs(ui, "ESC")) return true;
     if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) return false;
     BeepUi(ui);
   }

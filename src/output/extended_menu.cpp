@@ -140,7 +140,7 @@ void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data
       DrawCard(ui, current);
       continue;
     }
-    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
+    if (!Accepted(ui)) break;
     switch (n) {
       case 1: BulkOutput(ui, catalogue, output, current, data); break;
       case 2: PurgeDeletedRecords(ui, current, data); break;

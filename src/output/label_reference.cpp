@@ -19,7 +19,7 @@ constexpr const char* kReferenceFile = "SYOSHIKI.SAV";
 bool AskName(Ui& ui, const char* utf8Title, std::string& name) {
   for (;;) {
     std::string typed = TextPrompt(ui, 24, 2, kReferenceFile, 25, 7, Sjis(utf8Title));
-    if (KeyAccepts(ui, false) || ui.lastKey.empty()) {
+    if (Accepted(ui)) {
       name = Trim(typed);
       return true;
     }

@@ -207,7 +207,7 @@ void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardDa
       help = true;
       break;
     }
-    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) continue;
+    if (!Accepted(ui)) continue;
     // A digit key gives its number, another character key 0 (the menu closes unchanged),
     // RETURN and ↓ the current mode (7 opens the label format editor again).
     reading = false;

@@ -51,7 +51,7 @@ void EditColours(Ui& ui) {
       if (KeyIs(ui, "HELP")) break;
       if (KeyIs(ui, "CLR")) {
         SetColourDefaults(ui.env);
-      } else if (KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty()) {
+      } else if (Accepted(ui)) {
         ++j;
       } else if (KeyIs(ui, "↑")) {
         if (j > 1) --j;

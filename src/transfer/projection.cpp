@@ -151,7 +151,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         break;
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("射影先カード番号"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (LoadTargetCard(ui, catalogue, other, n)) {
             target = n;
             step = kErase;
@@ -170,7 +170,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
       }
       case kErase: {
         const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("射影先カードを消去しますか？"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (AnsweredYes(ui, answer)) {
             // Erasing the source would lose the very records to be copied.
             if (SameDataFile(current, other)) {
@@ -203,7 +203,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         break;
       case kSortKey:
         key = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("ソート（Y:キー番号 N:空打）"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (key == 0) {
             step = kCopy;
           } else if (KeyFieldUsable(current, key)) {
@@ -222,7 +222,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         break;
       case kOrder:
         direction = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("0:昇順 1:降順"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (direction == 0 || direction == 1) step = kCopy;
           else BeepUi(ui);
         } else if (KeyGoesBack(ui)) {

@@ -16,8 +16,6 @@ using DrawMenuFrame = void (*)(Ui&);
 
 // The main menu screen again: its frame and the card list.
 void DrawMenuScreen(Ui& ui, DrawMenuFrame frame);
-// RETURN, ↓ or an ordinary character ended the prompt.
-bool Accepting(const Ui& ui);
 // Y or y typed at a single-key prompt.
 bool AnsweredYes(const Ui& ui, const std::string& answer);
 std::string CardName(const Ui& ui, int n);
