@@ -13,6 +13,7 @@
 #include "output/xlsx_export.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
@@ -72,7 +73,7 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
   const bool utf8 = CsvExportsUtf8();
   int rc = kOk;
   if (!workbook) {
-    if (utf8) out.buffer += "\xEF\xBB\xBF";
+    if (utf8) out.buffer += kUtf8Mark;
     if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
   }
   PrintAt(ui, 24, 15, "SAVE " + name);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
-# purge deleted ones, import a CSV file, save a design, change a setting and build indexes. After each kill build/bin/crash_check
+# purge deleted ones, import a CSV file (after the records, and over them with Y), save a
+# design, change a setting and build indexes. After each kill build/bin/crash_check
 # reads every file back and checks that no record seen before is gone; then a program is
 # started and ended normally, and the directory must be settled (no temporary file left,
 # every card's name in the table).
@@ -66,6 +67,11 @@ keys_import() {
   for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
   printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
 }
+keys_replace() {
+  # The card's own export read back over its records with Y: when it is complete, every live
+  # record is there again; killed before, the old records must still be there.
+  printf '{RET}{F2}{RET}{F3}y{RET}{ESC}{ESC}{RET}'
+}
 keys_design() {
   local s='' i
   for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
@@ -81,7 +87,7 @@ keys_index() {
   for ((i = 0; i < 30; i++)); do s+="{F5}$((i % 3 + 1))1{RET}"; done
   printf '%s{ESC}{ESC}{RET}' "$s"
 }
-workloads=(register modify delete purge import design settings index)
+workloads=(register modify delete purge import replace design settings index)
 declare -A took
 
 # Each workload runs once to its end first: how long it takes bounds the moment of the kill.
