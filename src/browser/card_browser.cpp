@@ -210,7 +210,7 @@ BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& ot
     if (KeyIs(ui, "F1")) {
       Modify(ui, current, data, browser, entry, run);
     } else if (KeyIs(ui, "F2")) {
-      RecordOutput(ui, output, current, data);
+      RecordOutput(ui, catalogue, output, current, data);
     } else if (KeyIs(ui, "F3")) {
       RelatedCardLookup(ui, catalogue, current, data, browser, other);
       DrawCard(ui, current, run, b.page);
@@ -300,7 +300,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
     } else if (KeyIs(ui, "F5")) {
       SearchConditions(ui, catalogue, current, data);
     } else if (KeyIs(ui, "F6")) {
-      ExtendedMenu(ui, current, data, output, browser.showDeleted);
+      ExtendedMenu(ui, catalogue, current, data, output, browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
       ShowHelp(ui, kCommandHelpTopic);
     } else if (KeyIs(ui, "ESC")) {

@@ -13,6 +13,7 @@
 #include "browser/search_conditions.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -101,8 +102,6 @@ TableEntry EntryOf(const CardData& data, int64_t slot, int width) {
   return e;
 }
 
-bool EscWaiting(Ui& ui) { return PollKey(ui.console) == rawkey::kEsc; }
-
 // The records after the last one reached, until 20 have passed the filter, the file ends or
 // ESC is waiting.
 void FillRows(Ui& ui, const CardDef& current, CardData& data, Constraint& constraint, BrowserState& browser,
@@ -116,7 +115,7 @@ void FillRows(Ui& ui, const CardDef& current, CardData& data, Constraint& constr
       return;
     }
     // The slot ESC interrupted was not read: the next page starts with it.
-    if (EscWaiting(ui)) return;
+    if (EscPressed(ui.console)) return;
     table.k = slot;
     if (!ReadAndFilter(ui, current, data, constraint, browser, slot)) continue;
     table.entry[static_cast<size_t>(table.filled)] = EntryOf(data, slot, table.width);
@@ -151,7 +150,7 @@ void ScrollBack(Ui& ui, const CardDef& current, CardData& data, Constraint& cons
     return;
   }
   int64_t j = 0;
-  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscWaiting(ui); --slot) {
+  for (int64_t slot = table.entry[0].record - 1; slot >= 1 && !EscPressed(ui.console); --slot) {
     if (ReadAndFilter(ui, current, data, constraint, browser, slot)) {
       j = slot;
       break;
@@ -176,7 +175,7 @@ void ScrollForward(Ui& ui, const CardDef& current, CardData& data, Constraint& c
                    BrowserState& browser, Table& table) {
   int64_t j = table.k + 1;
   for (;; ++j) {
-    if (j > table.slots || EscWaiting(ui)) {
+    if (j > table.slots || EscPressed(ui.console)) {
       table.k = j - 1;
       Beep(ui.console);
       return;

@@ -14,6 +14,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -126,7 +127,7 @@ bool ShowMatch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, 
 // child file, ESC, or the user goes back to the parent.
 void Scan(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, CardDef& other, Lookup& l) {
   for (;;) {
-    if (PollKey(ui.console) == rawkey::kEsc) return;
+    if (EscPressed(ui.console)) return;
     if (l.position > l.child.length) {
       Beep(ui.console);
       return;

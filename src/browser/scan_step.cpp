@@ -13,10 +13,10 @@
 #include "store/data_file.h"
 #include "store/index_file.h"
 #include "store/match.h"
-#include "toolkit/scan_looks.h"
 #include "store/scan_window.h"
 #include "entry/record_display.h"
 #include "platform/console.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 
@@ -107,7 +107,7 @@ void Advance(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& ru
 // One look for a waiting key, with the progress caught up before a real look.
 bool EscAtLook(Ui& ui, CardData& data, BrowserState& browser, const BrowserRun& run, ProgressLine& shown) {
   uint64_t at = 0;
-  return EscAmongLooks(ui.console, 1, at, [&] { CatchUpProgress(ui, data, browser, run, shown); });
+  return EscAmongLooks(ui.console, 1, at, [&](uint64_t) { CatchUpProgress(ui, data, browser, run, shown); });
 }
 
 // Reads whole records from the file offset into the window; false when not one whole record
@@ -166,9 +166,9 @@ bool SkipFailingRecords(Ui& ui, CardData& data, BrowserState& browser, const Bro
     if (skipped == 0) return false;
     const int64_t from = b.position;
     uint64_t at = 0;
-    const bool esc = EscAmongLooks(ui.console, skipped, at, [&] {
+    const bool esc = EscAmongLooks(ui.console, skipped, at, [&](uint64_t k) {
       shown.due = true;
-      ShowProgress(ui, data, browser, run, shown, from + static_cast<int64_t>(skipped - 1) * length);
+      ShowProgress(ui, data, browser, run, shown, from + static_cast<int64_t>(k) * length);
     });
     b.position = from + static_cast<int64_t>(esc ? at : skipped) * length;
     shown.due = true;

@@ -18,7 +18,7 @@
 #include "output/list_output.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
@@ -98,7 +98,7 @@ int Print(Tomosu& t) {
     ui.console.jobFile = printer && *printer ? printer : "TOMOSU.PRN";
   }
   ClearErrorFlag(ui);
-  const int64_t count = BulkOutput(ui, t.output, t.current, t.data);
+  const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);
   if (ErrorFlagSet(ui)) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records put out to %s (list mode %d)\n", count,

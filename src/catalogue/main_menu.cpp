@@ -1,7 +1,7 @@
 #include "catalogue/main_menu.h"
 
 #include "browser/card_browser.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
 #include "errors/errors.h"

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "store/data_file.h"
+#include "store/own_files.h"
 #include "designer/designer.h"
 #include "designer/record_conversion.h"
 #include "errors/errors.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -147,7 +149,8 @@ void ExportDesign(Designer& d) {
     // A design written over a system file or a card's data would destroy the cards, the
     // settings or the records the programs live on: the name is asked again.
     if (ExportNameAllowed(d, file)) break;
-    BeepUi(ui);
+    if (NameStaysInside(file)) SayFileIsTaken(ui, 24, 2, 7, file);
+    else BeepUi(ui);
   }
   std::string image = d.image;
   image.resize(kCatalogueRecord, ' ');
@@ -166,6 +169,15 @@ void ImportDesign(Designer& d) {
     if (ReadDesignFile(ui, ChosenFile(typed, d.card), image)) {
       d.image = std::move(image);
       RecordToCard(d.image, d.def, ui.env.cardName[d.card]);
+      // A design from elsewhere may name a file the system writes as its data file (its
+      // list file, the printer's file, the catalogue): the card gets the default name, for
+      // the user to change. Another card's data file is taken over as the design has it.
+      const std::string dataFile = Trim(d.def.dataFile);
+      if (!dataFile.empty() && !MayBeDataFile(dataFile)) {
+        BeepUi(ui);
+        TextPrompt(ui, 24, 2, "", 0, 7, CutToBytes(dataFile, 20) + Sjis(" はデータファイル名にできません"));
+        d.def.dataFile.clear();
+      }
       FollowFieldsByName(d);
       return;
     }

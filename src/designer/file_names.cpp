@@ -1,17 +1,20 @@
-// Which names a design may give its data file or write its export to: never one of the
-// system's files, never outside the card directory, never another card's data.
+// Which names a design may give its data file or write its export to: never outside the
+// card directory, never another card's data; a data file takes no name the system writes,
+// an export goes over no file the system lives on.
 #include "store/card_files.h"
 #include "store/own_files.h"
 #include "designer/designer.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 
 bool DataFileNameAllowed(Designer& d, const std::string& name) {
   const std::string file = Trim(name);
-  return !file.empty() && OwnFileNameAllowed(file) && !IsCardDataFile(d.ui, d.catalogue, file, d.card);
+  return !file.empty() && MayBeDataFile(file) && !IsCardDataFile(d.ui, d.catalogue, file, d.card);
 }
 
 bool ExportNameAllowed(Designer& d, const std::string& name) {
   const std::string file = Trim(name);
-  return !file.empty() && OwnFileNameAllowed(file) && !IsCardDataFile(d.ui, d.catalogue, file) &&
-         !SameFileOrName(file, Trim(d.storedDataFile)) && !SameFileOrName(file, Trim(d.def.dataFile));
+  return !file.empty() && NameStaysInside(file) && !IsSystemFile(file) &&
+         !IsCardDataFile(d.ui, d.catalogue, file) && !SameFileOrName(file, Trim(d.storedDataFile)) &&
+         !SameFileOrName(file, Trim(d.def.dataFile));
 }

@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -65,9 +66,10 @@ bool ConvertInto(Ui& ui, CardData& old, const ConversionPlan& plan, ReplacingFil
   piece.reserve(kWritePiece + length);
   std::string& built = old.previous;
   PrintAt(ui, 24, 1, Sjis("データ変換中:") + std::string(50, ' '));
+  StartLongWork(ui.console);
   for (int64_t k = 1; k <= slots; ++k) {
-    if (PollKey(ui.console) == rawkey::kEsc) return false;
-    if ((k & 1023) == 1 || k == slots) PrintAt(ui, 24, 14, NumberText(k) + "/" + NumberText(slots));
+    if (EscPressed(ui.console)) return false;
+    if (ProgressDue(ui.console) || k == slots) PrintAt(ui, 24, 14, NumberText(k) + "/" + NumberText(slots));
     ClearErrorFlag(ui);
     if (!ReadRecord(ui, old, (k - 1) * old.recordLength + 1)) return false;
     const bool deleted = IsDeleted(old);

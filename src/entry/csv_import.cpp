@@ -12,6 +12,7 @@
 #include "entry/long_job.h"
 #include "store/new_data_file.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -96,15 +97,15 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   const int64_t lengthBefore = data.length;
   if (replace ? !BeginNewDataFile(ui, fresh, data) : !StartAppend(ui, data, append)) return result;
   const std::string word = Sjis("入力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   std::string column;
   std::string& record = data.record;
   int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
   int64_t notShown = 0;
   bool stopped = false;
   bool seenLine = false;
-  while (!(stopped = EscWaiting(ui))) {
-    const bool draw = ProgressDue(progress);
+  while (!(stopped = EscPressed(ui.console))) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, next / static_cast<int64_t>(length) + 1, false, 3);
     if (!NextCsvLine(in, rc)) break;
     // A blank line gives no record: it would only be an empty one, which no scan shows.

@@ -13,6 +13,7 @@
 #include "output/xlsx_export.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "platform/text_encoding.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
@@ -78,13 +79,13 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
   }
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   int64_t count = 0, notShown = 0;
   ClearErrorFlag(ui);
   RecordScan scan;
   std::string_view record;
-  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (workbook) rc = WorkbookAddRecord(*book, current, record);
@@ -128,7 +129,7 @@ bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& da
   // The card's own files and the system's are never an export target.
   if (IsOwnFile(ui, catalogue, data, name)) {
     HandleError(ui, kAccessError);
-    BeepUi(ui);
+    SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), name);
     return false;
   }
   CsvFile out;

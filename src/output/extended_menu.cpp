@@ -10,6 +10,7 @@
 #include "store/new_data_file.h"
 #include "store/record_scan.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -46,17 +47,17 @@ void AskErase(Ui& ui, CardDef& current, CardData& data) {
 
 }  // namespace
 
-int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data) {
+int64_t BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   ListOutput out;
   RecordScan scan;
   std::string_view record;
   int64_t notShown = 0, count = 0;
-  while (!EscWaiting(ui) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     // Deleted records never go out, whether or not they are shown while browsing.
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
@@ -64,7 +65,9 @@ int64_t BulkOutput(Ui& ui, OutputState& output, CardDef& current, CardData& data
     TakeRecord(data, record);
     if (draw) ShowRecord(ui, current, data.record, 1);
     notShown = draw ? 0 : scan.position;
-    RecordOutput(ui, output, current, data, out);
+    RecordOutput(ui, catalogue, output, current, data, out);
+    // Refused once is refused for every record: the user has heard why.
+    if (out.refused) break;
     ++count;
   }
   EndListOutput(ui, output, out);
@@ -80,13 +83,13 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   NewDataFile fresh;
   if (!BeginNewDataFile(ui, fresh, data)) return false;
   const std::string word = Sjis("出力中");
-  JobProgress progress;
+  StartLongWork(ui.console);
   RecordScan scan;
   std::string_view record;
   int64_t kept = 0, notShown = 0;
   bool stopped = false;
-  while (!(stopped = EscWaiting(ui)) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(progress);
+  while (!(stopped = EscPressed(ui.console)) && NextRecord(ui, data, scan, record)) {
+    const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (draw) {
@@ -121,7 +124,8 @@ void EraseAllRecords(Ui& ui, const CardDef& current, CardData& data) {
   RebuildSetIndexes(ui, ui.env.currentCard, current, data);
 }
 
-void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output, int& showDeleted) {
+void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, OutputState& output,
+                  int& showDeleted) {
   for (;;) {
     DrawWindow(ui, 16, 10, 22, 40, 1, 0, 6, 0, Sjis("拡張メニュー"));
     SetColour(ui, 7);
@@ -138,7 +142,7 @@ void ExtendedMenu(Ui& ui, CardDef& current, CardData& data, OutputState& output,
     }
     if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
     switch (n) {
-      case 1: BulkOutput(ui, output, current, data); break;
+      case 1: BulkOutput(ui, catalogue, output, current, data); break;
       case 2: PurgeDeletedRecords(ui, current, data); break;
       case 3: AskErase(ui, current, data); break;
       case 4: {

@@ -42,7 +42,11 @@ void WriteReference(Ui& ui, Catalogue& catalogue, const CardData& data, LabelFor
   std::string name;
   if (!AskName(ui, "書式出力ファィル名", name)) return;
   // The record goes over the first bytes of the file: never over a file the system lives on.
-  if (IsOwnFile(ui, catalogue, data, name)) return Refuse(ui);
+  if (IsOwnFile(ui, catalogue, data, name)) {
+    SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), name);
+    ui.lastKey = "ERR";
+    return;
+  }
   LabelFormatState& s = labelFormat;
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);

@@ -1,12 +1,14 @@
 #include "output/list_output.h"
 
-#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/labels.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "store/environment_table.h"
+#include "store/files_in_use.h"
+#include "store/own_files.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -90,24 +92,43 @@ void PlaceOnLabel(Ui& ui, OutputState& output, const CardDef& current, const Car
   }
 }
 
+// A list file or printer's file that is a card's data (an old catalogue may name CTBL2.TXT
+// or TOMOSU.PRN as one) or a file the system lives on would take the lines as records: the
+// user is told, and nothing goes out in this output.
+bool MayAppendTo(Ui& ui, Catalogue& catalogue, const CardData& data, ListOutput& out, const std::string& file) {
+  if (file.empty() || !IsOwnFile(ui, catalogue, data, file)) return true;
+  // The error flag too, so that a job run from the command line fails.
+  HandleError(ui, kAccessError);
+  SayFileIsTaken(ui, 24, 2, Colour(ui, kCommentTitle), file);
+  out.refused = true;
+  out.told = true;
+  return false;
+}
+
 }  // namespace
 
 std::string ListFileName(int card) { return "CTBL" + std::to_string(card) + ".TXT"; }
 
-void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data,
+void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardDef& current, const CardData& data,
                   ListOutput& out) {
   const int mode = ui.env.listMode;
+  if (mode < 1 || mode > 7 || out.refused) return;
+  if (mode == 7 || ToPrinter(mode)) {
+    if (!out.checked && !MayAppendTo(ui, catalogue, data, out, PrinterFileName())) return;
+    out.checked = true;
+  }
   if (mode == 7) {
     PlaceOnLabel(ui, output, current, data);
     return;
   }
-  if (mode < 1 || mode > 6) return;
   if (ToPrinter(mode)) {
     output.printerUsed = true;
   } else if (!FileIsOpen(out.file)) {
+    const std::string name = ListFileName(ui.env.currentCard);
+    if (!MayAppendTo(ui, catalogue, data, out, name)) return;
     ClearErrorFlag(ui);
     // A list file that cannot be opened (a folder of that name, no access) takes nothing.
-    if (!Succeeded(ui, FileOpen(out.file, ListFileName(ui.env.currentCard), OpenMode::Append))) {
+    if (!Succeeded(ui, FileOpen(out.file, name, OpenMode::Append))) {
       out.refused = true;
       return;
     }
@@ -137,7 +158,7 @@ void EndListOutput(Ui& ui, OutputState& output, ListOutput& out) {
   FlushListFile(ui, out);
   FileClose(out.file);
   // Nothing went to the list file: the user hears it, once, rather than nothing at all.
-  if (out.refused) BeepUi(ui);
+  if (out.refused && !out.told) BeepUi(ui);
   // What was printed is on its way when the output ends, not only when the printout does:
   // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
   HandlePrinterError(ui, PrinterFlush(output.printer));
@@ -145,9 +166,9 @@ void EndListOutput(Ui& ui, OutputState& output, ListOutput& out) {
 
 void HandlePrinterError(Ui& ui, int code) { HandleError(ui, code == kOk ? kOk : kPrinterTimeout); }
 
-void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data) {
+void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardDef& current, const CardData& data) {
   ListOutput out;
-  RecordOutput(ui, output, current, data, out);
+  RecordOutput(ui, catalogue, output, current, data, out);
   EndListOutput(ui, output, out);
 }
 

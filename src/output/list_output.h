@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "state/output_state.h"
+#include "output/output_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
@@ -20,12 +20,17 @@ struct ListOutput {
   std::string pending;  // list file lines not yet written
   std::string line;     // the line being built
   std::string packed;   // the packed line of modes 3 and 6
-  bool refused = false;  // the list file could not be opened
+  bool refused = false;  // nothing goes out: the list file cannot be opened, or the target
+                         // is a file the system lives on
+  bool told = false;     // the user has been told why
+  bool checked = false;  // the printer's file was found to be none of the system's
 };
 
 // Puts out the record in the record buffer of the current card in the list mode.
-void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data);
-void RecordOutput(Ui& ui, OutputState& output, const CardDef& current, const CardData& data, ListOutput& out);
+// The catalogue tells which files are the cards' data, never a target.
+void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardDef& current, const CardData& data);
+void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardDef& current, const CardData& data,
+                  ListOutput& out);
 // Writes what is pending and closes the list file.
 void EndListOutput(Ui& ui, OutputState& output, ListOutput& out);
 

@@ -14,13 +14,12 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/hand_over.h"
 #include "platform/key_table.h"
 #include "platform/sjis.h"
 #include "platform/terminal.h"
 
 namespace {
-
-constexpr const char* kLockVariable = "TOMOSU_LOCK_FD";
 
 // Signals that would end the program at once, leaving the terminal raw: they are read
 // through the signal descriptor instead, and the program ends after restoring it.
@@ -209,6 +208,7 @@ bool ConsoleOpen(Console& c, const ConsoleOptions& options, std::string& error) 
   } else {
     c.keys.kind = KeySourceKind::Terminal;
   }
+  SetPace(c.pace, false);
   // A write past a file-size limit or into a pipe whose reader has gone fails with an
   // error that the error handler reports, instead of killing the program unseen.
   signal(SIGXFSZ, SIG_IGN);
@@ -227,6 +227,7 @@ void ConsoleOpenTest(Console& c, std::vector<std::string> keys) {
   c.keys.kind = KeySourceKind::Test;
   c.keys.keys = std::move(keys);
   c.keys.next = 0;
+  SetPace(c.pace, true);
 }
 
 void ConsoleOpenJob(Console& c, std::string file) {
@@ -234,6 +235,7 @@ void ConsoleOpenJob(Console& c, std::string file) {
   c.keys.keys.clear();
   c.keys.next = 0;
   c.jobFile = std::move(file);
+  SetPace(c.pace, false);
 }
 
 void ConsoleClose(Console& c) {
@@ -341,27 +343,25 @@ std::string AwaitKey(Console& c) {
   }
 }
 
-std::string PollKey(Console& c) {
-  if (c.keys.kind == KeySourceKind::Test) {
-    if (c.keys.waiting.empty()) return {};
-    std::string k = c.keys.waiting.front();
-    c.keys.waiting.pop_front();
-    return k;
-  }
-  // Looking at the clock is cheap, but not free; long work calls this once per record.
-  if ((++c.pollCount & 255) != 0) return {};
-  int64_t now = MonotonicNs();
-  if (now - c.lastLookNs < 4000000) return {};
-  c.lastLookNs = now;
-  if (now - c.lastFlushNs >= 33000000) ConsoleFlush(c);
+bool TakeWaitingKey(Console& c, std::string& raw) {
+  raw.clear();
   if (c.signalFd >= 0) {
     pollfd p{c.signalFd, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) TakeSignal(c);
   }
-  if (c.keys.kind != KeySourceKind::Terminal) return {};
-  std::string raw;
-  if (TerminalReadKey(c.terminal, raw)) return raw;
-  return {};
+  switch (c.keys.kind) {
+    case KeySourceKind::Terminal:
+      return TerminalReadKey(c.terminal, raw);
+    case KeySourceKind::Test:
+      if (c.keys.waiting.empty()) return false;
+      raw = std::move(c.keys.waiting.front());
+      c.keys.waiting.pop_front();
+      return true;
+    case KeySourceKind::Script:
+    case KeySourceKind::Job:
+      break;
+  }
+  return false;
 }
 
 void Beep(Console& c) {
@@ -386,7 +386,7 @@ void ConsoleHandOver(Console& c) {
     // The descriptor stays open across the exec, and with it the lock.
     int flags = fcntl(c.lockFd, F_GETFD);
     if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags & ~FD_CLOEXEC);
-    setenv(kLockVariable, std::to_string(c.lockFd).c_str(), 1);
+    setenv(kLockFdVariable, std::to_string(c.lockFd).c_str(), 1);
   }
 }
 
@@ -394,7 +394,7 @@ void ConsoleTakeBack(Console& c) {
   if (c.lockFd >= 0) {
     int flags = fcntl(c.lockFd, F_GETFD);
     if (flags >= 0) fcntl(c.lockFd, F_SETFD, flags | FD_CLOEXEC);
-    unsetenv(kLockVariable);
+    unsetenv(kLockFdVariable);
   }
   if (c.terminal) {
     TerminalTakeBack(c.terminal);
@@ -411,10 +411,10 @@ void ConsoleAfterCommand(Console& c) {
 }
 
 int InheritedLockFd(const std::string& name) {
-  const char* value = std::getenv(kLockVariable);
+  const char* value = std::getenv(kLockFdVariable);
   if (!value) return -1;
   std::string text = value;
-  unsetenv(kLockVariable);  // never handed further by accident (a co-process)
+  unsetenv(kLockFdVariable);  // never handed further by accident (a co-process)
   char* end = nullptr;
   long fd = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || fd < 3 || fd > 1 << 20) return -1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pace.h"
 #include "platform/screen.h"
 
 struct Terminal;  // the ncurses presenter and keyboard (terminal.cpp)
@@ -24,7 +25,7 @@ struct KeySource {
   std::vector<std::string> keys;  // raw keys of a key file or a test, in order
   size_t next = 0;                // the next unread one
   std::string path;               // the key file, handed on to the next program
-  // Test keyboard only: keys that a look for a waiting key during long work finds (ESC
+  // Test keyboard only: the keys that the looks of long work find, one per real look (ESC
   // stopping a scan). Key files never feed those looks.
   std::deque<std::string> waiting;
 };
@@ -41,8 +42,7 @@ struct Console {
   KeySource keys;
   int signalFd = -1;             // SIGTERM, SIGHUP, SIGWINCH arrive here
   int64_t lastFlushNs = 0;
-  int64_t lastLookNs = 0;
-  unsigned pollCount = 0;
+  Pace pace;                     // of the long work running (platform/pace.h)
   int beeps = 0;                 // how often the program beeped (tests read it)
   bool redraw = false;           // the next flush draws every cell (Ctrl+L)
   std::string jobFile;           // a command-line job: the file its messages name
@@ -91,10 +91,10 @@ void ConsoleClose(Console& c);
 // or the two bytes of a double-byte character. The screen is shown first. When a key file
 // runs out the program ends with status 3.
 std::string AwaitKey(Console& c);
-// Looks for a waiting key without waiting ("" when none). Long work calls it once per
-// record: it looks at the real input only every few milliseconds and shows the screen at
-// most about 30 times a second.
-std::string PollKey(Console& c);
+// Takes one waiting key without waiting, and the signals that have arrived: from the
+// terminal what it has delivered, from the test keyboard the next of its waiting keys; a
+// key file has none. False when there is none. Long work reads it through its pace.
+bool TakeWaitingKey(Console& c, std::string& raw);
 
 void Beep(Console& c);
 // Shows the model now (long work with a visible step, e.g. progress).

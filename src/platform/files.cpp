@@ -427,6 +427,19 @@ void RemoveDeadTemporaries(std::string_view directory) {
   }
 }
 
+std::vector<std::string> DirectoryNames(std::string_view directory) {
+  std::vector<std::string> names;
+  const std::string dir = directory.empty() ? std::string(".") : OsName(directory);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
 bool NameStaysInside(std::string_view name) {
   // Components as the operating system sees them: the old separator 0x5C counts too, but
   // not as the trail byte of a double-byte character.

@@ -107,6 +107,10 @@ void SyncDirectoryOf(std::string_view name);
 // killed before their rename. Call it only while holding the directory's lock.
 void RemoveDeadTemporaries(std::string_view directory);
 
+// The names of the entries of a directory (operating-system text, "." and ".." left out);
+// none when it cannot be read.
+std::vector<std::string> DirectoryNames(std::string_view directory);
+
 // Whether a name stays inside the current directory: not absolute and without a ".."
 // component (subfolders are fine).
 bool NameStaysInside(std::string_view name);

@@ -293,3 +293,11 @@ int PrinterClose(Printer& p) {
   }
   return rc;
 }
+
+std::string PrinterFile() {
+  Printer p;
+  Resolve(p);
+  // "|command", and "pdf|command" for a document handed to a command.
+  if (IsCommand(p) || p.target.starts_with(kPdfCommand)) return "";
+  return p.target;
+}

@@ -38,3 +38,7 @@ int PrinterWriteLine(Printer& p, std::string_view bytes);  // bytes + CR LF
 int PrinterFormFeed(Printer& p);                           // form feed; ends the job
 int PrinterFlush(Printer& p);                              // hands over what is gathered
 int PrinterClose(Printer& p);                              // ends an open job
+
+// The file that printed bytes go to as the setting says (TOMOSU.PRN when unset), as the
+// operating system names it; empty when they go to a command.
+std::string PrinterFile();

@@ -1,6 +1,8 @@
 // The terminal side of the console: the presenter (the screen model as cells of the
 // terminal, through the terminal description) and the keyboard (the bytes the terminal
 // sends, as raw keys of the key table). Only console.cpp and programs.cpp call these.
+// They live in terminal_modes.cpp, terminal_present.cpp, terminal_input.cpp and
+// terminal_hand_over.cpp (see terminal_state.h).
 #pragma once
 #include <string>
 
@@ -36,8 +38,9 @@ void TerminalResume(Terminal* t);
 // Shows a line and waits for one key on a suspended terminal (after a command's output),
 // without echo.
 void TerminalWaitAnyKey(Terminal* t, const std::string& line);
-// The hand-over: the terminal keeps the picture (no switch back to the shell's screen) while
-// the next program starts in this one's place, which then redraws it once. The next
-// program learns so through the environment. TerminalTakeBack when the exec failed.
+// The hand-over (hand_over.h): the terminal keeps the picture (no switch back to the
+// shell's screen) while the next program starts in this one's place, which then redraws it
+// once. The next program learns so through the environment. TerminalTakeBack when the exec
+// failed.
 void TerminalHandOver(Terminal* t);
 void TerminalTakeBack(Terminal* t);

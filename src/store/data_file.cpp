@@ -165,9 +165,10 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
     HandleError(ui, kIllegalFunctionCall);
     return false;
   }
-  // A catalogue from elsewhere may name the catalogue itself, the table or a file outside
-  // the directory: records appended there would destroy it.
-  if (!OwnFileNameAllowed(card.dataFile)) {
+  // A catalogue from elsewhere may name the catalogue itself, the table, a list file or a
+  // file outside the directory: records appended there would destroy it, or the next list
+  // output or printout would land in the records.
+  if (!MayBeDataFile(card.dataFile)) {
     HandleError(ui, kBadFileName);
     return false;
   }

@@ -5,12 +5,11 @@
 #include <string_view>
 
 #include "store/match.h"
-#include "toolkit/scan_looks.h"
+#include "platform/pace.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
-#include "toolkit/keys.h"
 
 namespace {
 
@@ -67,14 +66,14 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
   int64_t position = 1;
   int64_t block = 1;
   PrintAt(ui, 24, 1, Sjis("索引編成中:") + NumberText(field), true);
+  StartLongWork(ui.console);
   bool complete = false;
   for (;;) {
     BlankBlock(buffer);
     size_t slot = 0;
     int count = 1;
     for (;;) {
-      std::string key = PollKey(ui.console);
-      if (key == rawkey::kEsc) break;
+      if (EscPressed(ui.console)) break;
       if (position > data.length) {
         complete = true;
         break;
@@ -119,8 +118,7 @@ bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const s
   if (block < 1) block = 1;
   if (blockBuffer.size() < static_cast<size_t>(kIndexBlock)) blockBuffer.resize(kIndexBlock, ' ');
   for (bool between = false; block <= blocks; between = true) {
-    uint64_t at = 0;
-    if (between && EscAmongLooks(ui.console, 1, at)) {
+    if (between && EscPressed(ui.console)) {
       if (stopped) *stopped = true;
       return false;
     }

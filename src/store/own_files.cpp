@@ -1,15 +1,63 @@
 #include "store/own_files.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/sjis.h"
 
 namespace {
 
-constexpr std::string_view kSystemFiles[] = {"TOMOSU.FMR", "TOMOSU.TBL", "TOMOSU.HLP", "TOMOSU.SFM", "HOMURA.TMP"};
+// Where the system writes a name: in the card directory only, or beside a data file, which
+// may lie in a subfolder.
+enum Where { kCardDirectory, kAnyFolder };
+
+struct WrittenName {
+  std::string_view pattern;  // letters in any case; '#' one or more digits, '*' any bytes
+  Where where;
+  bool livesOn;  // read back by the system, so never the target of an export either
+};
+
+constexpr WrittenName kWrittenNames[] = {
+    {"TOMOSU.FMR", kCardDirectory, true},    // the card catalogue
+    {"TOMOSU.TBL", kCardDirectory, true},    // the environment table
+    {"TOMOSU.HLP", kCardDirectory, true},    // the help file
+    {"TOMOSU.SFM", kCardDirectory, true},    // the label formats
+    {"IX#X#.INX", kCardDirectory, true},     // index files, by card and field
+    {"*.DEL", kAnyFolder, true},             // side files: first bytes of deleted records
+    {"HOMURA.TMP", kAnyFolder, true},        // the new data file of a purge or an import
+    {"*.CNV", kAnyFolder, true},             // the new data file of a design conversion
+    {"*.TMP-#", kAnyFolder, true},           // a file being replaced whole, by process
+    {"CTBL#.TXT", kCardDirectory, false},    // list output
+    {"CTBL#.CSV", kCardDirectory, false},    // CSV export
+    {"CTBL#.FMT", kCardDirectory, false},    // design export
+    {"TOMOSU.PRN", kCardDirectory, false},   // the printer's file when no setting names one
+    {"SYOSHIKI.SAV", kCardDirectory, false}, // the label reference file
+};
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The patterns are ASCII and their letters follow '.', a digit or the start, none of which
+// is the trail byte of a double-byte character; so bytes compare one by one, and a
+// double-byte character is only ever matched whole by '*'.
+bool Matches(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  switch (pattern[0]) {
+    case '*':
+      for (size_t skip = 0; skip <= name.size(); ++skip)
+        if (Matches(pattern.substr(1), name.substr(skip))) return true;
+      return false;
+    case '#': {
+      size_t n = 0;
+      while (n < name.size() && IsDigit(name[n])) ++n;
+      return n > 0 && Matches(pattern.substr(1), name.substr(n));
+    }
+    default:
+      return !name.empty() && Upper(name[0]) == pattern[0] && Matches(pattern.substr(1), name.substr(1));
+  }
+}
 
 // The name as one path: the old separator 0x5C as '/', "./" in front dropped. Double-byte
 // characters stay whole (their trail byte may be 0x5C or a letter).
@@ -37,38 +85,75 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+struct Path {
+  std::string folder;  // empty: the card directory
+  std::string base;
+};
+
+Path Split(std::string_view name) {
+  const std::string n = Normalised(name);
+  const size_t slash = n.rfind('/');
+  if (slash == std::string::npos) return {"", n};
+  return {n.substr(0, slash), n.substr(slash + 1)};
 }
 
-// "IX" card "X" field ".INX", in the card directory.
-bool IsIndexName(std::string_view n) {
-  if (n.size() < 9 || Upper(n[0]) != 'I' || Upper(n[1]) != 'X' || !EqualNoCase(n.substr(n.size() - 4), ".INX"))
-    return false;
-  std::string_view middle = n.substr(2, n.size() - 6);
-  size_t x = 0;
-  while (x < middle.size() && middle[x] >= '0' && middle[x] <= '9') ++x;
-  return x > 0 && x + 1 < middle.size() && Upper(middle[x]) == 'X' && AllDigits(middle.substr(x + 1));
+bool Listed(const Path& p, bool livesOnOnly) {
+  for (const WrittenName& w : kWrittenNames) {
+    if (livesOnOnly && !w.livesOn) continue;
+    if (w.where == kCardDirectory && !p.folder.empty()) continue;
+    if (Matches(w.pattern, p.base)) return true;
+  }
+  return false;
+}
+
+// An existing name that is another name of a listed file: a link, or the same file through
+// another folder. The card directory holds the listed names; the name's own folder the
+// side files and new data files beside a data file.
+bool LinkToListed(std::string_view name, const Path& p, bool livesOnOnly) {
+  if (!FileExists(name)) return false;
+  std::vector<std::string> folders{"."};
+  if (!p.folder.empty()) folders.push_back(p.folder);
+  for (size_t k = 0; k < folders.size(); ++k) {
+    const bool cardDirectory = k == 0;
+    for (const std::string& entry : DirectoryNames(folders[k])) {
+      bool candidate = false;
+      for (const WrittenName& w : kWrittenNames) {
+        if (livesOnOnly && !w.livesOn) continue;
+        if (w.where == kCardDirectory && !cardDirectory) continue;
+        candidate = candidate || Matches(w.pattern, entry);
+      }
+      if (!candidate) continue;
+      std::string sjis;
+      const std::string listed = Utf8ToSjis(entry, sjis) ? sjis : entry;
+      if (SameFile(name, cardDirectory ? listed : p.folder + "/" + listed)) return true;
+    }
+  }
+  return false;
+}
+
+bool Written(std::string_view name, bool livesOnOnly) {
+  if (Normalised(name).empty()) return false;
+  const Path p = Split(name);
+  if (Listed(p, livesOnOnly) || LinkToListed(name, p, livesOnOnly)) return true;
+  if (livesOnOnly) return false;
+  return SameFileOrName(name, PrinterFileName());
 }
 
 }  // namespace
+
+std::string PrinterFileName() {
+  const std::string file = PrinterFile();
+  std::string sjis;
+  return Utf8ToSjis(file, sjis) ? sjis : file;
+}
 
 bool SameFileOrName(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
   return EqualNoCase(Normalised(a), Normalised(b)) || SameFile(a, b);
 }
 
-bool IsSystemFile(std::string_view name) {
-  const std::string n = Normalised(name);
-  // The side file of any data file, whichever card it belongs to.
-  if (n.size() >= 4 && EqualNoCase(std::string_view(n).substr(n.size() - 4), ".DEL")) return true;
-  if (IsIndexName(n)) return true;
-  for (std::string_view own : kSystemFiles)
-    if (SameFileOrName(n, own)) return true;
-  return false;
-}
+bool IsSystemFile(std::string_view name) { return Written(name, true); }
 
-bool OwnFileNameAllowed(std::string_view name) { return NameStaysInside(name) && !IsSystemFile(name); }
+bool IsWrittenName(std::string_view name) { return Written(name, false); }
+
+bool MayBeDataFile(std::string_view name) { return NameStaysInside(name) && !IsWrittenName(name); }

@@ -112,7 +112,7 @@ void SettleConversions(Ui& ui, Catalogue& cat) {
     // A journal is only followed for the card and data file it names together with the
     // catalogue: anything else is not this directory's conversion.
     if (ParseConversionJournal(text, p) && StoredCard(ui, cat, p.card, stored) &&
-        Trim(stored.dataFile) == p.dataFile && OwnFileNameAllowed(p.dataFile) && FinishConversion(ui, cat, p)) {
+        Trim(stored.dataFile) == p.dataFile && MayBeDataFile(p.dataFile) && FinishConversion(ui, cat, p)) {
       CardDef card;
       std::string name;
       RecordToCard(p.image, card, name);
@@ -130,7 +130,7 @@ void SettleConversions(Ui& ui, Catalogue& cat) {
     CardDef card;
     if (!StoredCard(ui, cat, n, card)) continue;
     const std::string dataFile = Trim(card.dataFile);
-    if (dataFile.empty() || !OwnFileNameAllowed(dataFile)) continue;
+    if (dataFile.empty() || !MayBeDataFile(dataFile)) continue;
     const std::string converted = ConvertedFileName(dataFile);
     if (FileExists(converted) && !FileExists(kConversionJournal)) FileDelete(converted);
   }

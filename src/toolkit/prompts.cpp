@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 
@@ -98,4 +99,12 @@ int32_t NumberPrompt(Ui& ui, int row, int col, int defaultValue, int max, int ti
   int32_t n = NumberField(ui, row, col + w, defaultValue, max, c.cursor, c.erase);
   CloseBox(ui, row, col, max, title);
   return n;
+}
+
+void SayFileIsTaken(Ui& ui, int row, int col, int titleColour, const std::string& file) {
+  // A command-line job has no one to answer: its caller reports the failure.
+  if (ui.console.keys.kind == KeySourceKind::Job) return;
+  BeepUi(ui);
+  // A long path is cut so that the box stays on the screen.
+  TextPrompt(ui, row, col, "", 0, titleColour, CutToBytes(file, 34) + Sjis(" はカードのデータかシステムのファイルです"));
 }

@@ -8,7 +8,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -38,10 +38,10 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;
   StartKeyTable(keys, card.field[field].length, slots);
-  Pace pace;
+  StartLongWork(ui.console);
   for (int64_t k = 1; k <= slots; ++k) {
-    if (PollKey(ui.console) == rawkey::kEsc) break;
-    if (PaceDue(pace)) PrintAt(ui, 24, 2, NumberText(k));
+    if (EscPressed(ui.console)) break;
+    if (ProgressDue(ui.console)) PrintAt(ui, 24, 2, NumberText(k));
     ReadRecord(ui, data, (k - 1) * length + 1);
     // A deleted record is keyed by its own text, as it was before the deletion.
     const bool deleted = IsDeleted(data);
@@ -65,7 +65,7 @@ int64_t MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, C
   const int64_t perPiece = static_cast<int64_t>(std::max<size_t>(1, kTargetPiece / length));
   std::string piece(static_cast<size_t>(perPiece) * length, ' ');
   std::vector<int64_t> revived;  // deleted target records made live
-  Pace pace;
+  StartLongWork(ui.console);
   int64_t replaced = 0;
   bool stopped = false, shownLast = true;
   for (int64_t first = 1; first <= slots && !stopped;) {
@@ -78,12 +78,12 @@ int64_t MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, C
     int64_t done = 0;
     bool changed = false;
     for (; done < count; ++done) {
-      if (PollKey(ui.console) == rawkey::kEsc) {
+      if (EscPressed(ui.console)) {
         stopped = true;
         break;
       }
       const int64_t record = first + done;
-      const bool show = PaceDue(pace);
+      const bool show = ProgressDue(ui.console);
       if (show) ShowCount(ui, record, slots);
       char* at = piece.data() + static_cast<size_t>(done) * length;
       std::string_view keyed(at, length);
@@ -138,12 +138,12 @@ int64_t AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data
   const std::string_view built(target.previous.data(), length);
   RecordAppender out;
   StartAppending(out, target);
-  Pace pace;
+  StartLongWork(ui.console);
   int64_t appended = 0;
   bool shownLast = true;
   for (int64_t i = 1; i <= slots; ++i) {
     // ESC stops here too: the records appended so far stay.
-    if (PollKey(ui.console) == rawkey::kEsc) break;
+    if (EscPressed(ui.console)) break;
     if (matched[static_cast<size_t>(i)] != 0) continue;
     ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
     if (IsDeleted(source)) continue;
@@ -151,7 +151,7 @@ int64_t AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data
     if (built.find_first_not_of(' ') == std::string_view::npos) continue;
     if (!AppendRecord(ui, target, out, built)) break;
     ++appended;
-    shownLast = PaceDue(pace);
+    shownLast = ProgressDue(ui.console);
     if (shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
   }
   FinishAppending(ui, target, out);

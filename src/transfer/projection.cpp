@@ -8,7 +8,7 @@
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
+#include "platform/pace.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -84,7 +84,7 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
   std::string built(static_cast<size_t>(batch) * size, ' ');
   std::vector<uint8_t> state(static_cast<size_t>(batch));
   std::vector<Pick> picks;
-  Pace pace;
+  StartLongWork(ui.console);
   int64_t written = 0, done = 0, read = 0;
   bool stopped = false, failed = false;
   for (int64_t first = 0; first < count && !stopped && !failed; first += batch) {
@@ -98,12 +98,12 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
     }
     if (sorted) std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.slot < b.slot; });
     for (const Pick& pick : picks) {
-      if (PollKey(ui.console) == rawkey::kEsc) {
+      if (EscPressed(ui.console)) {
         stopped = true;
         break;
       }
       ++read;
-      if (PaceDue(pace)) ShowCount(ui, read, count);
+      if (ProgressDue(ui.console)) ShowCount(ui, read, count);
       ReadSlot(ui, source, reader, pick.slot);
       uint8_t& s = state[static_cast<size_t>(pick.place)];
       s = kSkipped;

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 
@@ -90,9 +91,10 @@ void ReadSortKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
   const int64_t length = data.recordLength;
   const int64_t slots = length > 0 ? data.length / length : 0;
   StartKeyTable(keys, card.field[field].length, slots);
+  StartLongWork(ui.console);
   std::string work;
   for (int64_t slot = 1; slot <= slots; ++slot) {
-    if (PollKey(ui.console) == rawkey::kEsc) break;
+    if (EscPressed(ui.console)) break;
     ReadRecord(ui, data, (slot - 1) * length + 1);
     AddKey(keys, SortKey(card, data.record, field, work));
   }
@@ -112,13 +114,14 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
     e.length = static_cast<int64_t>(key.size());
   }
   Blank(ui, 24, 1, 75);
+  StartLongWork(ui.console);
   const int wrong = direction == 1 ? -1 : 1;  // the result of Compare that exchanges
   int64_t pass = 1, gap = n, comparisons = 0, savedGap = 0;
   bool stopped = false;
   // The passes go on until one at gap 1 exchanges nothing: a limit on their number could
   // leave the order unsorted.
   for (;;) {
-    if (stopped || PollKey(ui.console) == rawkey::kEsc) break;
+    if (stopped || EscPressed(ui.console)) break;
     gap = NextGap(gap);
     Entry<W>* e = order.data();
     if (gap == 1 && savedGap == 0) {
@@ -134,7 +137,7 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
         int64_t j = i;
         for (; j > 0; --j) {
           const bool move = Compare(e[j - 1], x, keys) == wrong;
-          if (++steps % kComparisonsPerLook == 0 && PollKey(ui.console) == rawkey::kEsc) stopped = true;
+          if (++steps % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
           if (!move) break;
           e[j] = e[j - 1];
         }
@@ -152,7 +155,7 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
         std::swap(e[i], e[i + gap]);
         exchanged = true;
       }
-      if (++comparisons % kComparisonsPerLook == 0 && PollKey(ui.console) == rawkey::kEsc) stopped = true;
+      if (++comparisons % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
     }
     if (!exchanged) {
       if (gap == 1) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/tomosu_state.h"
 #include "store/index_file.h"
 #include "store/own_files.h"
 #include "errors/errors.h"
@@ -131,15 +130,6 @@ bool FinishAppending(Ui& ui, CardData& data, RecordAppender& out) {
 bool AppendRecord(Ui& ui, CardData& data, RecordAppender& out, std::string_view record) {
   out.pending.append(record);
   return out.pending.size() < kAppendPiece || FinishAppending(ui, data, out);
-}
-
-bool PaceDue(Pace& pace) {
-  // The clock is read on every 64th call only: long work calls this once per record.
-  if ((pace.calls++ & 63) != 0) return false;
-  const int64_t now = MonotonicNs();
-  if (now - pace.lastNs < 33000000) return false;
-  pace.lastNs = now;
-  return true;
 }
 
 void ShowCount(Ui& ui, int64_t k, int64_t n) { PrintAt(ui, 24, 2, NumberText(k) + "/" + NumberText(n)); }

@@ -59,13 +59,6 @@ void StartAppending(RecordAppender& out, const CardData& data);
 bool AppendRecord(Ui& ui, CardData& data, RecordAppender& out, std::string_view record);
 bool FinishAppending(Ui& ui, CardData& data, RecordAppender& out);
 
-// Progress of a long copy: what is shown per record (the count on row 24, the record in
-// the card window) is drawn at most about 30 times a second, and always at the end.
-struct Pace {
-  int64_t lastNs = 0;
-  unsigned calls = 0;
-};
-bool PaceDue(Pace& pace);
 // "k/n" at row 24, column 2, as the numbers are written on screen.
 void ShowCount(Ui& ui, int64_t k, int64_t n);
 

@@ -2,8 +2,8 @@
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
 # purge deleted ones, import a CSV file (after the records, and over them with Y), save a
-# design, change a setting and build indexes. After each kill build/bin/crash_check
-# reads every file back and checks that no record seen before is gone; then a program is
+# design, convert a card's records to a new design, change a setting and build indexes.
+# After each kill build/bin/crash_check reads every file back and checks that no record seen before is gone; then a program is
 # started and ended normally, and the directory must be settled (no temporary file left,
 # every card's name in the table).
 #   tests/crash/run.sh [SECONDS] [SEED]      (default 120 seconds)
@@ -65,7 +65,8 @@ keys_purge() {
 }
 keys_import() {
   local i
-  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
+  # One column per value: 著者 has two.
+  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
   printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
 }
 keys_replace() {
@@ -78,6 +79,16 @@ keys_design() {
   for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
   printf '%s{ESC}{RET}' "$s"
 }
+keys_convert() {
+  # 出版年 of card 1 (field 3) between 4 and 6 bytes: every record moves its later fields.
+  # Its length is read back from the catalogue (field 3's length at byte 708), so that each
+  # run really changes the layout, whatever the last run that was killed left.
+  local now
+  now=$(dd if=TOMOSU.FMR bs=1 skip=708 count=2 2>/dev/null | tr -d ' ')
+  local want=6
+  [ "$now" = 6 ] && want=4
+  printf '1{F1}{RET}{RET}{↓}{↓}{RET}{RET}{DEL}{DEL}%s{RET}{RET}{F1}{RET}{RET}{RET}Y{ESC}{RET}' "$want"
+}
 keys_settings() {
   local s='' i
   for ((i = 0; i < 20; i++)); do s+="{F2}2$((i % 2))"; done
@@ -88,7 +99,7 @@ keys_index() {
   for ((i = 0; i < 30; i++)); do s+="{F5}$((i % 3 + 1))1{RET}"; done
   printf '%s{ESC}{ESC}{RET}' "$s"
 }
-workloads=(register modify delete purge import replace design settings index)
+workloads=(register modify delete purge import replace design convert settings index)
 # CRASH_WORKLOADS="import replace" kills only during those.
 if [ -n "${CRASH_WORKLOADS:-}" ]; then read -ra workloads <<<"$CRASH_WORKLOADS"; fi
 declare -A took

@@ -12,6 +12,7 @@
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
+#include "platform/sjis.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 
@@ -311,7 +312,7 @@ TEST(ExportDesign, WritesExactlyTheStoredRecordImage) {
 TEST(ExportDesign, NeverOverTheCatalogueOrTheTable) {
   for (const char* name : {"TOMOSU.FMR", "tomosu.tbl"}) {
     TempDir dir;
-    auto d = SampleDesigner(std::string("{F3}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}") + name + "{RETURN}{ESC}{ESC}");
+    auto d = SampleDesigner(std::string("{F3}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}") + name + "{RETURN}x{ESC}{ESC}");
     std::string catalogue = ReadBytes("TOMOSU.FMR"), table = ReadBytes("TOMOSU.TBL");
     DesignRun(*d, 1);
     EXPECT_EQ(d->ui.console.beeps, 1) << name;
@@ -352,6 +353,23 @@ TEST(ImportDesign, TakesTheImportedNameDataFileAndFields) {
   EXPECT_EQ(d->def.preserved, "*");
   EXPECT_EQ(U8(d->storedDataFile), "CTBL1.DAT") << "the data file to delete stays card 1's";
   EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue) << "nothing is written until saved";
+}
+
+TEST(ImportDesign, ADataFileNameTheSystemWritesIsNotTakenOver) {
+  // A design from elsewhere on CTBL2.TXT: card 2's list output would go into its records.
+  TempDir dir;
+  auto d = SampleDesigner("{F4}{RETURN}x{ESC}");
+  std::string image = Record(ReadBytes("TOMOSU.FMR"), 2);
+  CardDef def;
+  std::string name;
+  RecordToCard(image, def, name);
+  def.dataFile = "CTBL2.TXT";
+  WriteBytes("CTBL1.FMT", CardToRecord(def, name));
+  DesignRun(*d, 1);
+  EXPECT_EQ(d->ui.console.beeps, 1);
+  EXPECT_EQ(d->ui.console.keys.next, d->ui.console.keys.keys.size());  // the message took its key
+  EXPECT_EQ(U8(d->def.field[2].name), "数量");  // the rest of the design is taken
+  EXPECT_EQ(Trim(d->def.dataFile), "");          // the field offers the default name
 }
 
 TEST(ImportDesign, RefusesFilesThatHoldNoWholeRecord) {

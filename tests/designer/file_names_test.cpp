@@ -49,6 +49,9 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
       "TOMOSU.FMR", "tomosu.tbl", "TOMOSU.HLP", "TOMOSU.SFM", "ix2x3.inx", "IX1X1.INX", "CTBL1.DAT.DEL",
       "ZAIKO/STOCK-2026.DAT",  // card 2's data
       "zaiko\\stock-2026.dat", "ALIAS.DAT", "../X.DAT", "/X.DAT", "ZAIKO/../../X.DAT", "ZAIKO\\..\\X.DAT",
+      // What the system writes out, for any card, and its files in the making.
+      "CTBL2.TXT", "ctbl1.csv", "CTBL3.FMT", "TOMOSU.PRN", "syoshiki.sav", "ZAIKO/HOMURA.TMP", "CTBL1.DAT.CNV",
+      "CTBL1.DAT.tmp-77",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);
@@ -109,7 +112,9 @@ TEST(ExportNames, NeverOverASystemFileOrAnyCardsDataAndTheNameIsAskedAgain) {
     fs::create_directory("cards");
     fs::current_path("cards");
     // RETURN twice: the second prompt offers the refused name again, and is refused again.
-    auto d = Sample("{F3}" + Deletes(9) + name + "{RETURN}{RETURN}{ESC}{ESC}");
+    // A name inside the directory is named in a message that waits for a key.
+    const std::string said = std::string(name).starts_with("..") ? "" : "x";
+    auto d = Sample("{F3}" + Deletes(9) + name + "{RETURN}" + said + "{RETURN}" + said + "{ESC}{ESC}");
     const std::string data = ReadBytes("CTBL1.DAT");
     DesignRun(*d, 1);
     EXPECT_EQ(d->ui.console.beeps, 2);

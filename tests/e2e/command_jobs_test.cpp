@@ -2,7 +2,9 @@
 // no standard input, in a directory of the sample cards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -144,6 +146,8 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       {"tomosu --import 蔵書 DIR.CSV --replace", 1, "tomosu: DIR.CSV: path or file access error\n"},
       {"tomosu --export 蔵書 NO/SUCH/X.CSV", 1, "tomosu: NO/SUCH/X.CSV: file not found\n"},
       {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: path or file access error\n"},
+      {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
+       "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
       {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
       {"tomosu --print 蔵書 --headless", 2, "tomosu: unexpected --headless: a command-line job takes no other argument (see tomosu --help)\n"},
@@ -177,6 +181,55 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
+}
+
+TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
+  // A replacing import and a workbook export killed at moments through their run: the card
+  // holds its old records or all the new ones, the old workbook stays or a whole new one
+  // stands, and the next start clears what the killed run left.
+  std::string csv;
+  constexpr int kRecords = 40000;
+  for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  const std::string old = ReadBytes("CTBL1.DAT");
+  WriteBytes("OLD.xlsx", "the old workbook");
+  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
+  for (int delayUs : {0, 1000, 3000, 8000, 15000, 25000, 60000, 150000, 250000}) {
+    for (const char* file : {"BIG.CSV", "OLD.xlsx"}) {
+      SCOPED_TRACE(std::string(file) + " killed after " + std::to_string(delayUs) + " us");
+      const bool import = std::string(file) == "BIG.CSV";
+      pid_t pid = fork();
+      if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (import) execl(program.c_str(), "tomosu", "--import", "1", file, "--replace", static_cast<char*>(nullptr));
+        else execl(program.c_str(), "tomosu", "--export", "1", file, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      usleep(static_cast<useconds_t>(delayUs));
+      kill(pid, SIGKILL);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0) {
+      }
+      if (import) {
+        const std::string now = ReadBytes("CTBL1.DAT");
+        EXPECT_TRUE(now == old || now.size() == static_cast<size_t>(kRecords) * 82) << now.size();
+        WriteBytes("CTBL1.DAT", old);
+      } else {
+        const std::string now = ReadBytes("OLD.xlsx");
+        EXPECT_TRUE(now == "the old workbook" || now.substr(0, 2) == "PK") << now.substr(0, 16);
+      }
+    }
+  }
+  WriteBytes("keys.txt", "{ESC}{RET}");
+  Outcome r = Shell("tomosu --keys keys.txt --headless >/dev/null");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".tmp-") == std::string::npos && name != "HOMURA.TMP") << name;
+  }
 }
 
 TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {

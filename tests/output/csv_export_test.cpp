@@ -47,10 +47,12 @@ TEST_F(CsvExportTest, NeverWritesOverTheSystemsOwnFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const std::string before = ReadBytes(c.file);
-    Open(kBooks);
+    Open(kBooks, "x");  // a key for the message
     EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, c.typed));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     EXPECT_EQ(ReadBytes(c.file), before);
+    EXPECT_EQ(t->ui.console.beeps, 1);
+    EXPECT_NE(AwaitedRowText(t->ui.console, 24).find("はカードのデータかシステムのファイルです"), std::string::npos);
   }
 }
 

@@ -158,7 +158,7 @@ TEST_F(ExtendedMenuTest, BulkOutputPutsOutEveryLiveRecordInFileOrder) {
   t->ui.env.listMode = 4;
   Open(kBooks, "", {"", rawkey::kEsc});
   t->ui.env.listMode = 4;
-  BulkOutput(t->ui, t->output, t->current, t->data);
+  BulkOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   EXPECT_EQ(ReadBytes("CTBL1.TXT"), Expected("LIST-MODE4.TXT").substr(0, Expected("LIST-MODE4.TXT").find("\r\n" + SJ("書名")) + 2));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "output/label_reference.h"
 #include "support/test_ui.h"
 
@@ -192,7 +192,8 @@ TEST_F(LabelFormatTest, UnusableReferenceFilesAreRefusedWithABeep) {
                {true, "tomosu.fmr"}, {true, "TOMOSU.TBL"}, {true, "ctbl1.dat"}, {true, "IX1X1.INX"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetUi(ui, NameKeys(c.name));
+    // A file the system lives on is named in a message that waits for a key.
+    ResetUi(ui, NameKeys(c.name) + (c.write && std::string(c.name) != "DIR.SAV" ? "x" : ""));
     ui.env.cardName[1] = SJ("蔵書");
     c.write ? WriteReference(t->ui, t->catalogue, t->data, t->output.labelFormat) : ReadReference(t->ui,
                              t->output.labelFormat);

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/errors.h"
 #include "output/card_dir.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/environment_table.h"
 #include "toolkit/draw.h"
 
@@ -55,7 +56,7 @@ TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
   Open(kBooks);
   ReadRecord(t->ui, t->data, 1);
   t->ui.env.listMode = 1;
-  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   const std::string sample = Expected("LIST-MODE4.TXT");
   size_t end = 0;
   for (int k = 0; k < 4; ++k) end = sample.find("\r\n", end) + 2;
@@ -63,7 +64,7 @@ TEST_F(ListOutputTest, APrintedRecordIsInThePrinterFileAtOnce) {
   EXPECT_TRUE(t->output.printerUsed);
   // The user takes the file away to look at it: what is printed next starts a new one.
   std::filesystem::rename("TOMOSU.PRN", "SEEN.PRN");
-  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   FinishPrintout(t->ui, t->output);
   EXPECT_EQ(ReadBytes("TOMOSU.PRN"), sample.substr(0, end) + "\f");
 }
@@ -104,8 +105,8 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
   r.replace(137, 3, "off");
   r.replace(140, 3, "hid");
   r.replace(143, 8, "   7  12");
-  RecordOutput(t->ui, t->output, t->current, t->data);
-  RecordOutput(t->ui, t->output, t->current, t->data);  // the same record twice gives its lines twice
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);  // the same record twice gives its lines twice
   const std::string lines =
       "ABCDEFGHIJ  1:long\r\n"
       "ABCDEFGHIJ   :plain\r\n"
@@ -117,7 +118,7 @@ TEST_F(ListOutputTest, PlainAndNumberedFormsAndWhatIsLeftOut) {
   t->ui.env.currentCard = 8;
   std::filesystem::create_directory("CTBL8.TXT");
   const int beeps = t->ui.console.beeps;
-  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   EXPECT_EQ(t->ui.errorFlag, "ERR");
   EXPECT_EQ(t->ui.console.beeps, beeps + 1);
   EXPECT_TRUE(std::filesystem::is_directory("CTBL8.TXT"));
@@ -139,7 +140,7 @@ TEST_F(ListOutputTest, PackingStartsANewLineBeforeAValueThatWouldPassColumn80) {
   r.replace(0, 1, "a");
   r.replace(80, 5, "bbbbb");
   r.replace(85, 5, "ccccc");
-  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   // An empty line first (the packed line as it stood), then the long value; the short
   // values share a line; the record's last line is its own.
   const std::string first = "a" + std::string(79, ' ');
@@ -147,7 +148,7 @@ TEST_F(ListOutputTest, PackingStartsANewLineBeforeAValueThatWouldPassColumn80) {
   c.field[1].length = 10;
   c.field[1].column = 0;
   t->current = c;
-  RecordOutput(t->ui, t->output, t->current, t->data);
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
   EXPECT_EQ(ReadBytes("CTBL9.TXT"), "\r\n" + first + "\r\nbbbbb ccccc\r\n bbbbb ccccc\r\n");
 }
 
@@ -217,6 +218,82 @@ TEST_F(ListOutputTest, PrinterCommandThatFailsIsThePrinterError) {
   size_t end = 0;
   for (int k = 0; k < 4; ++k) end = sample.find("\r\n", end) + 2;
   EXPECT_EQ(ReadBytes("PIPED.PRN"), sample.substr(0, end) + "\f");
+}
+
+// A catalogue from elsewhere may give a card a data file that the list output or the
+// printer writes: the records would take the lines as records of their own (card 1 on
+// CTBL2.TXT got card 2's printout as its record 2). Such a card is not opened, and no
+// output goes into its records or into a file the system lives on.
+TEST_F(ListOutputTest, NeverIntoACardsRecordsOrTheSystemsFiles) {
+  std::filesystem::create_directory("PRINTS");
+  ASSERT_EQ(symlink("../CTBL1.DAT", "PRINTS/LINK.PRN"), 0);
+  struct Case {
+    const char* card1File;  // card 1's data file, holding its records
+    const char* printer;    // TOMOSU_PRINTER, or unset
+    int mode;               // card 2's list mode
+    const char* refused;    // the file that would have taken the lines
+  } cases[] = {
+      {"CTBL2.TXT", nullptr, 4, "CTBL2.TXT"},      // card 2's list file
+      {"ctbl2.txt", nullptr, 6, "CTBL2.TXT"},      // in another letter case
+      {"TOMOSU.PRN", nullptr, 1, "TOMOSU.PRN"},    // the printer's file
+      {"OUT.LOG", "out.log", 2, "out.log"},        // the file the setting names
+      {"CTBL1.DAT", "TOMOSU.FMR", 3, "TOMOSU.FMR"},  // the catalogue
+      {"CTBL1.DAT", "PRINTS/LINK.PRN", 1, "PRINTS/LINK.PRN"},  // card 1's data, linked
+      {"CTBL1.DAT", "CTBL1.DAT", 7, "CTBL1.DAT"},  // labels too
+  };
+  const std::string books = ReadBytes(kBooksFile), stock = ReadBytes(kStockFile);
+  const std::string fmr = ReadBytes("TOMOSU.FMR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card1File);
+    WriteBytes("TOMOSU.FMR", fmr);
+    std::filesystem::remove(kBooksFile);
+    WriteBytes(c.card1File, books);
+    if (c.printer) setenv("TOMOSU_PRINTER", c.printer, 1);
+    else unsetenv("TOMOSU_PRINTER");
+    t = std::make_unique<Tomosu>();
+    Start("", {});
+    CardDef card;
+    ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, kBooks, card));
+    card.dataFile = c.card1File;
+    ASSERT_TRUE(CatalogueWrite(t->ui, t->catalogue, kBooks, card));
+    if (std::string(c.card1File) != kBooksFile) {
+      // The card itself is refused at open: its records stay as they are.
+      ClearErrorFlag(t->ui);
+      EXPECT_FALSE(OpenDataFile(t->ui, t->data, card));
+    }
+    // Card 2's record 1 and 2 put out in a job, with a key for the message.
+    Open(kStock, "x");
+    t->ui.env.listMode = c.mode;
+    ListOutput out;
+    for (int64_t at : {int64_t{1}, int64_t{1} + kStockLength}) {
+      ReadRecord(t->ui, t->data, at);
+      RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data, out);
+    }
+    EndListOutput(t->ui, t->output, out);
+    FinishPrintout(t->ui, t->output);
+    EXPECT_EQ(ReadBytes(c.card1File), books);
+    EXPECT_EQ(ReadBytes(kStockFile), stock);
+    EXPECT_EQ(ReadBytes("TOMOSU.FMR").size(), fmr.size());
+    EXPECT_FALSE(std::filesystem::exists("CTBL2.TXT") && std::string(c.card1File) != "CTBL2.TXT" &&
+                 std::string(c.card1File) != "ctbl2.txt");
+    EXPECT_EQ(t->ui.console.beeps, 1);  // once for the job, not per record
+    EXPECT_NE(AwaitedRowText(t->ui.console, 24).find(std::string(c.refused) + " はカードのデータかシステムのファイルです"),
+              std::string::npos)
+        << AwaitedRowText(t->ui.console, 24);
+    std::filesystem::remove(c.card1File);
+  }
+  // A card of its own on a list file's name is a card no more: after the catalogue is put
+  // right, card 2 prints into its list file as ever.
+  WriteBytes("TOMOSU.FMR", fmr);
+  WriteBytes(kBooksFile, books);
+  unsetenv("TOMOSU_PRINTER");
+  t = std::make_unique<Tomosu>();
+  Open(kStock);
+  ReadRecord(t->ui, t->data, 1);
+  t->ui.env.listMode = 4;
+  RecordOutput(t->ui, t->catalogue, t->output, t->current, t->data);
+  EXPECT_EQ(t->ui.console.beeps, 0);
+  EXPECT_TRUE(std::filesystem::exists("CTBL2.TXT"));
 }
 
 }  // namespace

@@ -22,71 +22,12 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/programs.h"
+#include "support/pty_run.h"
 #include "support/test_ui.h"
 
 namespace {
 
 const std::string kBin = TOMOSU_BIN_DIR;
-
-// tomosu in the demo directory on a pseudo-terminal of the given size.
-struct PtyRun {
-  int master = -1;
-  pid_t pid = -1;
-  std::string out;
-
-  // frames: TOMOSU_FRAMES ("" leaves it unset: the program measures the terminal).
-  PtyRun(int rows, int cols, const char* term = "xterm", const char* frames = "unicode") {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid == 0) {
-      setenv("TERM", term, 1);
-      setenv("LANG", "C.UTF-8", 1);
-      if (*frames) setenv("TOMOSU_FRAMES", frames, 1);  // no width measurement
-      else unsetenv("TOMOSU_FRAMES");
-      std::string program = kBin + "/tomosu";
-      execl(program.c_str(), "tomosu", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~PtyRun() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) close(master);
-  }
-  // Reads until `text` has come (true) or the time is up.
-  bool ReadUntil(const std::string& text, int ms = 3000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    size_t from = out.size();
-    while (out.find(text, from) == std::string::npos) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      until - std::chrono::steady_clock::now()).count());
-      if (left <= 0) return false;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) return false;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-};
-
-struct DemoDir {
-  TempDir dir;
-  DemoDir() { EXPECT_EQ(std::system((kBin + "/mkdemo . >/dev/null").c_str()), 0); }
-};
 
 TEST(Session, KeysWhileTheTerminalIsTooSmallAreDroppedWithABeep) {
   DemoDir demo;
@@ -257,7 +198,7 @@ TEST(Session, HelpAndVersionTouchNothing) {
     std::system((kBin + "/tomosu --help >help.txt").c_str());
     return ReadBytes("help.txt");
   }();
-  for (const char* part : {"--keys", "--headless", "TOMOSU_PRINTER", "TOMOSU_FRAMES", "Exit status"})
+  for (const char* part : {"--keys", "--headless", "TOMOSU_PRINTER", "TOMOSU_FRAMES", "Exit status", "End = HELP"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
