@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kHelpConditions = 20;
-constexpr int kHelpConstraint = 18;
 constexpr int kMaxConstraintWidth = 20;
 
 std::string CurrentCardName(const Ui& ui) {
@@ -97,7 +95,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
     }
     if (KeyIs(ui, "ESC")) return SlotResult::Cancelled;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
     } else {
       BeepUi(ui);
@@ -142,7 +140,7 @@ void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& 
       continue;
     }
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
       continue;
     }
@@ -188,7 +186,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kField: {
         f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("制約キー番号"));
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           step = kDraw;
         } else if (KeyGoesBack(ui)) {
           step = kNone;
@@ -210,7 +208,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kType:
         type = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("制約  1:一致 2:範囲"));
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kField;
@@ -225,7 +223,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kFirst:
         first = ConstraintText(ui, width, type == 1 ? "一致条件" : "範囲(上限)");
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kType;
@@ -240,7 +238,7 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kSecond:
         second = ConstraintText(ui, width, "範囲(下限)");
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kFirst;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kPageBreakHelp = 12;
 constexpr int kMaxPages = 9;
 constexpr int kFirstRow = 4;
 constexpr int kFirstColumn = 2;
@@ -159,7 +158,7 @@ bool AutoLayout(Designer& d, int& lastPage) {
       }
       if (KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC")) return false;
       if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, kPageBreakHelp);
+        ShowHelp(ui, HelpTopic::kPageLayout);
         break;  // the current page is laid out again
       }
       BeepUi(ui);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kImportHelp = 10;
 constexpr size_t kWriteChunk = 1 << 20;
 
 
@@ -175,7 +174,7 @@ void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
   for (;;) {
     std::string name = TextPrompt(ui, 24, 10, CsvFileName(card), 52, titleColour, Sjis("読込ファイル"));
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kImportHelp);
+      ShowHelp(ui, HelpTopic::kCsvImport);
       DrawCardScreen(ui, current, ui.env.cardName[card], 1);
       continue;
     }

@@ -25,7 +25,7 @@ bool AskName(Ui& ui, const char* utf8Title, std::string& name) {
     }
     if (KeyIs(ui, "ESC")) return false;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 22);
+      ShowHelp(ui, HelpTopic::kLabelFormat);
       return false;
     }
   }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kListFormatHelp = 16;
 constexpr int kPackedWidth = 80;
 constexpr size_t kWriteChunk = 1 << 20;
 
@@ -203,7 +202,7 @@ void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardDa
     int n = NumberField(ui, 14, 39, ui.env.listMode, 0, 6, 0);
     if (KeyIs(ui, "ESC") || KeyIs(ui, "↑")) break;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kListFormatHelp);
+      ShowHelp(ui, HelpTopic::kListFormat);
       help = true;
       break;
     }

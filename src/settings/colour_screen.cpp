@@ -65,6 +65,6 @@ void EditColours(Ui& ui) {
       // Moving down past the last colour ends the colour screen.
       if (j > kRoles) return;
     }
-    ShowHelp(ui, 8);
+    ShowHelp(ui, HelpTopic::kColours);
   }
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kHelpJoin = 15;
 // Target records are read, replaced and written back in pieces of about this size.
 constexpr size_t kTargetPiece = 256 * 1024;
 
@@ -237,7 +236,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
   while (step != kEnd && step != kTransfer) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), kHelpJoin,
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), HelpTopic::kJoin,
                              frame) ? kTarget : kEnd;
         source = ui.env.currentCard;
         break;
@@ -259,7 +258,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
           DrawMenuScreen(ui, frame);
           step = kSource;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -286,7 +285,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
           if (ofSource) DrawMenuScreen(ui, frame);
           step = ofSource ? kTarget : kSourceKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           frame(ui);
         } else {
           BeepUi(ui);
@@ -308,7 +307,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
         } else if (KeyGoesBack(ui)) {
           step = kTargetKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           frame(ui);
         } else {
           BeepUi(ui);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kHelpProjection = 14;
 
 // Deletes the target's records at once, with the first bytes kept for its deleted ones.
 void EraseTarget(Ui& ui, const CardDef& target) {
@@ -146,7 +145,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
   while (step != kEnd && step != kCopy) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), kHelpProjection,
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), HelpTopic::kProjection,
                              frame) ? kTarget : kEnd;
         break;
       case kTarget: {
@@ -161,7 +160,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kSource;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -185,7 +184,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kTarget;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -214,7 +213,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kConstraint;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);
@@ -229,7 +228,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
           DrawConstraintWindow(ui, current);
           step = kSortKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);

@@ -39,7 +39,7 @@ bool AnsweredYes(const Ui& ui, const std::string& answer) {
 std::string CardName(const Ui& ui, int n) { return n >= 1 && n <= kMaxCards ? ui.env.cardName[n] : ""; }
 
 bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
-                   int helpTopic, DrawMenuFrame frame) {
+                   HelpTopic helpTopic, DrawMenuFrame frame) {
   BeepUi(ui);
   for (;;) {
     const int n = NumberPrompt(ui, 24, 2, 0, 2, Colour(ui, kCommentTitle), title);

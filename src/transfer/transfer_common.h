@@ -6,6 +6,7 @@
 
 #include "store/data_file.h"
 #include "store/catalogue.h"
+#include "toolkit/help.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
 #include "platform/files.h"
@@ -24,7 +25,7 @@ std::string CardName(const Ui& ui, int n);
 // current card, its definition the current definition and its data file data (created
 // empty when absent). ESC makes card 1 the current card and returns false.
 bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
-                   int helpTopic, DrawMenuFrame frame);
+                   HelpTopic helpTopic, DrawMenuFrame frame);
 // Card n as the other card, for a target: a number 1-45 of a card with a name, a record in
 // the catalogue, a usable definition and a data file that can be opened (created empty
 // when absent; it is closed again).
