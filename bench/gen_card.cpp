@@ -11,7 +11,8 @@
 // UPD.DAT with the fields of BENCH.DAT: the same records with other 数量, in another order,
 // to join into card 1 by the unique コード.
 // With japanese, also card 5 "JPN": an address book of as many records, Japanese names,
-// their readings in half-width katakana, addresses and telephone numbers, on JAPAN.DAT.
+// their readings in half-width katakana, addresses and telephone numbers, on JAPAN.DAT;
+// and card 6 "ADR" on ADDRESS.DAT, a thousand such records written out in full, repeated.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -220,6 +221,77 @@ bool WriteJapanese(Ui& ui, long long records) {
   });
 }
 
+CardDef AddressCard() {
+  return CardOf("ADDRESS.DAT", {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"〒", 0, 8, 6}, {"住所", 0, 52, 7}}, 0);
+}
+
+// Card 6 "ADR": an address book as people keep one, on ADDRESS.DAT: a thousand records of
+// names in kanji, their readings in half-width katakana (voiced marks and all), postal
+// codes and addresses written out in kanji with full-width numbers, the same thousand
+// repeated. Nearly every byte is part of a double-byte character.
+bool WriteAddresses(Ui& ui, long long records) {
+  ui.env.cardName[6] = "ADR";
+  WriteEnvironment(ui);
+  Catalogue cat;
+  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
+  const CardDef card = AddressCard();
+  if (!CatalogueWrite(ui, cat, 6, card)) return Fail("cannot write TOMOSU.FMR");
+  CatalogueClose(cat);
+  struct Name {
+    const char* kanji;
+    const char* reading;
+  };
+  const Name family[] = {{"佐藤", "ｻﾄｳ"},     {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
+                         {"伊藤", "ｲﾄｳ"},     {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
+                         {"小林", "ｺﾊﾞﾔｼ"},   {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
+                         {"佐々木", "ｻｻｷ"},   {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"},
+                         {"木村", "ｷﾑﾗ"},     {"林", "ﾊﾔｼ"},      {"斎藤", "ｻｲﾄｳ"},   {"清水", "ｼﾐｽﾞ"},
+                         {"山崎", "ﾔﾏｻﾞｷ"},   {"森", "ﾓﾘ"},       {"池田", "ｲｹﾀﾞ"},   {"橋本", "ﾊｼﾓﾄ"},
+                         {"阿部", "ｱﾍﾞ"},     {"石川", "ｲｼｶﾜ"},   {"長谷川", "ﾊｾｶﾞﾜ"}, {"近藤", "ｺﾝﾄﾞｳ"}};
+  const Name given[] = {{"太郎", "ﾀﾛｳ"},   {"花子", "ﾊﾅｺ"},   {"健太", "ｹﾝﾀ"}, {"美咲", "ﾐｻｷ"},
+                        {"翔太", "ｼｮｳﾀ"},  {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
+                        {"誠", "ﾏｺﾄ"},     {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
+                        {"博", "ﾋﾛｼ"},     {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"},
+                        {"和也", "ｶｽﾞﾔ"},  {"聡", "ｻﾄｼ"},     {"学", "ﾏﾅﾌﾞ"},   {"順子", "ｼﾞｭﾝｺ"}};
+  const auto cities = SjisWords({"東京都千代田区", "東京都世田谷区", "大阪府大阪市北区", "神奈川県横浜市中区",
+                                 "愛知県名古屋市中区", "北海道札幌市中央区", "福岡県福岡市博多区", "京都府京都市左京区",
+                                 "兵庫県神戸市中央区", "埼玉県さいたま市浦和区", "千葉県千葉市美浜区",
+                                 "宮城県仙台市青葉区", "広島県広島市中区", "静岡県浜松市中区"});
+  const auto towns = SjisWords({"本町", "栄町", "緑町", "旭町", "桜台", "若葉", "宮前", "東雲", "大手町", "西新宿",
+                                "南青山", "北浜"});
+  const auto buildings = SjisWords({"", "", "", "グランドハイツ", "メゾン", "コーポ", "サンライズ", "パークサイド"});
+  const auto digits = SjisWords({"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"});
+  Random rnd;
+  auto number = [&](unsigned below) {
+    std::string s;
+    for (char c : std::to_string(1 + rnd.Next(below))) s += digits[static_cast<size_t>(c - '0')];
+    return s;
+  };
+  const std::string dash = Sjis("－"), blank = Sjis("　"), chome = Sjis("丁目");
+  std::string book;
+  std::string record;
+  for (int k = 0; k < 1000; ++k) {
+    record.assign(kMaxRecordLength, ' ');
+    const Name& f = family[rnd.Next(28)];
+    const Name& g = given[rnd.Next(20)];
+    SetFieldValue(card, record, 1, 1, Sjis(f.kanji) + blank + Sjis(g.kanji));
+    SetFieldValue(card, record, 2, 1, Sjis(f.reading) + " " + Sjis(g.reading));
+    char postal[16];
+    std::snprintf(postal, sizeof postal, "%03u-%04u", 100 + rnd.Next(900), rnd.Next(10000));
+    SetFieldValue(card, record, 3, 1, postal);
+    std::string address = cities[rnd.Next(static_cast<unsigned>(cities.size()))] +
+                          towns[rnd.Next(static_cast<unsigned>(towns.size()))] + number(9) + chome + number(20) +
+                          dash + number(30);
+    const std::string& building = buildings[rnd.Next(static_cast<unsigned>(buildings.size()))];
+    if (!building.empty()) address += building + number(900);
+    SetFieldValue(card, record, 4, 1, CutToBytes(address, 52));
+    book.append(record, 0, kRecordLength);
+  }
+  return WriteRecords("ADDRESS.DAT", records, [&](std::string& r, long long k) {
+    r.replace(0, kRecordLength, book, static_cast<size_t>(k % 1000) * kRecordLength, kRecordLength);
+  });
+}
+
 bool WriteCard(long long records, bool everyOtherDeleted, bool transfer, bool japanese) {
   Ui ui;
   ConsoleOpenTest(ui.console, {});
@@ -277,7 +349,8 @@ bool WriteCard(long long records, bool everyOtherDeleted, bool transfer, bool ja
   BuildIndex(ui, 2, indexed, data, kCodeField);
   CloseDataFile(data);
   if (!ui.errorFlag.empty()) return Fail("cannot build the index");
-  return (!transfer || WriteTransferCards(ui, records)) && (!japanese || WriteJapanese(ui, records));
+  return (!transfer || WriteTransferCards(ui, records)) &&
+         (!japanese || (WriteJapanese(ui, records) && WriteAddresses(ui, records)));
 }
 
 }  // namespace

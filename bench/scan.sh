@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The sequential search: the built tomosu, headless from a key file, searches a card for a
 # text that no record holds, so that it goes through the whole data file with the real
-# screen code (progress on row 24, the looks for ESC). Two cards of 100-byte records: the
-# generator's parts (names in kanji and katakana of both widths, codes, Latin notes) and an
-# address book of Japanese names; a Latin text and a Japanese text of six bytes each.
+# screen code (progress on row 24, the looks for ESC). Three cards of 100-byte records: the
+# generator's parts (names in kanji and katakana of both widths, codes, Latin notes), an
+# address book of Japanese names, and an address book of a thousand records written out in
+# full, repeated, in which grep's rarest byte of "存在語" never stands, so that grep skips
+# at the speed of memchr; a Latin text and a Japanese text of six bytes each.
 #
 # Peers, run in turns with ours: grep -c -F over the same bytes cut into lines of one
 # record (grep's skip loop reads at close to the speed of read() alone), and a read() +
@@ -38,13 +40,14 @@ for records in "${sizes[@]}"; do
   label=$(awk -v n="$records" 'BEGIN { if (n >= 1000000) printf "%dM", n / 1000000; else printf "%d", n }')
   rm -f ./*.DAT ./*.INX ./*.txt
   "$build/bin/gen_card" "$records" japanese
-  echo "cards: $records records, $(stat -c %s BENCH.DAT) bytes in BENCH.DAT and in JAPAN.DAT"
+  echo "cards: $records records, $(stat -c %s BENCH.DAT) bytes in each of BENCH.DAT, JAPAN.DAT, ADDRESS.DAT"
   # grep reads a data file, which has no line ends, as one line of the whole file; the same
   # bytes cut into lines of one record each show what grep's search itself costs.
   fold -b -w 100 BENCH.DAT >BENCH.txt
   fold -b -w 100 JAPAN.DAT >JAPAN.txt
+  fold -b -w 100 ADDRESS.DAT >ADDRESS.txt
 
-  for card in SEQ:BENCH:parts JPN:JAPAN:japanese; do
+  for card in SEQ:BENCH:parts JPN:JAPAN:japanese ADR:ADDRESS:addresses; do
     IFS=: read -r name file title <<<"$card"
     for text in XQZ-77 存在語; do
       bytes=$(sjis "$text")

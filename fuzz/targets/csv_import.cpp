@@ -4,7 +4,7 @@
 #include <string>
 
 #include "store/data_file.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
 #include "fuzz_support.h"
 

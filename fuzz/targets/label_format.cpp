@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "fuzz_support.h"
 #include "store/label_format.h"
 #include "output/labels.h"

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kCommandHelpTopic = 9;
-constexpr int kRecordHelpTopic = 7;
 
 const std::string& CardName(const Ui& ui, const BrowserRun& run) { return ui.env.cardName[run.card]; }
 
@@ -34,7 +32,6 @@ void DrawCard(Ui& ui, CardDef& current, const BrowserRun& run, int page) {
   DrawCardScreen(ui, current, CardName(ui, run), page);
 }
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
 
 int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount : 1; }
 
@@ -227,7 +224,7 @@ BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& ot
     } else if (KeyIs(ui, "F10")) {
       AskDelete(ui, data, browser);
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kRecordHelpTopic);
+      ShowHelp(ui, HelpTopic::kRecord);
       DrawCard(ui, current, run, b.page);
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::Command;
@@ -302,7 +299,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
     } else if (KeyIs(ui, "F6")) {
       ExtendedMenu(ui, catalogue, current, data, output, browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kCommandHelpTopic);
+      ShowHelp(ui, HelpTopic::kCommandScreen);
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::End;
     } else {

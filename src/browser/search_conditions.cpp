@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kHelpConditions = 20;
-constexpr int kHelpConstraint = 18;
 constexpr int kMaxConstraintWidth = 20;
 
 std::string CurrentCardName(const Ui& ui) {
@@ -23,7 +21,6 @@ std::string CurrentCardName(const Ui& ui) {
   return n >= 1 && n <= kMaxCardsInTable ? ui.env.cardName[n] : std::string();
 }
 
-bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
 
 void ListFields(Ui& ui, const CardDef& card, const std::string& name) {
   SetColour(ui, Colour(ui, kParentHeading));
@@ -80,7 +77,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
       card.indexField[slot] = 0;
       return SlotResult::Set;
     }
-    if (Accepting(ui)) {
+    if (Accepted(ui)) {
       // A field without length cannot be indexed: refused like a field that is not there.
       if (f < 1 || f > fields || card.field[f].length < 1) {
         BeepUi(ui);
@@ -98,7 +95,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
     }
     if (KeyIs(ui, "ESC")) return SlotResult::Cancelled;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
     } else {
       BeepUi(ui);
@@ -143,12 +140,12 @@ void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& 
       continue;
     }
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
       continue;
     }
     if (KeyIs(ui, "ESC")) break;
-    if (!Accepting(ui)) {
+    if (!Accepted(ui)) {
       BeepUi(ui);
       continue;
     }
@@ -189,11 +186,11 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kField: {
         f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("制約キー番号"));
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           step = kDraw;
         } else if (KeyGoesBack(ui)) {
           step = kNone;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
           step = kDraw;
         } else if (f == 0) {
@@ -211,11 +208,11 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kType:
         type = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("制約  1:一致 2:範囲"));
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kField;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else if (type == 1 || type == 2) {
           step = kFirst;
@@ -226,11 +223,11 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kFirst:
         first = ConstraintText(ui, width, type == 1 ? "一致条件" : "範囲(上限)");
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kType;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else {
           first = Trim(first);
@@ -241,11 +238,11 @@ void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
       case kSecond:
         second = ConstraintText(ui, width, "範囲(下限)");
         if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
+          ShowHelp(ui, HelpTopic::kConstraint);
           DrawConstraintWindow(ui, current);
         } else if (KeyGoesBack(ui)) {
           step = kFirst;
-        } else if (!Accepting(ui)) {
+        } else if (!Accepted(ui)) {
           BeepUi(ui);
         } else {
           second = Trim(second);

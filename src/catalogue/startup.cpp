@@ -1,6 +1,6 @@
 #include "catalogue/startup.h"
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "types/environment.h"

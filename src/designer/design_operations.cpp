@@ -105,7 +105,7 @@ bool CopyDesign(Designer& d) {
     } else if (KeyGoesBack(ui)) {
       return false;
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 5);
+      ShowHelp(ui, HelpTopic::kChildAndSourceCard);
     } else {
       BeepUi(ui);
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kHelpTopic = 3;
 
 // The current row stays a valid row whatever a damaged definition or a caller left in it.
 int ValidRow(int row) { return std::clamp(row, 1, kMaxFields); }
@@ -52,7 +51,7 @@ int Saturated(long long n) { return static_cast<int>(std::clamp<long long>(n, IN
 bool Upward(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP"); }
 
 void RowHelp(Designer& d) {
-  ShowHelp(d.ui, kHelpTopic);
+  ShowHelp(d.ui, HelpTopic::kFieldTable);
   DrawSettingsScreen(d);
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kLayoutHelp = 12;
 constexpr size_t kWritePiece = 256 * 1024;
 constexpr int kEntriesPerColumn = 20;
 
@@ -149,7 +148,7 @@ Answer AskToConvert(Designer& d, const ConversionPlan& plan, const ConversionCou
     if (KeyIs(ui, "RETURN") || answer == "Y" || answer == "y") return Answer::Convert;
     if (ui.lastKey.empty() && (answer == "N" || answer == "n")) return Answer::Keep;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kLayoutHelp);
+      ShowHelp(ui, HelpTopic::kPageLayout);
       DrawMapping(d, plan, counts, sharing);
     } else {
       BeepUi(ui);

@@ -76,7 +76,7 @@ DesignStep EditDataFileName(Designer& d) {
     } else if (KeyGoesBack(ui)) {
       return DesignStep::Menu;
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 2);
+      ShowHelp(ui, HelpTopic::kCardDesign);
       DrawSettingsScreen(d);
     } else {
       BeepUi(ui);
@@ -98,7 +98,7 @@ DesignStep EditCoProcessFlag(Designer& d) {
       DrawSettingsPanel(d);
       return DesignStep::FieldTable;
     }
-    if (KeyIs(ui, "HELP")) ShowHelp(ui, 4);
+    if (KeyIs(ui, "HELP")) ShowHelp(ui, HelpTopic::kCoProcessSetting);
     else BeepUi(ui);
   }
 }
@@ -122,7 +122,7 @@ DesignStep EditChildCard(Designer& d) {
       DrawSettingsScreen(d);
       return DesignStep::CoProcessFlag;
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 5);
+      ShowHelp(ui, HelpTopic::kChildAndSourceCard);
       DrawSettingsScreen(d);
     } else {
       BeepUi(ui);
@@ -153,7 +153,7 @@ DesignStep EditKeyFields(Designer& d) {
       } else if (KeyGoesBack(ui)) {
         return DesignStep::ChildCard;
       } else if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, 2);
+        ShowHelp(ui, HelpTopic::kCardDesign);
         step = kDraw;
       } else {
         BeepUi(ui);
@@ -170,7 +170,7 @@ DesignStep EditKeyFields(Designer& d) {
       def.partnerKeyField = partner;
       return DesignStep::Layout;
     } else if (KeyGoesBack(ui)) step = kDraw;
-    else if (KeyIs(ui, "HELP")) ShowHelp(ui, 2);
+    else if (KeyIs(ui, "HELP")) ShowHelp(ui, HelpTopic::kCardDesign);
     else BeepUi(ui);
   }
 }

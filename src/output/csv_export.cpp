@@ -154,7 +154,7 @@ bool WriteCsvStream(Ui& ui, const CardDef& current, CardData& data, int fd, int6
 void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {
   std::string name = TextPrompt(ui, 24, 10, CsvFileName(ui.env.currentCard), 52, Colour(ui, kCommentTitle),
                                 Sjis("出力ファイル名"));
-  if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) return;
+  if (!Accepted(ui)) return;
   name = Trim(name);
   if (name.empty()) return;
   ClearErrorFlag(ui);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kExtendedMenuHelp = 24;
 
 const std::string& CardName(const Ui& ui) { return ui.env.cardName[ui.env.currentCard]; }
 
@@ -136,11 +135,11 @@ void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data
     PrintAt(ui, 22, 10, Sjis("5.削除カード表示       (選択):"));
     const int n = NumberField(ui, 22, 40, 0, 1, 2, 0);
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kExtendedMenuHelp);
+      ShowHelp(ui, HelpTopic::kExtendedMenu);
       DrawCard(ui, current);
       continue;
     }
-    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
+    if (!Accepted(ui)) break;
     switch (n) {
       case 1: BulkOutput(ui, catalogue, output, current, data); break;
       case 2: PurgeDeletedRecords(ui, current, data); break;

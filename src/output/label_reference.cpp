@@ -19,13 +19,13 @@ constexpr const char* kReferenceFile = "SYOSHIKI.SAV";
 bool AskName(Ui& ui, const char* utf8Title, std::string& name) {
   for (;;) {
     std::string typed = TextPrompt(ui, 24, 2, kReferenceFile, 25, 7, Sjis(utf8Title));
-    if (KeyAccepts(ui, false) || ui.lastKey.empty()) {
+    if (Accepted(ui)) {
       name = Trim(typed);
       return true;
     }
     if (KeyIs(ui, "ESC")) return false;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 22);
+      ShowHelp(ui, HelpTopic::kLabelFormat);
       return false;
     }
   }

@@ -102,15 +102,18 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   // any record is read, as for the CSV file.
   int rc = ReplaceBegin(w.out, name);
   if (rc != kOk) return rc;
+  // The scratch file loses its name at once, so that a killed program leaves nothing; the
+  // library reaches it through the descriptor's name in /proc.
   const char* tmp = std::getenv("TMPDIR");
-  w.scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/tomosu-xlsx-XXXXXX";
-  w.scratchFd = mkostemp(w.scratch.data(), O_CLOEXEC);
+  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/tomosu-xlsx-XXXXXX";
+  w.scratchFd = mkostemp(scratch.data(), O_CLOEXEC);
   if (w.scratchFd < 0) {
     rc = ErrnoToCode(errno);
-    w.scratch.clear();
     ReplaceAbandon(w.out);
     return rc;
   }
+  unlink(scratch.c_str());
+  w.scratch = "/proc/self/fd/" + std::to_string(w.scratchFd);
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
@@ -176,7 +179,6 @@ void WorkbookDrop(WorkbookFile& w) {
   w.book = nullptr;
   if (w.scratchFd >= 0) close(w.scratchFd);
   w.scratchFd = -1;
-  if (!w.scratch.empty()) unlink(w.scratch.c_str());
   w.scratch.clear();
   ReplaceAbandon(w.out);
 }

@@ -24,7 +24,7 @@ struct WorkbookFile {
   // The library writes the finished workbook into a scratch file of its own; it takes the
   // target's place through a ReplacingFile, as every file replaced whole does.
   ReplacingFile out;
-  std::string scratch;
+  std::string scratch;  // the name the library writes to: the unnamed file's descriptor
   int scratchFd = -1;
   std::string sheetName;  // UTF-8, as the first sheet is called
   int sheets = 0;

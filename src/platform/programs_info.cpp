@@ -20,6 +20,14 @@ constexpr const char* kOptions =
     "\n"
     "Environment:\n";
 
+// The keys of the old keyboard that a PC keyboard lacks, as the key lines on the screens
+// name them.
+constexpr const char* kKeys =
+    "Keys:\n"
+    "  End = HELP, Home = CLR, PageDown = ROLL UP, PageUp = ROLL DOWN\n"
+    "  F1 ... F10 are f1 ... f10; Alt+1 ... Alt+0 press them too\n"
+    "\n";
+
 constexpr const char* kTerminalEnvironment =
     "  TOMOSU_FRAMES    ascii or unicode: the glyphs of frames (measured when unset)\n"
     "  TERM, LANG       the terminal type, and a UTF-8 locale for the terminal\n"
@@ -67,7 +75,7 @@ constexpr Usage kTomosovlUsage = {
     "Exit status: as tomosu (0 normal end, 1 fatal error, 2 could not start, 3 keys ran out).\n"};
 
 void PrintUsage(const Usage& u) {
-  for (const char* part : {u.head, kOptions, u.environment, kTerminalEnvironment, u.exitStatus})
+  for (const char* part : {u.head, kKeys, kOptions, u.environment, kTerminalEnvironment, u.exitStatus})
     std::fputs(part, stdout);
 }
 

@@ -239,12 +239,36 @@ bool FormsOf(const NormalTable& t, uint16_t code, CharForms& f, double& weight) 
 
 }  // namespace
 
+namespace {
+
+void AddKey(AnchorFilter& filter, unsigned char byte, unsigned char offset) {
+  for (int j = 0; j < filter.keyCount; ++j)
+    if (filter.key[j] == byte && filter.keyOffset[j] == offset) return;
+  filter.key[filter.keyCount] = byte;
+  filter.keyOffset[filter.keyCount++] = offset;
+}
+
+}  // namespace
+
 void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour) {
   filter.anchor = static_cast<int>(k);
   filter.first = filter.forms[k];
   filter.neighbour = neighbour;
   if (neighbour == Neighbour::Next) filter.other = filter.forms[k + 1];
   if (neighbour == Neighbour::Previous) filter.other = filter.forms[k - 1];
+  const CharForms& f = filter.first;
+  filter.keyCount = 0;
+  for (int j = 0; j < 2; ++j) {
+    if (f.hasSingle) AddKey(filter, f.single[j], 0);
+    // Of a pair the rarer byte; unseen, the second, since first bytes of kanji and kana are
+    // shared by many characters.
+    if (f.hasDouble) {
+      const bool lead = filter.seen[f.lead[j]] < filter.seen[f.trail[j]];
+      AddKey(filter, lead ? f.lead[j] : f.trail[j], lead ? 0 : 1);
+    }
+  }
+  // Four looks cost what the test of the forms costs: a Latin letter goes without.
+  if (filter.keyCount > 2) filter.keyCount = 0;
 }
 
 namespace {
@@ -252,6 +276,8 @@ namespace {
 void BuildAnchorFilter(SearchPattern& p, const NormalTable& t) {
   AnchorFilter& a = p.filter;
   a.usable = a.sampled = false;
+  a.seen.fill(0);
+  a.keyCount = 0;
   a.neighbour = Neighbour::None;
   a.anchor = 0;
   a.forms.clear();

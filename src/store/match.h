@@ -45,6 +45,13 @@ struct AnchorFilter {
   Neighbour neighbour = Neighbour::None;
   CharForms first, other;  // the anchor's forms and the neighbour's
   std::vector<CharForms> forms;  // of every character of the text
+  // The first look of the skip search goes by one byte of each form of the anchor, the one
+  // least often seen in the card, as grep goes by the rarest byte of its text: key[j]
+  // stands keyOffset[j] bytes into a form. Most stretches of a card hold none of them.
+  // No keys (keyCount 0) for an anchor of more than two forms, or where they are common.
+  std::array<unsigned char, 4> key{}, keyOffset{};
+  int keyCount = 0;
+  std::array<uint32_t, 256> seen{};  // how often each byte stands in the sample (ChooseAnchor)
 };
 
 struct SearchPattern {

@@ -2,9 +2,10 @@
 // the search text (in any of its raw forms) stands, followed by a form of the character
 // after it. It runs over the whole read window at once, 32 places per step where the CPU
 // has AVX2; most steps end after the test for the anchor's own forms.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cstddef>
 
 #include "store/match.h"
 #include "store/scan_window.h"
@@ -68,12 +69,49 @@ __attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, _
   return _mm256_and_si256(_mm256_or_si256(pair0, pair1), f.doubleOn);
 }
 
-// One copy for each kind of neighbour, so that the loop keeps only the vectors it needs.
-template <Neighbour kSide, class OnHit>
+// The key bytes of the anchor as vectors, each with its offset into a form.
+template <int kKeys>
+struct KeyLanes {
+  __m256i byte[kKeys > 0 ? kKeys : 1];
+  size_t offset[kKeys > 0 ? kKeys : 1];
+};
+
+template <int kKeys>
+__attribute__((target("avx2"))) KeyLanes<kKeys> Keys(const AnchorFilter& a) {
+  KeyLanes<kKeys> k{};
+  for (int j = 0; j < kKeys; ++j) {
+    k.byte[j] = _mm256_set1_epi8(static_cast<char>(a.key[j]));
+    k.offset[j] = a.keyOffset[j];
+  }
+  return k;
+}
+
+// Which of the 32 places from q may begin a form of the anchor, by its key bytes alone.
+template <int kKeys>
+__attribute__((target("avx2"))) inline __m256i KeyHits(const KeyLanes<kKeys>& k, const unsigned char* q) {
+  __m256i hit = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k.offset[0])), k.byte[0]);
+  for (int j = 1; j < kKeys; ++j)
+    hit = _mm256_or_si256(
+        hit, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k.offset[j])), k.byte[j]));
+  return hit;
+}
+
+// One copy for each kind of neighbour and number of keys, so that the loop keeps only the
+// vectors it needs. The loop passes over 64 places at a time while none holds a key byte,
+// which costs what memchr costs; only the rest take the test of the forms.
+template <Neighbour kSide, int kKeys, class OnHit>
 __attribute__((target("avx2"))) void ScanAnchorsAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
                                                      size_t n, OnHit& onHit) {
   const FormLanes first = Lanes(a.first), other = Lanes(a.other);
+  const KeyLanes<kKeys> keys = Keys<kKeys>(a);
   for (size_t i = from; i < n;) {
+    if (kKeys > 0 && i + 64 <= n) {
+      const __m256i keyed = _mm256_or_si256(KeyHits(keys, p + i), KeyHits(keys, p + i + 32));
+      if (_mm256_testz_si256(keyed, keyed)) {
+        i += 64;
+        continue;
+      }
+    }
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     const __m256i single = SingleLanes(first, v0);
@@ -137,6 +175,15 @@ __attribute__((target("avx2"))) bool FindBytesAvx2(const unsigned char* h, size_
   return false;
 }
 
+template <Neighbour kSide, class OnHit>
+void ScanAnchorsKeyed(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n, OnHit& onHit) {
+  switch (a.keyCount) {
+    case 1: return ScanAnchorsAvx2<kSide, 1>(a, p, from, n, onHit);
+    case 2: return ScanAnchorsAvx2<kSide, 2>(a, p, from, n, onHit);
+    default: return ScanAnchorsAvx2<kSide, 0>(a, p, from, n, onHit);
+  }
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -164,9 +211,9 @@ void ScanAnchors(const AnchorFilter& filter, const unsigned char* bytes, size_t 
 #if defined(__x86_64__)
   if (HasAvx2()) {
     switch (filter.neighbour) {
-      case Neighbour::None: return ScanAnchorsAvx2<Neighbour::None>(filter, bytes, from, n, onHit);
-      case Neighbour::Next: return ScanAnchorsAvx2<Neighbour::Next>(filter, bytes, from, n, onHit);
-      case Neighbour::Previous: return ScanAnchorsAvx2<Neighbour::Previous>(filter, bytes, from, n, onHit);
+      case Neighbour::None: return ScanAnchorsKeyed<Neighbour::None>(filter, bytes, from, n, onHit);
+      case Neighbour::Next: return ScanAnchorsKeyed<Neighbour::Next>(filter, bytes, from, n, onHit);
+      case Neighbour::Previous: return ScanAnchorsKeyed<Neighbour::Previous>(filter, bytes, from, n, onHit);
     }
   }
 #endif
@@ -184,26 +231,53 @@ size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t
   return found;
 }
 
+namespace {
+
+// How many key bytes of the filter's anchor the sample holds.
+size_t KeyBytesSeen(const AnchorFilter& f) {
+  size_t keyed = 0;
+  for (int j = 0; j < f.keyCount; ++j) keyed += f.seen[f.key[j]];
+  return keyed;
+}
+
+// The look by key bytes pays where most stretches of 64 places hold none of them; where
+// they are common (blanks, digits, the first bytes of kana) it only adds to every step.
+// (An anchor of more than two forms, a Latin letter, has no keys: their look would cost
+// as much as the test of the forms.)
+bool KeysPay(size_t keyed, size_t n) { return keyed < n / 128; }
+
+}  // namespace
+
 void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n) {
   filter.sampled = true;
-  if (!filter.usable || filter.forms.size() < 2) return;
-  // A step of 32 places that holds one of the anchor's own forms costs the second half of
-  // the vector test; each place that passes the whole test costs the check of the text.
+  if (!filter.usable) return;
+  filter.seen.fill(0);
+  for (size_t i = 0; i < n; ++i) ++filter.seen[sample[i]];
+  // In units of the look by key bytes at 64 places: the test of the forms at 32 places
+  // costs one, three more when one of the anchor's own forms stands there; each place that
+  // passes the whole test costs ten, the check of the text.
   const size_t m = filter.forms.size();
   size_t bestScore = SIZE_MAX, best = 0;
   Neighbour bestNeighbour = Neighbour::None;
   AnchorFilter f = filter;
   for (size_t k = 0; k < m; ++k) {
     SetAnchor(f, k, Neighbour::None);
-    size_t steps = 0, step = SIZE_MAX;
-    ScanAnchors(f, sample, 0, n, [&](size_t at) {
-      if (at / 32 != step) steps += 3;
-      step = at / 32;
-      return steps > bestScore ? n : at + 1;
-    });
+    const size_t keyed = KeyBytesSeen(f);
+    size_t steps = n / 128 * static_cast<size_t>(1 + f.keyCount) + 4 * keyed;
+    if (f.keyCount == 0 || !KeysPay(keyed, n)) {
+      f.keyCount = 0;
+      size_t step = SIZE_MAX;
+      steps = n / 32;
+      ScanAnchors(f, sample, 0, n, [&](size_t at) {
+        if (at / 32 != step) steps += 3;
+        step = at / 32;
+        return steps > bestScore ? n : at + 1;
+      });
+    }
     for (Neighbour side : {Neighbour::None, Neighbour::Next, Neighbour::Previous}) {
       if ((side == Neighbour::Next && k + 1 == m) || (side == Neighbour::Previous && k == 0)) continue;
       SetAnchor(f, k, side);
+      if (!KeysPay(keyed, n)) f.keyCount = 0;  // as the steps were counted
       size_t score = steps;
       ScanAnchors(f, sample, 0, n, [&](size_t at) {
         score += 10;
@@ -217,6 +291,7 @@ void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n) {
     }
   }
   SetAnchor(filter, best, bestNeighbour);
+  if (!KeysPay(KeyBytesSeen(filter), n)) filter.keyCount = 0;
 }
 
 namespace {

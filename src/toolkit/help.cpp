@@ -23,7 +23,8 @@ int OpenHelpFile(File& f) {
 
 }  // namespace
 
-void ShowHelp(Ui& ui, int topic) {
+void ShowHelp(Ui& ui, HelpTopic which) {
+  const int topic = static_cast<int>(which);
   ui.errorFlag.clear();
   File f;
   if (OpenHelpFile(f) != kOk) {

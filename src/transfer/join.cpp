@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "platform/pace.h"
-#include "state/tomosu_state.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr int kHelpJoin = 15;
 // Target records are read, replaced and written back in pieces of about this size.
 constexpr size_t kTargetPiece = 256 * 1024;
 
@@ -238,13 +236,13 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
   while (step != kEnd && step != kTransfer) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), kHelpJoin,
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), HelpTopic::kJoin,
                              frame) ? kTarget : kEnd;
         source = ui.env.currentCard;
         break;
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("結合先カード番号"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (!LoadTargetCard(ui, catalogue, other, n)) {
             BeepUi(ui);
             NumberPrompt(ui, 24, 2, 0, 0, title, Sjis("カードがありません"));
@@ -260,7 +258,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
           DrawMenuScreen(ui, frame);
           step = kSource;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -274,7 +272,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
         if (ofSource) FieldList(ui, current, CardName(ui, source));
         else OtherFieldList(ui, other, CardName(ui, target));
         const int f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis(ofSource ? "結合元キー番号" : "結合先キー番号"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           const CardDef& card = ofSource ? current : other;
           if (KeyFieldUsable(card, f) && (ofSource || card.field[f].type != kHidden)) {
             if (ofSource) sourceKey = f;
@@ -287,7 +285,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
           if (ofSource) DrawMenuScreen(ui, frame);
           step = ofSource ? kTarget : kSourceKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           frame(ui);
         } else {
           BeepUi(ui);
@@ -301,7 +299,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
         PrintAt(ui, 21, 2, Sjis("一致した結合先のカードは空白から作り直されます。結合元にない項目・"), true);
         PrintAt(ui, 22, 2, Sjis("隠し項目・コプロセスのコマンドは空白になります。"), true);
         const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("キーの一致しないカードも転送しますか？"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           unmatchedToo = AnsweredYes(ui, answer);
           Blank(ui, 21, 1, 80);
           Blank(ui, 22, 1, 80);
@@ -309,7 +307,7 @@ void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardDa
         } else if (KeyGoesBack(ui)) {
           step = kTargetKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
+          ShowHelp(ui, HelpTopic::kJoin);
           frame(ui);
         } else {
           BeepUi(ui);

@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "platform/pace.h"
-#include "state/tomosu_state.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr int kHelpProjection = 14;
 
 // Deletes the target's records at once, with the first bytes kept for its deleted ones.
 void EraseTarget(Ui& ui, const CardDef& target) {
@@ -147,12 +145,12 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
   while (step != kEnd && step != kCopy) {
     switch (step) {
       case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), kHelpProjection,
+        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), HelpTopic::kProjection,
                              frame) ? kTarget : kEnd;
         break;
       case kTarget: {
         const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("射影先カード番号"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (LoadTargetCard(ui, catalogue, other, n)) {
             target = n;
             step = kErase;
@@ -162,7 +160,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kSource;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -171,7 +169,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
       }
       case kErase: {
         const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("射影先カードを消去しますか？"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (AnsweredYes(ui, answer)) {
             // Erasing the source would lose the very records to be copied.
             if (SameDataFile(current, other)) {
@@ -186,7 +184,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kTarget;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawMenuScreen(ui, frame);
         } else {
           BeepUi(ui);
@@ -204,7 +202,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         break;
       case kSortKey:
         key = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("ソート（Y:キー番号 N:空打）"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (key == 0) {
             step = kCopy;
           } else if (KeyFieldUsable(current, key)) {
@@ -215,7 +213,7 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         } else if (KeyGoesBack(ui)) {
           step = kConstraint;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);
@@ -223,14 +221,14 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
         break;
       case kOrder:
         direction = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("0:昇順 1:降順"));
-        if (Accepting(ui)) {
+        if (Accepted(ui)) {
           if (direction == 0 || direction == 1) step = kCopy;
           else BeepUi(ui);
         } else if (KeyGoesBack(ui)) {
           DrawConstraintWindow(ui, current);
           step = kSortKey;
         } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
+          ShowHelp(ui, HelpTopic::kProjection);
           DrawConstraintWindow(ui, current);
         } else {
           BeepUi(ui);

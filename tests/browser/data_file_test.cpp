@@ -10,7 +10,7 @@
 
 #include "browser/search_conditions.h"
 #include "store/catalogue.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
 

@@ -14,7 +14,7 @@
 
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
 #include "platform/sjis.h"

@@ -184,9 +184,16 @@ TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) {
     Neighbour side = static_cast<Neighbour>(rng() % 3);
     if ((side == Neighbour::Next && k + 1 == p.filter.forms.size()) || (side == Neighbour::Previous && k == 0))
       side = Neighbour::None;
+    // Keys of either byte of a pair, as the bytes a card holds make them rare or common.
+    if (round % 2) {
+      for (uint32_t& seen : p.filter.seen) seen = rng() % 4;
+    }
     SetAnchor(p.filter, k, side);
+    // Dense text, or long stretches without a key byte that the first look passes over.
     std::string bytes(kAnchorSlack, ' ');
-    for (size_t n = rng() % 120; n > 0; --n) bytes += alphabet[rng() % alphabet.size()];
+    const bool sparse = round % 4 >= 2;
+    for (size_t n = rng() % (sparse ? 400 : 120); n > 0; --n)
+      bytes += !sparse || rng() % 16 == 0 ? alphabet[rng() % alphabet.size()] : std::string(".");
     const size_t n = bytes.size() - kAnchorSlack;
     bytes += std::string(kAnchorSlack, ' ');
     const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;

@@ -9,7 +9,7 @@
 #include "store/data_file.h"
 #include "browser/search_conditions.h"
 #include "store/catalogue.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/record_filter.h"
 #include "support/test_ui.h"
 

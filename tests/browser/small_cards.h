@@ -12,7 +12,7 @@
 
 #include "store/data_file.h"
 #include "store/catalogue.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "support/test_ui.h"
 
 // A one-value field placed on a page of the card screen.

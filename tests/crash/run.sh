@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
-# purge deleted ones, import a CSV file, save a design, change a setting, build indexes,
-# project one card into another and join two. After each kill build/bin/crash_check
-# reads every file back and checks that no record seen before is gone; then a program is
-# started and ended normally, and the directory must be settled (no temporary file left,
-# every card's name in the table).
+# purge deleted ones, import a CSV file, save a design, convert a card's records to a new
+# design, change a setting, build indexes, project one card into another and join two.
+# After each kill build/bin/crash_check reads every file back and checks that no record
+# seen before is gone; then a program is started and ended normally, and the directory
+# must be settled (no temporary file left, every card's name in the table).
 #   tests/crash/run.sh [SECONDS] [SEED]      (default 120 seconds)
 # Needs the build of ./test.sh (build/bin). Uses one core. A failing directory is kept in
 # build/crash/failed-N with the keys that ran.
@@ -64,13 +64,24 @@ keys_purge() {
 }
 keys_import() {
   local i
-  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
+  # One column per value: 著者 has two.
+  for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
   printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
 }
 keys_design() {
   local s='' i
   for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
   printf '%s{ESC}{RET}' "$s"
+}
+keys_convert() {
+  # 出版年 of card 1 (field 3) between 4 and 6 bytes: every record moves its later fields.
+  # Its length is read back from the catalogue (field 3's length at byte 708), so that each
+  # run really changes the layout, whatever the last run that was killed left.
+  local now
+  now=$(dd if=TOMOSU.FMR bs=1 skip=708 count=2 2>/dev/null | tr -d ' ')
+  local want=6
+  [ "$now" = 6 ] && want=4
+  printf '1{F1}{RET}{RET}{↓}{↓}{RET}{RET}{DEL}{DEL}%s{RET}{RET}{F1}{RET}{RET}{RET}Y{ESC}{RET}' "$want"
 }
 keys_settings() {
   local s='' i
@@ -92,7 +103,7 @@ keys_join() {
   if ((n % 2 == 0)); then printf '{F4}1{RET}6{RET}1{RET}1{RET}{RET}{ESC}{RET}'
   else printf '{F4}7{RET}6{RET}1{RET}1{RET}y{ESC}{RET}'; fi
 }
-workloads=(register modify delete purge import design settings index project join)
+workloads=(register modify delete purge import design convert settings index project join)
 declare -A took
 
 # Some thousand records on 蔵書 first, so that a projection or join is killed in its copy

@@ -2,7 +2,9 @@
 // no standard input, in a directory of the sample cards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,6 +75,13 @@ TEST_F(CommandJobsTest, ExportToAFileAWorkbookAndAPipeline) {
     r = Shell("python3 " + std::string(TOMOSU_TEST_DATA) + "/../support/read_xlsx.py 在庫.xlsx");
     EXPECT_EQ(r.out, "sheet 在庫\ns:品番\ts:数量\ts:コプロセス\ns:A-001\tn:12\ts:echo 在庫確認\ns:B-002\tn:0\n");
   }
+  // A card without a data file yet: no records, and still no data file.
+  std::filesystem::rename("ZAIKO/STOCK-2026.DAT", "STOCK.KEEP");
+  r = Shell("tomosu --export 在庫 - && TOMOSU_PRINTER=empty.prn tomosu --print 在庫");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("0 records written to standard output"), std::string::npos) << r.errors;
+  EXPECT_FALSE(std::filesystem::exists("ZAIKO/STOCK-2026.DAT"));
+  std::filesystem::rename("STOCK.KEEP", "ZAIKO/STOCK-2026.DAT");
   // Nothing else was written: no table, no list file, no temporaries.
   EXPECT_EQ(ReadBytes("TOMOSU.TBL"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/cards/TOMOSU.TBL"));
   for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -179,6 +188,55 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
+}
+
+TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
+  // A replacing import and a workbook export killed at moments through their run: the card
+  // holds its old records or all the new ones, the old workbook stays or a whole new one
+  // stands, and the next start clears what the killed run left.
+  std::string csv;
+  constexpr int kRecords = 40000;
+  for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  const std::string old = ReadBytes("CTBL1.DAT");
+  WriteBytes("OLD.xlsx", "the old workbook");
+  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
+  for (int delayUs : {0, 1000, 3000, 8000, 15000, 25000, 60000, 150000, 250000}) {
+    for (const char* file : {"BIG.CSV", "OLD.xlsx"}) {
+      SCOPED_TRACE(std::string(file) + " killed after " + std::to_string(delayUs) + " us");
+      const bool import = std::string(file) == "BIG.CSV";
+      pid_t pid = fork();
+      if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (import) execl(program.c_str(), "tomosu", "--import", "1", file, "--replace", static_cast<char*>(nullptr));
+        else execl(program.c_str(), "tomosu", "--export", "1", file, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      usleep(static_cast<useconds_t>(delayUs));
+      kill(pid, SIGKILL);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0) {
+      }
+      if (import) {
+        const std::string now = ReadBytes("CTBL1.DAT");
+        EXPECT_TRUE(now == old || now.size() == static_cast<size_t>(kRecords) * 82) << now.size();
+        WriteBytes("CTBL1.DAT", old);
+      } else {
+        const std::string now = ReadBytes("OLD.xlsx");
+        EXPECT_TRUE(now == "the old workbook" || now.substr(0, 2) == "PK") << now.substr(0, 16);
+      }
+    }
+  }
+  WriteBytes("keys.txt", "{ESC}{RET}");
+  Outcome r = Shell("tomosu --keys keys.txt --headless >/dev/null");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".tmp-") == std::string::npos && name != "HOMURA.TMP") << name;
+  }
 }
 
 TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {

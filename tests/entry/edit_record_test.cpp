@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "store/data_file.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/edit_record.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"

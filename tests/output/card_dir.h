@@ -19,7 +19,7 @@
 #include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"

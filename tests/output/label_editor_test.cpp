@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "output/labels.h"
 #include "support/test_ui.h"

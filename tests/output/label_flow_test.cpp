@@ -8,7 +8,7 @@
 #include <string>
 
 #include "browser/card_browser.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "output/labels.h"
 #include "platform/sjis.h"

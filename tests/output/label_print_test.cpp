@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/data_file.h"
 #include "output/labels.h"
 #include "output/list_output.h"

@@ -6,7 +6,7 @@
 
 #include "errors/errors.h"
 #include "output/card_dir.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/environment_table.h"
 #include "toolkit/draw.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -181,7 +181,7 @@ TEST_F(PresentedTest, AWindowOverAnotherLeavesItsLinesWhole) {
   ResetUi(ui, "{ESC}");
   DrawTitleScreen(ui);
   DrawCardList(ui);
-  ShowHelp(ui, 1);
+  ShowHelp(ui, HelpTopic::kMainMenu);
   ASSERT_TRUE(ui.console.awaitedScreen);
   Picture p = Look(*ui.console.awaitedScreen);
   ExpectOneFamily(p, "help over the menu");

@@ -1,6 +1,6 @@
 // The join from the main menu: the dialogue, the matching by key, the transfer of records
 // that matched nothing, and the results against the first-match rule done the slow way.
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "transfer/join.h"
 
 #include <gtest/gtest.h>

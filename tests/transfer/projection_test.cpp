@@ -1,5 +1,5 @@
 // The projection from the main menu: the dialogue, the copy, and what lands in the files.
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "transfer/projection.h"
 
 #include <gtest/gtest.h>
