@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/text_encoding.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
@@ -73,7 +74,7 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
   const bool utf8 = CsvExportsUtf8();
   int rc = kOk;
   if (!workbook) {
-    if (utf8) out.buffer += "\xEF\xBB\xBF";
+    if (utf8) out.buffer += kUtf8Mark;
     if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
   }
   PrintAt(ui, 24, 15, "SAVE " + name);

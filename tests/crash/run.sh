@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
-# purge deleted ones, import a CSV file, save a design, convert a card's records to a new
-# design, change a setting, build indexes, project one card into another and join two.
-# After each kill build/bin/crash_check reads every file back and checks that no record
-# seen before is gone; then a program is started and ended normally, and the directory
-# must be settled (no temporary file left, every card's name in the table).
+# purge deleted ones, import a CSV file (after the records, and over them with Y), save a
+# design, convert a card's records to a new design, change a setting, build indexes,
+# project one card into another and join two. After each kill build/bin/crash_check reads
+# every file back and checks that no record seen before is gone; then a program is started
+# and ended normally, and the directory must be settled (no temporary file left, every
+# card's name in the table).
 #   tests/crash/run.sh [SECONDS] [SEED]      (default 120 seconds)
+#   CRASH_WORKLOADS="import replace" tests/crash/run.sh ...   (only that work)
 # Needs the build of ./test.sh (build/bin). Uses one core. A failing directory is kept in
 # build/crash/failed-N with the keys that ran.
 set -euo pipefail
@@ -68,6 +70,11 @@ keys_import() {
   for ((i = 0; i < 500; i++)); do printf 'C%s-%s,author,,%s,class,note\r\n' "$n" "$i" "$((1900 + i % 100))"; done >CTBL1.CSV
   printf '{RET}{F3}{RET}{RET}{RET}{ESC}{ESC}{RET}'   # append CTBL1.CSV, then rebuild the index
 }
+keys_replace() {
+  # The card's own export read back over its records with Y: when it is complete, every live
+  # record is there again; killed before, the old records must still be there.
+  printf '{RET}{F2}{RET}{F3}y{RET}{ESC}{ESC}{RET}'
+}
 keys_design() {
   local s='' i
   for ((i = 0; i < 20; i++)); do s+='{F1}{RET}{RET}{F1}{RET}{RET}{RET}'; done
@@ -103,7 +110,9 @@ keys_join() {
   if ((n % 2 == 0)); then printf '{F4}1{RET}6{RET}1{RET}1{RET}{RET}{ESC}{RET}'
   else printf '{F4}7{RET}6{RET}1{RET}1{RET}y{ESC}{RET}'; fi
 }
-workloads=(register modify delete purge import design convert settings index project join)
+workloads=(register modify delete purge import replace design convert settings index project join)
+# CRASH_WORKLOADS="import replace" kills only during those.
+if [ -n "${CRASH_WORKLOADS:-}" ]; then read -ra workloads <<<"$CRASH_WORKLOADS"; fi
 declare -A took
 
 # Some thousand records on 蔵書 first, so that a projection or join is killed in its copy
@@ -123,15 +132,34 @@ echo "one uncut run of each (microseconds):$(for w in "${workloads[@]}"; do prin
 
 kills=0
 failed=0
+# Keeps the directory of a failed check and goes on from what is there now.
+keep_failure() {
+  failed=$((failed + 1))
+  keep=$out/failed-$failed
+  rm -rf "$keep"
+  cp -a "$work" "$keep"
+  echo "$1: kept in $keep" >&2
+  rm -f "$snapshot"
+  "$bin/crash_check" . "$snapshot" >/dev/null 2>&1 || true
+}
 end=$(( $(date +%s) + seconds ))
 while [ "$(date +%s)" -lt "$end" ]; do
   n=$((n + 1))
   w=${workloads[RANDOM % ${#workloads[@]}]}
   "keys_$w" >keys.txt.new && mv keys.txt.new keys.txt
+  # The cards grow as the work goes on, and with them the time a run takes: one run in eight
+  # goes to its end, and its time bounds the moment of the next kills of that work.
+  if ((RANDOM % 8 == 0)); then
+    start=$(date +%s%N)
+    "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 || true
+    took[$w]=$(( ($(date +%s%N) - start) / 1000 ))
+    "$bin/crash_check" . "$snapshot" --settled || keep_failure "uncut run of $w"
+    continue
+  fi
   delay=$(( (RANDOM * 32768 + RANDOM) % (took[$w] + 1) ))
   "$bin/tomosu" --keys keys.txt --headless >/dev/null 2>&1 &
   pid=$!
-  sleep "$(printf '0.%06d' "$delay")"
+  sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   kills=$((kills + 1))
@@ -141,16 +169,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
     run_to_end '{ESC}{RET}'
     "$bin/crash_check" . "$snapshot" --settled || ok=0
   fi
-  if [ "$ok" = 0 ]; then
-    failed=$((failed + 1))
-    keep=$out/failed-$failed
-    rm -rf "$keep"
-    cp -a "$work" "$keep"
-    echo "kill $kills in $w after ${delay} us: kept in $keep" >&2
-    # Go on from a clean state: what was seen is what is there now.
-    rm -f "$snapshot"
-    "$bin/crash_check" . "$snapshot" >/dev/null 2>&1 || true
-  fi
+  if [ "$ok" = 0 ]; then keep_failure "kill $kills in $w after ${delay} us"; fi
 done
 echo "crash run: $kills kills, $failed failed"
 [ "$failed" -eq 0 ]
