@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kWritePiece = 256 * 1024;
+constexpr size_t kWritePiece = 1 << 20;
 constexpr int kEntriesPerColumn = 20;
 
 // The definition the records in the data file were written with: the card's record in the
