@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

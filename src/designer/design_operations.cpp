@@ -2,13 +2,13 @@
 // the save of the definition as the card's catalogue record.
 #include <string>
 
-#include "store/data_file.h"
-#include "store/own_files.h"
 #include "designer/designer.h"
 #include "designer/record_conversion.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

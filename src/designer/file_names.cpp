@@ -1,11 +1,11 @@
 // Which names a design may give its data file or write its export to: never outside the
 // card directory, never another card's data; a data file takes no name the system writes,
 // an export goes over no file the system lives on.
-#include "store/card_files.h"
-#include "store/own_files.h"
 #include "designer/designer.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/card_files.h"
+#include "store/own_files.h"
 
 bool DataFileNameAllowed(Designer& d, const std::string& name) {
   const std::string file = Trim(name);

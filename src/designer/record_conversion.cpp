@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
-#include "store/pending_conversion.h"
 #include "designer/designer.h"
 #include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/pending_conversion.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "browser/search_conditions.h"
-#include "store/catalogue.h"
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {

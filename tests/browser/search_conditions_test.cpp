@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "store/data_file.h"
 #include "browser/search_conditions.h"
-#include "store/catalogue.h"
 #include "catalogue/tomosu_state.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
 #include "store/record_filter.h"
 #include "support/test_ui.h"
 
