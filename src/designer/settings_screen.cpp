@@ -69,10 +69,11 @@ DesignStep EditDataFileName(Designer& d) {
     std::string typed = EditLine(ui, 5, 15, dataFile, 20, Colour(ui, kCursor), Colour(ui, kChildBackground));
     if (KeyAccepts(ui, true)) {
       dataFile = TrimRight(typed);
-      // A name that is not the card's own to use (a system file, another card's data, a
-      // place outside the directory) stays on the screen to be corrected.
+      // A name that is not the card's own to use (a name the system writes, another card's
+      // data, a place outside the directory) stays on the screen to be corrected.
       if (!dataFile.empty() && DataFileNameAllowed(d, dataFile)) return DesignStep::FieldTable;
-      BeepUi(ui);
+      if (dataFile.empty()) BeepUi(ui);
+      else SayNotADataFile(d, dataFile);
     } else if (KeyGoesBack(ui)) {
       return DesignStep::Menu;
     } else if (KeyIs(ui, "HELP")) {
