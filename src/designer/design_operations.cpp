@@ -174,8 +174,7 @@ void ImportDesign(Designer& d) {
       // the user to change. Another card's data file is taken over as the design has it.
       const std::string dataFile = Trim(d.def.dataFile);
       if (!dataFile.empty() && !MayBeDataFile(dataFile)) {
-        BeepUi(ui);
-        TextPrompt(ui, 24, 2, "", 0, 7, CutToBytes(dataFile, 20) + Sjis(" はデータファイル名にできません"));
+        SayNotADataFile(d, dataFile);
         d.def.dataFile.clear();
       }
       FollowFieldsByName(d);

@@ -89,10 +89,11 @@ void AskDataFileName(SettingsDialogue& s) {
 DialogueNext CheckDataFileName(SettingsDialogue& s) {
   std::string& dataFile = s.d.def.dataFile;
   dataFile = TrimRight(s.typed);
-  // A name that is not the card's own to use (a system file, another card's data, a place
-  // outside the directory) stays on the screen to be corrected.
+  // A name that is not the card's own to use (a name the system writes, another card's
+  // data, a place outside the directory) stays on the screen to be corrected.
   if (!dataFile.empty() && DataFileNameAllowed(s.d, dataFile)) return Leave(DesignStep::FieldTable);
-  BeepUi(s.d.ui);
+  if (dataFile.empty()) BeepUi(s.d.ui);
+  else SayNotADataFile(s.d, dataFile);
   return AskAgain();
 }
 
