@@ -5,8 +5,6 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"
@@ -18,6 +16,8 @@
 #include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

@@ -9,11 +9,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "store/data_file.h"
 #include "browser/search_conditions.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"

@@ -10,6 +10,7 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/startup.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
@@ -18,7 +19,6 @@
 #include "output/list_output.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"

@@ -2,18 +2,18 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/tomosu_state.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "errors/errors.h"
 #include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
 #include "transfer/join.h"
 #include "transfer/projection.h"
+#include "types/environment.h"
 
 namespace {
 

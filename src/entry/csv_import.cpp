@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "entry/csv_import_lines.h"
+#include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "store/csv_line.h"
-#include "entry/long_job.h"
-#include "store/new_data_file.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/csv_line.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/new_data_file.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

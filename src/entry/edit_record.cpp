@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"

@@ -4,17 +4,17 @@
 
 #include <cerrno>
 
-#include "store/data_file.h"
+#include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "entry/long_job.h"
-#include "store/files_in_use.h"
-#include "store/record_scan.h"
 #include "output/xlsx_export.h"
 #include "platform/files.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
 #include "platform/text_encoding.h"
+#include "store/data_file.h"
+#include "store/files_in_use.h"
+#include "store/record_scan.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"

@@ -1,10 +1,10 @@
 #include "output/label_reference.h"
 
 #include "errors/errors.h"
-#include "store/label_format.h"
-#include "store/files_in_use.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/files_in_use.h"
+#include "store/label_format.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

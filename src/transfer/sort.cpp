@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/index_file.h"
-#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/index_file.h"
+#include "store/own_files.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "store/data_file.h"
+#include "platform/files.h"
 #include "store/catalogue.h"
+#include "store/data_file.h"
 #include "toolkit/help.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
-#include "platform/files.h"
 
 // Draws the main menu's title screen (the window and the program name, without the card
 // list). The main menu hands it in: it lives above this subsystem.

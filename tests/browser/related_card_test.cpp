@@ -15,10 +15,10 @@
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
 #include "catalogue/tomosu_state.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "toolkit/keys.h"
+#include "types/environment.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "menu_support.h"
 
-#include "platform/files.h"
 #include "catalogue/tomosu_state.h"
+#include "platform/files.h"
 #include "toolkit/draw.h"
 
 MenuRun::MenuRun() {

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/pending_conversion.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "errors/errors.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/pending_conversion.h"
+#include "types/environment.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/sjis.h"

@@ -2,10 +2,11 @@
 # Crash consistency: runs TOMOSU and TOMOSOVL headless on a demo directory and kills them
 # with SIGKILL at random moments while they register, modify, delete and restore records,
 # purge deleted ones, import a CSV file (after the records, and over them with Y), save a
-# design, convert a card's records to a new design, change a setting and build indexes.
-# After each kill build/bin/crash_check reads every file back and checks that no record seen before is gone; then a program is
-# started and ended normally, and the directory must be settled (no temporary file left,
-# every card's name in the table).
+# design, convert a card's records to a new design, change a setting, build indexes,
+# project one card into another and join two. After each kill build/bin/crash_check reads
+# every file back and checks that no record seen before is gone; then a program is started
+# and ended normally, and the directory must be settled (no temporary file left, every
+# card's name in the table).
 #   tests/crash/run.sh [SECONDS] [SEED]      (default 120 seconds)
 #   CRASH_WORKLOADS="import replace" tests/crash/run.sh ...   (only that work)
 # Needs the build of ./test.sh (build/bin). Uses one core. A failing directory is kept in
@@ -99,10 +100,25 @@ keys_index() {
   for ((i = 0; i < 30; i++)); do s+="{F5}$((i % 3 + 1))1{RET}"; done
   printf '%s{ESC}{ESC}{RET}' "$s"
 }
-workloads=(register modify delete purge import replace design convert settings index)
+keys_project() {
+  # 蔵書 into 蔵書の写し, in file order, nothing erased: the copies follow its records.
+  printf '{F3}1{RET}6{RET}{RET}{RET}{RET}{ESC}{RET}'
+}
+keys_join() {
+  # By 書名, the first field of both: a rewritten record keeps its key. Every other run
+  # 蔵書の更新 goes in with its unmatched records appended.
+  if ((n % 2 == 0)); then printf '{F4}1{RET}6{RET}1{RET}1{RET}{RET}{ESC}{RET}'
+  else printf '{F4}7{RET}6{RET}1{RET}1{RET}y{ESC}{RET}'; fi
+}
+workloads=(register modify delete purge import replace design convert settings index project join)
 # CRASH_WORKLOADS="import replace" kills only during those.
 if [ -n "${CRASH_WORKLOADS:-}" ]; then read -ra workloads <<<"$CRASH_WORKLOADS"; fi
 declare -A took
+
+# Some thousand records on 蔵書 first, so that a projection or join is killed in its copy
+# and not only while the program starts.
+for ((n = 0; n < 10; n++)); do keys_import >keys.txt && run_to_end "$(cat keys.txt)"; done
+"$bin/crash_check" . "$snapshot" --settled
 
 # Each workload runs once to its end first: how long it takes bounds the moment of the kill.
 for w in "${workloads[@]}"; do

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
-#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "support/test_ui.h"
 
 namespace {

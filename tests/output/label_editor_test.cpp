@@ -9,8 +9,8 @@
 #include <string>
 
 #include "catalogue/tomosu_state.h"
-#include "store/catalogue.h"
 #include "output/labels.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/tomosu_state.h"
-#include "store/catalogue.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 

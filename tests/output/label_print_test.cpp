@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "catalogue/tomosu_state.h"
-#include "store/data_file.h"
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "catalogue/tomosu_state.h"
+#include "platform/files.h"
 #include "support/test_ui.h"
 
 namespace {

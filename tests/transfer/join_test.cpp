@@ -7,10 +7,10 @@
 
 #include <random>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "catalogue/main_menu.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "transfer/field_mapping.h"
 #include "transfer_support.h"

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "catalogue/main_menu.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "transfer_support.h"
 
