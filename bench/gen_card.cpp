@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/environment_table.h"
-#include "store/index_file.h"
-#include "store/catalogue.h"
-#include "types/environment.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
+#include "types/environment.h"
 #include "types/ui.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "types/environment.h"
 #include "types/ui.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
-#include "store/label_format.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/label_format.h"
 #include "toolkit/draw.h"
+#include "types/environment.h"
 #include "types/ui.h"
 
 namespace {

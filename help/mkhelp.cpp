@@ -1,9 +1,8 @@
 // mkhelp OUTPUT.HLP NN.txt ...
 //
 // Builds the help file from its UTF-8 sources. Each source NN.txt is help topic NN: its first
-// line is the topic's title, the lines after it (at most 18) are the page. Record n of the
-// help file is topic n: 740 bytes of Shift-JIS, the title blank-padded to 20 bytes and then
-// 18 lines blank-padded to 40 bytes each, which is what the help window has room for.
+// line is the topic's title, the lines after it (at most 18) are the page; the record
+// layout is toolkit/help_record.h.
 //
 // Every text that does not fit, or does not exist in Shift-JIS, stops the build with the
 // file, the line and the byte count, so that no help page is ever shown cut or garbled.
@@ -16,19 +15,16 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "toolkit/help_record.h"
 
 namespace {
 
-constexpr size_t kTitleBytes = 20;
-constexpr size_t kLineBytes = 40;
-constexpr size_t kLines = 18;
-constexpr size_t kRecordBytes = kTitleBytes + kLines * kLineBytes;  // 740
 // Screens pass topics as 16-bit numbers.
 constexpr long kHighestTopic = 32767;
 
 struct Topic {
   std::string source;  // the file it came from, for messages
-  std::string record;  // kRecordBytes of Shift-JIS
+  std::string record;  // kHelpRecordBytes of Shift-JIS
 };
 
 void Fail(const std::string& where, const std::string& what) {
@@ -149,13 +145,13 @@ bool BuildTopic(const std::string& path, Topic& topic) {
     Fail(path, "is empty: the first line must be the topic's title");
     return false;
   }
-  if (lines.size() > kLines + 1) {
+  if (lines.size() > kHelpLines + 1) {
     Fail(path, "has " + std::to_string(lines.size() - 1) + " text lines after the title, at most " +
-                   std::to_string(kLines) + " fit");
+                   std::to_string(kHelpLines) + " fit");
     return false;
   }
   topic.source = path;
-  topic.record.assign(kRecordBytes, ' ');
+  topic.record.assign(kHelpRecordBytes, ' ');
   bool ok = true;
   std::string sjis;
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -167,13 +163,13 @@ bool BuildTopic(const std::string& path, Topic& topic) {
       if (TrimLeft(sjis).empty()) {
         Fail(LineName(path, 1), "the title is empty");
         ok = false;
-      } else if (CheckWidth(path, 1, sjis, kTitleBytes, "the title")) {
+      } else if (CheckWidth(path, 1, sjis, kHelpTitleBytes, "the title")) {
         Put(topic.record, 0, sjis);
       } else {
         ok = false;
       }
-    } else if (CheckWidth(path, k + 1, sjis, kLineBytes, "the line")) {
-      Put(topic.record, kTitleBytes + (k - 1) * kLineBytes, sjis);
+    } else if (CheckWidth(path, k + 1, sjis, kHelpLineBytes, "the line")) {
+      Put(topic.record, HelpLineOffset(k), sjis);
     } else {
       ok = false;
     }

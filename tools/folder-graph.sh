@@ -8,14 +8,14 @@
 #   errors     the run-time error handler
 #   store      the card data store and the file formats: data, side and index files, the
 #              scan, the catalogue, the environment table, label formats, CSV lines
-#   state      the whole program's state, until every operation takes only its parts
 #   entry output browser transfer catalogue settings designer
-#              the screens and operations of the subsystems
+#              the screens and operations of the subsystems; catalogue (start-up and the
+#              main menu) holds the main program's whole state
 #   programs   the two programs
 # Usage: tools/folder-graph.sh [src-dir]
 set -euo pipefail
 src=${1:-"$(dirname "${BASH_SOURCE[0]}")/../src"}
-layers=(platform types toolkit errors store state entry output browser transfer catalogue
+layers=(platform types toolkit errors store entry output browser transfer catalogue
         settings designer programs)
 
 declare -A rank

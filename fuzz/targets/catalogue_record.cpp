@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "entry/record_display.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

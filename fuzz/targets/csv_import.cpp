@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "store/data_file.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
+#include "store/data_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/catalogue.h"
 #include "fuzz_support.h"
 
 namespace {

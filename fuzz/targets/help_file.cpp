@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Ui ui;
   FreshUi(ui, "x");  // the key that closes the page
   ui.designer = designer;
-  ShowHelp(ui, topic);
+  ShowHelp(ui, static_cast<HelpTopic>(topic));
   return 0;
 }

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "fuzz_support.h"
-#include "store/label_format.h"
 #include "output/labels.h"
 #include "platform/printer.h"
+#include "store/label_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterScratchDirectory();

@@ -3,10 +3,10 @@
 // itself is in scan_step.cpp.
 #include "browser/card_browser.h"
 
+#include <optional>
+
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "browser/related_card.h"
 #include "browser/search_conditions.h"
 #include "entry/csv_import.h"
@@ -18,6 +18,8 @@
 #include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr int kCommandHelpTopic = 9;
-constexpr int kRecordHelpTopic = 7;
 
 const std::string& CardName(const Ui& ui, const BrowserRun& run) { return ui.env.cardName[run.card]; }
 
@@ -34,7 +34,6 @@ void DrawCard(Ui& ui, CardDef& current, const BrowserRun& run, int page) {
   DrawCardScreen(ui, current, CardName(ui, run), page);
 }
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓"); }
 
 int PageCount(const CardDef& card) { return card.pageCount > 1 ? card.pageCount : 1; }
 
@@ -156,6 +155,83 @@ void AskDelete(Ui& ui, CardData& data, BrowserState& browser) {
   if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) DeleteRecord(ui, data, browser.position);
 }
 
+// The keys that page through a shown record and on to the next: true when the key was one
+// of them, with next set when the record is left.
+bool PagingKey(Ui& ui, CardDef& current, BrowserState& b, BrowserRun& run, int pages,
+               std::optional<BrowserStep>& next) {
+  if (Accepted(ui)) {
+    if (b.page < pages) {
+      ++b.page;
+      DrawCard(ui, current, run, b.page);
+      return true;
+    }
+    if (b.page != 1) {
+      b.page = 1;
+      DrawCard(ui, current, run, 1);
+    }
+    b.direction = 0;
+    next = BrowserStep::Advance;
+    return true;
+  }
+  if (KeyIs(ui, "DOWN")) {
+    if (pages > 1 && b.page != 1) {
+      b.page = 1;
+      DrawCard(ui, current, run, 1);
+    }
+    b.direction = 0;
+    next = BrowserStep::Advance;
+    return true;
+  }
+  if (KeyIs(ui, "↑") && pages > 1 && b.page > 1) {
+    --b.page;
+    DrawCard(ui, current, run, b.page);
+    return true;
+  }
+  if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
+    // Backwards is always sequential: an index only runs forward.
+    b.direction = 1;
+    EndIndexSearch(b);
+    next = BrowserStep::Advance;
+    return true;
+  }
+  return false;
+}
+
+// The function keys of a shown record; a step when the record is left.
+std::optional<BrowserStep> RecordKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other,
+                                     CardData& data, BrowserState& browser, EntryState& entry,
+                                     OutputState& output, BrowserRun& run) {
+  BrowserState& b = browser;
+  if (KeyIs(ui, "F1")) {
+    Modify(ui, current, data, browser, entry, run);
+  } else if (KeyIs(ui, "F2")) {
+    RecordOutput(ui, catalogue, output, current, data);
+  } else if (KeyIs(ui, "F3")) {
+    RelatedCardLookup(ui, catalogue, current, data, browser, other);
+    DrawCard(ui, current, run, b.page);
+  } else if (KeyIs(ui, "F4")) {
+    RunCoProcess(ui, current, data, browser, run);
+  } else if (KeyIs(ui, "F5")) {
+    ListFormatOnRecord(ui, catalogue, current, data, output, b.page);
+  } else if (KeyIs(ui, "F6")) {
+    b.searchText.clear();
+    PrepareSearch(b.pattern, b.searchText);
+    return BrowserStep::Advance;
+  } else if (KeyIs(ui, "F9")) {
+    if (IsDeleted(data)) RestoreRecord(ui, data, b.position);
+  } else if (KeyIs(ui, "F10")) {
+    AskDelete(ui, data, browser);
+  } else if (KeyIs(ui, "HELP")) {
+    ShowHelp(ui, HelpTopic::kRecord);
+    DrawCard(ui, current, run, b.page);
+  } else if (KeyIs(ui, "ESC")) {
+    return BrowserStep::Command;
+  } else {
+    Beep(ui.console);
+  }
+  return std::nullopt;
+}
+
 // A shown record and its keys.
 BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                      BrowserState& browser, EntryState& entry, OutputState& output, BrowserRun& run) {
@@ -175,65 +251,10 @@ BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& ot
     Blank(ui, 24, 1, 79);
     EraseBars(ui, card, b.page);
 
-    if (Accepted(ui)) {
-      if (b.page < pages) {
-        ++b.page;
-        DrawCard(ui, current, run, b.page);
-        continue;
-      }
-      if (b.page != 1) {
-        b.page = 1;
-        DrawCard(ui, current, run, 1);
-      }
-      b.direction = 0;
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "DOWN")) {
-      if (pages > 1 && b.page != 1) {
-        b.page = 1;
-        DrawCard(ui, current, run, 1);
-      }
-      b.direction = 0;
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "↑") && pages > 1 && b.page > 1) {
-      --b.page;
-      DrawCard(ui, current, run, b.page);
-      continue;
-    }
-    if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
-      // Backwards is always sequential: an index only runs forward.
-      b.direction = 1;
-      EndIndexSearch(b);
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "F1")) {
-      Modify(ui, current, data, browser, entry, run);
-    } else if (KeyIs(ui, "F2")) {
-      RecordOutput(ui, catalogue, output, current, data);
-    } else if (KeyIs(ui, "F3")) {
-      RelatedCardLookup(ui, catalogue, current, data, browser, other);
-      DrawCard(ui, current, run, b.page);
-    } else if (KeyIs(ui, "F4")) {
-      RunCoProcess(ui, current, data, browser, run);
-    } else if (KeyIs(ui, "F5")) {
-      ListFormatOnRecord(ui, catalogue, current, data, output, b.page);
-    } else if (KeyIs(ui, "F6")) {
-      b.searchText.clear();
-      PrepareSearch(b.pattern, b.searchText);
-      return BrowserStep::Advance;
-    } else if (KeyIs(ui, "F9")) {
-      if (IsDeleted(data)) RestoreRecord(ui, data, b.position);
-    } else if (KeyIs(ui, "F10")) {
-      AskDelete(ui, data, browser);
-    } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kRecordHelpTopic);
-      DrawCard(ui, current, run, b.page);
-    } else if (KeyIs(ui, "ESC")) {
-      return BrowserStep::Command;
-    } else {
-      Beep(ui.console);
-    }
+    std::optional<BrowserStep> next;
+    if (!PagingKey(ui, current, b, run, pages, next))
+      next = RecordKey(ui, catalogue, current, other, data, browser, entry, output, run);
+    if (next) return *next;
   }
 }
 
@@ -302,7 +323,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
     } else if (KeyIs(ui, "F6")) {
       ExtendedMenu(ui, catalogue, current, data, output, browser.showDeleted);
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kCommandHelpTopic);
+      ShowHelp(ui, HelpTopic::kCommandScreen);
     } else if (KeyIs(ui, "ESC")) {
       return BrowserStep::End;
     } else {

@@ -1,8 +1,8 @@
 // The card browser: all work on one card, from opening its data file to closing it.
 #pragma once
-#include "state/browser_state.h"
-#include "state/entry_state.h"
-#include "state/output_state.h"
+#include "browser/browser_state.h"
+#include "entry/entry_state.h"
+#include "output/output_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "state/browser_state.h"
+#include "browser/browser_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"

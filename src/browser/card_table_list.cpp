@@ -9,11 +9,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "store/data_file.h"
 #include "browser/search_conditions.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
 #include "store/record_filter.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -28,7 +28,6 @@ constexpr int kRowsShown = 20;  // rows 3-22
 constexpr int kMaxText = 70;
 constexpr int kNumberWidth = 6;
 constexpr int kMinPromptDigits = 4;
-constexpr int kHelpTopic = 17;
 
 struct TableEntry {
   int64_t record = 0;
@@ -213,7 +212,7 @@ void CardTableList(Ui& ui, const CardDef& current, CardData& data, Constraint& c
                    BrowserState& browser) {
   for (;;) {
     SetConstraint(ui, current, constraint);
-    if (ui.lastKey.empty() || KeyAccepts(ui, false)) break;
+    if (Accepted(ui)) break;
     if (KeyGoesBack(ui)) return;
     Beep(ui.console);
   }
@@ -249,7 +248,7 @@ void CardTableList(Ui& ui, const CardDef& current, CardData& data, Constraint& c
       } else if (KeyIs(ui, "↓")) {
         ScrollForward(ui, current, data, constraint, browser, table);
       } else if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, kHelpTopic);
+        ShowHelp(ui, HelpTopic::kCardTable);
         DrawFrame(ui);
         DrawEntries(ui, table);
       } else {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "state/browser_state.h"
+#include "browser/browser_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/constraint.h"

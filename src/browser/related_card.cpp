@@ -9,12 +9,12 @@
 
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
-#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kHelpTopic = 11;
 
 // A key field the lookup can compare: one of the card's fields, not hidden, with bytes of
 // its own. The designer checks the key field but takes the partner key field as typed, and a
@@ -91,7 +90,7 @@ bool ShowMatch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, 
     ShowChildRecord(ui, other, l.child.record, l.page, l.placement);
     SingleKeyPrompt(ui, 24, 47, title);
     const bool several = l.pages > 1;
-    if (ui.lastKey.empty() || KeyAccepts(ui, false)) {
+    if (Accepted(ui)) {
       if (l.page < l.pages) {
         ++l.page;
         DrawChild(ui, other, l);
@@ -115,7 +114,7 @@ bool ShowMatch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, 
     }
     if (KeyIs(ui, "ESC")) return false;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpTopic);
+      ShowHelp(ui, HelpTopic::kRelatedCard);
       RedrawAfterHelp(ui, current, data, browser, other, l);
     } else {
       Beep(ui.console);

@@ -2,7 +2,7 @@
 // partner key field holds the shown record's key, one after the other in the child card's
 // window over the parent's card screen.
 #pragma once
-#include "state/browser_state.h"
+#include "browser/browser_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "browser/card_browser_run.h"
+#include "entry/record_display.h"
+#include "platform/console.h"
+#include "platform/pace.h"
 #include "store/data_file.h"
 #include "store/index_file.h"
 #include "store/match.h"
 #include "store/scan_window.h"
-#include "entry/record_display.h"
-#include "platform/console.h"
-#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int kHelpConditions = 20;
-constexpr int kHelpConstraint = 18;
 constexpr int kMaxConstraintWidth = 20;
 
 std::string CurrentCardName(const Ui& ui) {
@@ -23,7 +22,6 @@ std::string CurrentCardName(const Ui& ui) {
   return n >= 1 && n <= kMaxCardsInTable ? ui.env.cardName[n] : std::string();
 }
 
-bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
 
 void ListFields(Ui& ui, const CardDef& card, const std::string& name) {
   SetColour(ui, Colour(ui, kParentHeading));
@@ -80,7 +78,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
       card.indexField[slot] = 0;
       return SlotResult::Set;
     }
-    if (Accepting(ui)) {
+    if (Accepted(ui)) {
       // A field without length cannot be indexed: refused like a field that is not there.
       if (f < 1 || f > fields || card.field[f].length < 1) {
         BeepUi(ui);
@@ -98,7 +96,7 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
     }
     if (KeyIs(ui, "ESC")) return SlotResult::Cancelled;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
     } else {
       BeepUi(ui);
@@ -115,6 +113,82 @@ std::string PaddedLeft(const std::string& s, int width) {
 std::string ConstraintText(Ui& ui, int width, const char* title) {
   return TextPrompt(ui, 24, 2, "", width, Colour(ui, kCommentTitle), Sjis(title));
 }
+
+// The constraint dialogue: the key field, the kind (match or range) and one or two values.
+struct ConstraintDialogue {
+  Ui& ui;
+  const CardDef& card;
+  int title = Colour(ui, kCommentTitle);
+  int f = 0;
+  int type = 0;
+  int width = 1;
+  bool number = false;
+  std::string first{}, second{};
+};
+
+enum ConstraintStep { kKeyField, kKind, kFirstValue, kSecondValue };
+enum ConstraintEnd { kNoConstraint, kConstraintSet };
+
+using Step = DialogueStep<ConstraintDialogue>;
+
+void RedrawWindow(ConstraintDialogue& c) { DrawConstraintWindow(c.ui, c.card); }
+void RedrawScreen(ConstraintDialogue& c) {
+  ClearScreen(c.ui, Colour(c.ui, kScreenBackground));
+  RedrawWindow(c);
+}
+
+void AskKeyField(ConstraintDialogue& c) { c.f = NumberPrompt(c.ui, 24, 2, 0, 2, c.title, Sjis("制約キー番号")); }
+DialogueNext CheckKeyField(ConstraintDialogue& c) {
+  const CardDef& card = c.card;
+  if (c.f >= 1 && c.f <= kMaxFields && !Trim(card.field[c.f].name).empty()) {
+    c.number = card.field[c.f].type == kNumber;
+    c.width = std::clamp(card.field[c.f].length, 1, kMaxConstraintWidth);
+    return GoToStep(kKind);
+  }
+  BeepUi(c.ui);
+  // No field at all is no constraint.
+  return c.f == 0 ? LeaveDialogue(kNoConstraint) : AskAgain();
+}
+
+void AskKind(ConstraintDialogue& c) { c.type = NumberPrompt(c.ui, 24, 2, 0, 1, c.title, Sjis("制約  1:一致 2:範囲")); }
+DialogueNext CheckKind(ConstraintDialogue& c) {
+  if (c.type == 1 || c.type == 2) return GoToStep(kFirstValue);
+  BeepUi(c.ui);
+  return AskAgain();
+}
+
+void AskFirstValue(ConstraintDialogue& c) {
+  c.first = ConstraintText(c.ui, c.width, c.type == 1 ? "一致条件" : "範囲(上限)");
+}
+DialogueNext CheckFirstValue(ConstraintDialogue& c) {
+  c.first = Trim(c.first);
+  if (c.number && c.type == 2 && !c.first.empty()) c.first = PaddedLeft(c.first, c.card.field[c.f].length);
+  return c.type == 1 ? LeaveDialogue(kConstraintSet) : GoToStep(kSecondValue);
+}
+
+void AskSecondValue(ConstraintDialogue& c) { c.second = ConstraintText(c.ui, c.width, "範囲(下限)"); }
+DialogueNext CheckSecondValue(ConstraintDialogue& c) {
+  c.second = Trim(c.second);
+  if (c.number && !c.second.empty()) c.second = PaddedLeft(c.second, c.card.field[c.f].length);
+  if (!c.first.empty() && !c.second.empty() && c.first < c.second) {
+    BeepUi(c.ui);
+    TextPrompt(c.ui, 24, 2, "", 0, c.title, c.first + "-" + c.second + Sjis("  範囲設定が非論理的です"));
+    return AskAgain();
+  }
+  return LeaveDialogue(kConstraintSet);
+}
+
+// A key without a meaning at the first question draws the window again.
+constexpr Step kConstraintSteps[] = {
+    {.ask = AskKeyField, .check = CheckKeyField, .back = LeaveDialogue(kNoConstraint),
+     .help = HelpTopic::kConstraint, .afterHelp = RedrawScreen, .afterOther = RedrawScreen},
+    {.ask = AskKind, .check = CheckKind, .back = GoToStep(kKeyField), .help = HelpTopic::kConstraint,
+     .afterHelp = RedrawWindow},
+    {.ask = AskFirstValue, .check = CheckFirstValue, .back = GoToStep(kKind), .help = HelpTopic::kConstraint,
+     .afterHelp = RedrawWindow},
+    {.ask = AskSecondValue, .check = CheckSecondValue, .back = GoToStep(kFirstValue),
+     .help = HelpTopic::kConstraint, .afterHelp = RedrawWindow},
+};
 
 }  // namespace
 
@@ -143,12 +217,12 @@ void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& 
       continue;
     }
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kHelpConditions);
+      ShowHelp(ui, HelpTopic::kSearchConditions);
       DrawConditionScreen(ui, card);
       continue;
     }
     if (KeyIs(ui, "ESC")) break;
-    if (!Accepting(ui)) {
+    if (!Accepted(ui)) {
       BeepUi(ui);
       continue;
     }
@@ -166,102 +240,9 @@ void SearchConditions(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& 
 }
 
 void SetConstraint(Ui& ui, const CardDef& current, Constraint& constraint) {
-  Constraint& c = constraint;
-  const CardDef& card = current;
-  c = Constraint{};
-  const int title = Colour(ui, kCommentTitle);
-
-  // Each step is a state; the keys move between them as the dialogue goes back and forth.
-  enum Step { kDraw, kField, kType, kFirst, kSecond, kDone, kNone };
-  Step step = kDraw;
-  int f = 0;
-  int type = 0;
-  int width = 1;
-  bool number = false;
-  std::string first, second;
-  while (step != kDone && step != kNone) {
-    switch (step) {
-      case kDraw:
-        ClearScreen(ui, Colour(ui, kScreenBackground));
-        DrawConstraintWindow(ui, current);
-        step = kField;
-        break;
-      case kField: {
-        f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("制約キー番号"));
-        if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
-          step = kDraw;
-        } else if (KeyGoesBack(ui)) {
-          step = kNone;
-        } else if (!Accepting(ui)) {
-          BeepUi(ui);
-          step = kDraw;
-        } else if (f == 0) {
-          BeepUi(ui);
-          step = kNone;
-        } else if (f >= 1 && f <= kMaxFields && !Trim(card.field[f].name).empty()) {
-          number = card.field[f].type == kNumber;
-          width = std::clamp(card.field[f].length, 1, kMaxConstraintWidth);
-          step = kType;
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      case kType:
-        type = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("制約  1:一致 2:範囲"));
-        if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(ui, current);
-        } else if (KeyGoesBack(ui)) {
-          step = kField;
-        } else if (!Accepting(ui)) {
-          BeepUi(ui);
-        } else if (type == 1 || type == 2) {
-          step = kFirst;
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      case kFirst:
-        first = ConstraintText(ui, width, type == 1 ? "一致条件" : "範囲(上限)");
-        if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(ui, current);
-        } else if (KeyGoesBack(ui)) {
-          step = kType;
-        } else if (!Accepting(ui)) {
-          BeepUi(ui);
-        } else {
-          first = Trim(first);
-          if (number && type == 2 && !first.empty()) first = PaddedLeft(first, card.field[f].length);
-          step = type == 1 ? kDone : kSecond;
-        }
-        break;
-      case kSecond:
-        second = ConstraintText(ui, width, "範囲(下限)");
-        if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpConstraint);
-          DrawConstraintWindow(ui, current);
-        } else if (KeyGoesBack(ui)) {
-          step = kFirst;
-        } else if (!Accepting(ui)) {
-          BeepUi(ui);
-        } else {
-          second = Trim(second);
-          if (number && !second.empty()) second = PaddedLeft(second, card.field[f].length);
-          if (!first.empty() && !second.empty() && first < second) {
-            BeepUi(ui);
-            TextPrompt(ui, 24, 2, "", 0, title, first + "-" + second + Sjis("  範囲設定が非論理的です"));
-          } else {
-            step = kDone;
-          }
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  if (step == kDone) c = Constraint{type, f, first, second};
+  constraint = Constraint{};
+  ConstraintDialogue c{ui, current};
+  RedrawScreen(c);
+  if (RunDialogue<ConstraintDialogue>(ui, c, kConstraintSteps, kKeyField) == kConstraintSet)
+    constraint = Constraint{c.type, c.f, c.first, c.second};
 }
-

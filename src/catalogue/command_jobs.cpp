@@ -10,6 +10,7 @@
 
 #include "browser/card_browser.h"
 #include "catalogue/startup.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
@@ -18,7 +19,6 @@
 #include "output/list_output.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "state/tomosu_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
@@ -202,6 +202,12 @@ int RunCommandJob(const CommandJob& job) {
   const int n = FindCard(ui, job.card);
   if (n == 0) return Fail(job.card, "no such card in this directory");
   ui.env.currentCard = n;
+  // A card without records may have no data file yet; opening the card makes one, which an
+  // export or a printout must not leave behind.
+  bool hadDataFile = true;
+  if (job.kind != CommandJob::Kind::Import && CatalogueRead(ui, t->catalogue, n, t->current) &&
+      !Trim(t->current.dataFile).empty())
+    hadDataFile = FileExists(t->current.dataFile);
   const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n);
   if (opening != CardOpening::Open)
     return Fail(job.card, opening == CardOpening::NotFound ? "no such card in this directory"
@@ -214,7 +220,9 @@ int RunCommandJob(const CommandJob& job) {
     case CommandJob::Kind::Print: status = Print(*t); break;
     case CommandJob::Kind::None: break;
   }
+  const bool empty = t->data.length == 0;
   CloseDataFile(t->data);
+  if (!hadDataFile && empty) FileDelete(t->current.dataFile);
   CatalogueClose(t->catalogue);
   return status;
 }

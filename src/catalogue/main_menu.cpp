@@ -1,23 +1,22 @@
 #include "catalogue/main_menu.h"
 
 #include "browser/card_browser.h"
-#include "state/tomosu_state.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
+#include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "output/list_output.h"
 #include "platform/programs.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
 #include "toolkit/prompts.h"
 #include "transfer/join.h"
 #include "transfer/projection.h"
+#include "types/environment.h"
 
 namespace {
 
-constexpr int kMainMenuHelp = 1;
 
 // Slot n stands at row r with its name from column k: three columns of fifteen slots.
 void SlotPlace(int n, int& row, int& col) {
@@ -133,7 +132,7 @@ void MainMenuPass(Tomosu& t, const MenuCalls& calls) {
   } else if (ui.lastKey.empty()) {
     if (typed.size() == 1 && typed[0] >= '0' && typed[0] <= '9') TakeDigit(t, typed[0] - '0');
   } else if (KeyIs(ui, "HELP")) {
-    ShowHelp(ui, kMainMenuHelp);
+    ShowHelp(ui, HelpTopic::kMainMenu);
     RedrawTitle(ui);
   } else if (KeyIs(ui, "ESC")) {
     BeepUi(ui);

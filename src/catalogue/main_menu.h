@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 
 // What the main menu calls outside itself: the card browser and the start of the other
 // program. A test puts recorders in their place, since the real hand-over replaces the

@@ -1,14 +1,14 @@
 #include "catalogue/startup.h"
 
-#include "state/tomosu_state.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
-#include "store/pending_conversion.h"
+#include "catalogue/tomosu_state.h"
 #include "output/labels.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/environment_table.h"
+#include "store/pending_conversion.h"
 #include "toolkit/draw.h"
+#include "types/environment.h"
 
 std::string StartArgument(const std::vector<std::string>& words) {
   std::string utf8;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kPageBreakHelp = 12;
 constexpr int kMaxPages = 9;
 constexpr int kFirstRow = 4;
 constexpr int kFirstColumn = 2;
@@ -152,14 +151,14 @@ bool AutoLayout(Designer& d, int& lastPage) {
     }
     for (;;) {
       NumberPrompt(ui, 24, 2, 0, 1, 6, Sjis("頁に収まりません。改頁します。(ESC)"));
-      if (ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓")) {
+      if (Accepted(ui)) {
         ++page;
         first = i;
         break;
       }
       if (KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC")) return false;
       if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, kPageBreakHelp);
+        ShowHelp(ui, HelpTopic::kPageLayout);
         break;  // the current page is laid out again
       }
       BeepUi(ui);
@@ -179,7 +178,7 @@ DesignStep ConfirmLayout(Designer& d) {
     DrawCardScreen(ui, d.def, name, lastPage);
     TextPrompt(ui, 24, 2, "Y", 0, Colour(ui, kKeyHelp), Sjis("自動レイアウト確認"));
     // Any character confirms, "N" too: only going back leaves without saving.
-    if (ui.lastKey.empty() || KeyIs(ui, "RETURN") || KeyIs(ui, "↓")) {
+    if (Accepted(ui)) {
       if (d.def.coProcess == 1) d.def.recordLength += 50;
       // A refused save has shown its message and the settings screen itself.
       const SaveOutcome saved = SaveConvertingRecords(d);

@@ -107,7 +107,7 @@ DesignStep DesignMenu(Designer& d) {
       return DesignStep::DataFileName;
     }
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 2);
+      ShowHelp(ui, HelpTopic::kCardDesign);
       // The help page covered the right half of the settings window.
       DrawSettingsScreen(d);
     } else if (KeyIs(ui, "F1")) {

@@ -2,13 +2,13 @@
 // the save of the definition as the card's catalogue record.
 #include <string>
 
-#include "store/data_file.h"
-#include "store/own_files.h"
 #include "designer/designer.h"
 #include "designer/record_conversion.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -105,7 +105,7 @@ bool CopyDesign(Designer& d) {
     } else if (KeyGoesBack(ui)) {
       return false;
     } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 5);
+      ShowHelp(ui, HelpTopic::kChildAndSourceCard);
     } else {
       BeepUi(ui);
     }
@@ -174,8 +174,7 @@ void ImportDesign(Designer& d) {
       // the user to change. Another card's data file is taken over as the design has it.
       const std::string dataFile = Trim(d.def.dataFile);
       if (!dataFile.empty() && !MayBeDataFile(dataFile)) {
-        BeepUi(ui);
-        TextPrompt(ui, 24, 2, "", 0, 7, CutToBytes(dataFile, 20) + Sjis(" はデータファイル名にできません"));
+        SayNotADataFile(d, dataFile);
         d.def.dataFile.clear();
       }
       FollowFieldsByName(d);

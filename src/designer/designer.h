@@ -24,6 +24,8 @@ void ImportDesign(Designer& d);
 // card's data file at all.
 bool DataFileNameAllowed(Designer& d, const std::string& name);
 bool ExportNameAllowed(Designer& d, const std::string& name);
+// Beeps and says that a name cannot be the card's data file; waits for a key.
+void SayNotADataFile(Designer& d, const std::string& name);
 
 // The steps of the settings chain. Each runs until the user moves on or goes back, and
 // says which step comes next; Done ends the design run (saved, or left from the menu).

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "types/card_definition.h"
-#include "store/catalogue.h"
 #include "platform/programs.h"
+#include "store/catalogue.h"
+#include "types/card_definition.h"
 #include "types/ui.h"
 
 struct Designer {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
-#include "store/pending_conversion.h"
 #include "designer/designer.h"
 #include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/pending_conversion.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr int kLayoutHelp = 12;
-constexpr size_t kWritePiece = 256 * 1024;
+constexpr size_t kWritePiece = 1 << 20;
 constexpr int kEntriesPerColumn = 20;
 
 // The definition the records in the data file were written with: the card's record in the
@@ -49,7 +48,7 @@ std::vector<int> CardsSharing(Designer& d, const std::string& dataFile) {
     if (!CatalogueReadImage(ui, d.catalogue, k, image)) continue;
     RecordToCard(image, other, name);
     const std::string file = Trim(other.dataFile);
-    if (!file.empty() && (SameFile(file, dataFile) || Trim(file) == dataFile)) cards.push_back(k);
+    if (!file.empty() && (SameFile(file, dataFile) || file == dataFile)) cards.push_back(k);
   }
   ClearErrorFlag(ui);
   return cards;
@@ -67,10 +66,10 @@ bool ConvertInto(Ui& ui, CardData& old, const ConversionPlan& plan, ReplacingFil
   std::string& built = old.previous;
   PrintAt(ui, 24, 1, Sjis("データ変換中:") + std::string(50, ' '));
   StartLongWork(ui.console);
+  ClearErrorFlag(ui);
   for (int64_t k = 1; k <= slots; ++k) {
     if (EscPressed(ui.console)) return false;
     if (ProgressDue(ui.console) || k == slots) PrintAt(ui, 24, 14, NumberText(k) + "/" + NumberText(slots));
-    ClearErrorFlag(ui);
     if (!ReadRecord(ui, old, (k - 1) * old.recordLength + 1)) return false;
     const bool deleted = IsDeleted(old);
     if (deleted) old.record[0] = KeptFirstByte(old, k);
@@ -149,7 +148,7 @@ Answer AskToConvert(Designer& d, const ConversionPlan& plan, const ConversionCou
     if (KeyIs(ui, "RETURN") || answer == "Y" || answer == "y") return Answer::Convert;
     if (ui.lastKey.empty() && (answer == "N" || answer == "n")) return Answer::Keep;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kLayoutHelp);
+      ShowHelp(ui, HelpTopic::kPageLayout);
       DrawMapping(d, plan, counts, sharing);
     } else {
       BeepUi(ui);
@@ -185,17 +184,20 @@ SaveOutcome PutInPlace(Designer& d, ReplacingFile& out, const CardDef& before, c
     // Nothing is half done while the converted file has not replaced the data file: the
     // stored design goes back, so that the old records stay readable, and the user hears of
     // it. Past that, the journal finishes the conversion at the next start.
+    // The journal goes only once the old design and side file are back, and the converted
+    // file after it: a kill in between leaves a state the next start settles either way.
     if (FileExists(converted)) {
       ClearErrorFlag(ui);
       CatalogueWriteImage(ui, d.catalogue, d.card, storedImage);
       FileSync(d.catalogue.file);
-      FileDelete(converted);
-      FileDelete(kConversionJournal);
       CardData side;
       side.name = dataFile;
       side.recordLength = before.recordLength;
       side.deletedBytes = keptBefore;
       SaveDeletedBytes(side);
+      FileDelete(kConversionJournal);
+      SyncDirectoryOf(kConversionJournal);
+      FileDelete(converted);
       d.image = storedImage;
     }
     return CouldNotConvert(ui);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/data_file.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 
 namespace {
@@ -64,6 +64,20 @@ bool PutValue(const CardDef& after, int i, int j, bool fromNumber, std::string_v
   return t.size() <= length;
 }
 
+// A field that keeps its length and its kind (number or text) keeps its bytes: they are
+// copied as they stand, without looking at each value. False when the rules must be applied
+// value by value.
+bool CopiedWhole(const FieldDef& from, const FieldDef& to, int values, std::string_view old, std::string& built) {
+  if (from.length != to.length || (from.type == kNumber) != (to.type == kNumber)) return false;
+  if (from.position < 1 || to.position < 1 || from.length < 1) return false;
+  const size_t bytes = static_cast<size_t>(values) * static_cast<size_t>(from.length);
+  const size_t source = static_cast<size_t>(from.position - 1), target = static_cast<size_t>(to.position - 1);
+  if (target + bytes > built.size()) return false;
+  // A partial last record holds what it has; the rest stays blank.
+  if (source < old.size()) std::memcpy(built.data() + target, old.data() + source, std::min(bytes, old.size() - source));
+  return true;
+}
+
 }  // namespace
 
 ConversionPlan PlanConversion(const CardDef& before, const CardDef& after, const FieldOrigins& origin) {
@@ -92,6 +106,7 @@ void ConvertRecord(const ConversionPlan& plan, std::string_view old, std::string
     const int values = std::min(Repeats(after.field[i]), Repeats(before.field[from]));
     taken[static_cast<size_t>(from)] = std::max(taken[static_cast<size_t>(from)], values);
     const bool fromNumber = before.field[from].type == kNumber;
+    if (CopiedWhole(before.field[from], after.field[i], values, old, built)) continue;
     for (int j = 1; j <= values; ++j) {
       const std::string_view value = FieldValue(before, old, from, j);
       if (PutValue(after, i, j, fromNumber, value, built) || !counts) continue;

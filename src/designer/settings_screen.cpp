@@ -4,6 +4,7 @@
 
 #include "designer/designer.h"
 #include "platform/sjis.h"
+#include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 #include "toolkit/help.h"
@@ -59,118 +60,135 @@ void DrawSettingsScreen(Designer& d) {
   DrawFieldTable(d);
 }
 
-DesignStep EditDataFileName(Designer& d) {
-  Ui& ui = d.ui;
-  std::string& dataFile = d.def.dataFile;
-  for (;;) {
-    Blank(ui, 24, 1, 79);
-    if (TrimRight(dataFile).empty()) dataFile = "CTBL" + std::to_string(d.card) + ".DAT";
-    DrawSettingsPanel(d);
-    std::string typed = EditLine(ui, 5, 15, dataFile, 20, Colour(ui, kCursor), Colour(ui, kChildBackground));
-    if (KeyAccepts(ui, true)) {
-      dataFile = TrimRight(typed);
-      // A name that is not the card's own to use (a system file, another card's data, a
-      // place outside the directory) stays on the screen to be corrected.
-      if (!dataFile.empty() && DataFileNameAllowed(d, dataFile)) return DesignStep::FieldTable;
-      BeepUi(ui);
-    } else if (KeyGoesBack(ui)) {
-      return DesignStep::Menu;
-    } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 2);
-      DrawSettingsScreen(d);
-    } else {
-      BeepUi(ui);
-    }
-  }
+namespace {
+
+// The settings questions of the design run. Each leaves with the step of the run that
+// comes next (the field table and the layout lie between them); only the two key fields
+// follow one another here.
+struct SettingsDialogue {
+  Designer& d;
+  std::string typed{};
+  int number = 0;
+};
+
+enum SettingsStep { kDataFileName, kCoProcessFlag, kChildCard, kKeyField, kPartnerKeyField };
+
+using Step = DialogueStep<SettingsDialogue>;
+
+constexpr DialogueNext Leave(DesignStep next) { return LeaveDialogue(static_cast<int>(next)); }
+void RedrawScreen(SettingsDialogue& s) { DrawSettingsScreen(s.d); }
+void RedrawPanel(SettingsDialogue& s) { DrawSettingsPanel(s.d); }
+
+void AskDataFileName(SettingsDialogue& s) {
+  Designer& d = s.d;
+  Blank(d.ui, 24, 1, 79);
+  if (TrimRight(d.def.dataFile).empty()) d.def.dataFile = "CTBL" + std::to_string(d.card) + ".DAT";
+  DrawSettingsPanel(d);
+  s.typed = EditLine(d.ui, 5, 15, d.def.dataFile, 20, Colour(d.ui, kCursor), Colour(d.ui, kChildBackground));
+}
+DialogueNext CheckDataFileName(SettingsDialogue& s) {
+  std::string& dataFile = s.d.def.dataFile;
+  dataFile = TrimRight(s.typed);
+  // A name that is not the card's own to use (a name the system writes, another card's
+  // data, a place outside the directory) stays on the screen to be corrected.
+  if (!dataFile.empty() && DataFileNameAllowed(s.d, dataFile)) return Leave(DesignStep::FieldTable);
+  if (dataFile.empty()) BeepUi(s.d.ui);
+  else SayNotADataFile(s.d, dataFile);
+  return AskAgain();
 }
 
-DesignStep EditCoProcessFlag(Designer& d) {
-  Ui& ui = d.ui;
-  for (;;) {
-    Blank(ui, 24, 1, 79);
-    DrawSettingsScreen(d);
-    int flag = NumberPrompt(ui, 24, 2, d.def.coProcess, 1, 6, Sjis("検索時に起動したい外部プロセスの有無(1:有 0:無)"));
-    if (KeyAccepts(ui, true)) {
-      d.def.coProcess = flag;
-      return DesignStep::ChildCard;
-    }
-    if (KeyGoesBack(ui)) {
-      DrawSettingsPanel(d);
-      return DesignStep::FieldTable;
-    }
-    if (KeyIs(ui, "HELP")) ShowHelp(ui, 4);
-    else BeepUi(ui);
-  }
+void AskCoProcessFlag(SettingsDialogue& s) {
+  Designer& d = s.d;
+  Blank(d.ui, 24, 1, 79);
+  DrawSettingsScreen(d);
+  s.number = NumberPrompt(d.ui, 24, 2, d.def.coProcess, 1, 6, Sjis("検索時に起動したい外部プロセスの有無(1:有 0:無)"));
+}
+DialogueNext CheckCoProcessFlag(SettingsDialogue& s) {
+  s.d.def.coProcess = s.number;
+  return Leave(DesignStep::ChildCard);
 }
 
-DesignStep EditChildCard(Designer& d) {
-  Ui& ui = d.ui;
-  for (;;) {
-    // The card numbers are shown over the settings window, whose graphics stay.
-    ScreenClearText(ui.console.screen);
-    DrawCardList(ui);
-    Blank(ui, 24, 1, 70);
-    int child = NumberPrompt(ui, 24, 2, d.def.childCard, 2, 6, Sjis("検索時に同時に参照したいカード番号"));
-    // A card number has no sign: the catalogue would keep "-1" as card 1.
-    if (KeyAccepts(ui, true) && child < 0) {
-      BeepUi(ui);
-    } else if (KeyAccepts(ui, true)) {
-      d.def.childCard = child;
-      return child != 0 ? DesignStep::KeyFields : DesignStep::Layout;
-    } else if (KeyGoesBack(ui)) {
-      ClearScreen(ui, Colour(ui, kScreenBackground));
-      DrawSettingsScreen(d);
-      return DesignStep::CoProcessFlag;
-    } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 5);
-      DrawSettingsScreen(d);
-    } else {
-      BeepUi(ui);
-    }
+void AskChildCard(SettingsDialogue& s) {
+  Designer& d = s.d;
+  // The card numbers are shown over the settings window, whose graphics stay.
+  ScreenClearText(d.ui.console.screen);
+  DrawCardList(d.ui);
+  Blank(d.ui, 24, 1, 70);
+  s.number = NumberPrompt(d.ui, 24, 2, d.def.childCard, 2, 6, Sjis("検索時に同時に参照したいカード番号"));
+}
+DialogueNext CheckChildCard(SettingsDialogue& s) {
+  // A card number has no sign: the catalogue would keep "-1" as card 1.
+  if (s.number < 0) {
+    BeepUi(s.d.ui);
+    return AskAgain();
   }
+  s.d.def.childCard = s.number;
+  return Leave(s.number != 0 ? DesignStep::KeyFields : DesignStep::Layout);
+}
+void RedrawAfterCardList(SettingsDialogue& s) {
+  ClearScreen(s.d.ui, Colour(s.d.ui, kScreenBackground));
+  DrawSettingsScreen(s.d);
 }
 
-DesignStep EditKeyFields(Designer& d) {
-  Ui& ui = d.ui;
-  CardDef& def = d.def;
+void AskKeyField(SettingsDialogue& s) {
+  s.number = NumberPrompt(s.d.ui, 24, 2, s.d.def.keyField, 2, 6, Sjis("子カードを検索するキー項目の番号"));
+}
+DialogueNext CheckKeyField(SettingsDialogue& s) {
+  CardDef& def = s.d.def;
   // A damaged record may claim more fields than the table holds.
   const int fields = def.fieldCount < kMaxFields ? def.fieldCount : kMaxFields;
-  enum { kDraw, kKeyField, kPartner } step = kDraw;
-  for (;;) {
-    if (step == kDraw) {
-      DrawSettingsScreen(d);
-      step = kKeyField;
-    }
-    if (step == kKeyField) {
-      int key = NumberPrompt(ui, 24, 2, def.keyField, 2, 6, Sjis("子カードを検索するキー項目の番号"));
-      if (KeyAccepts(ui, true)) {
-        if (key >= 1 && key <= fields && def.field[key].type != kHidden) {
-          def.keyField = key;
-          step = kPartner;
-        } else {
-          BeepUi(ui);
-        }
-      } else if (KeyGoesBack(ui)) {
-        return DesignStep::ChildCard;
-      } else if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, 2);
-        step = kDraw;
-      } else {
-        BeepUi(ui);
-      }
-      continue;
-    }
-    // The partner key field is a field number of the child card, taken as typed but for a
-    // sign, which the catalogue cannot keep.
-    DrawSettingsScreen(d);
-    int partner = NumberPrompt(ui, 24, 2, def.partnerKeyField, 2, 6, Sjis("検索キーとなる相手項目番号"));
-    if (KeyAccepts(ui, true) && partner < 0) {
-      BeepUi(ui);
-    } else if (KeyAccepts(ui, true)) {
-      def.partnerKeyField = partner;
-      return DesignStep::Layout;
-    } else if (KeyGoesBack(ui)) step = kDraw;
-    else if (KeyIs(ui, "HELP")) ShowHelp(ui, 2);
-    else BeepUi(ui);
+  if (s.number >= 1 && s.number <= fields && def.field[s.number].type != kHidden) {
+    def.keyField = s.number;
+    return GoToStep(kPartnerKeyField);
   }
+  BeepUi(s.d.ui);
+  return AskAgain();
+}
+
+void AskPartnerKeyField(SettingsDialogue& s) {
+  DrawSettingsScreen(s.d);
+  s.number = NumberPrompt(s.d.ui, 24, 2, s.d.def.partnerKeyField, 2, 6, Sjis("検索キーとなる相手項目番号"));
+}
+// The partner key field is a field number of the child card, taken as typed but for a
+// sign, which the catalogue cannot keep.
+DialogueNext CheckPartnerKeyField(SettingsDialogue& s) {
+  if (s.number < 0) {
+    BeepUi(s.d.ui);
+    return AskAgain();
+  }
+  s.d.def.partnerKeyField = s.number;
+  return Leave(DesignStep::Layout);
+}
+
+// RETURN, ↓ and DOWN accept here; a typed character that ends a prompt does not.
+constexpr Step kSettingsSteps[] = {
+    {.ask = AskDataFileName, .check = CheckDataFileName, .back = Leave(DesignStep::Menu),
+     .help = HelpTopic::kCardDesign, .afterHelp = RedrawScreen, .accepts = AcceptsDownToo},
+    {.ask = AskCoProcessFlag, .check = CheckCoProcessFlag, .back = Leave(DesignStep::FieldTable),
+     .beforeBack = RedrawPanel, .help = HelpTopic::kCoProcessSetting, .accepts = AcceptsDownToo},
+    {.ask = AskChildCard, .check = CheckChildCard, .back = Leave(DesignStep::CoProcessFlag),
+     .beforeBack = RedrawAfterCardList, .help = HelpTopic::kChildAndSourceCard, .afterHelp = RedrawScreen,
+     .accepts = AcceptsDownToo},
+    {.ask = AskKeyField, .check = CheckKeyField, .back = Leave(DesignStep::ChildCard),
+     .help = HelpTopic::kCardDesign, .afterHelp = RedrawScreen, .accepts = AcceptsDownToo},
+    {.ask = AskPartnerKeyField, .check = CheckPartnerKeyField, .back = GoToStep(kKeyField),
+     .beforeBack = RedrawScreen, .help = HelpTopic::kCardDesign, .accepts = AcceptsDownToo},
+};
+
+DesignStep RunSettings(Designer& d, SettingsStep first) {
+  SettingsDialogue s{d};
+  return static_cast<DesignStep>(RunDialogue<SettingsDialogue>(d.ui, s, kSettingsSteps, first));
+}
+
+}  // namespace
+
+DesignStep EditDataFileName(Designer& d) { return RunSettings(d, kDataFileName); }
+
+DesignStep EditCoProcessFlag(Designer& d) { return RunSettings(d, kCoProcessFlag); }
+
+DesignStep EditChildCard(Designer& d) { return RunSettings(d, kChildCard); }
+
+DesignStep EditKeyFields(Designer& d) {
+  DrawSettingsScreen(d);
+  return RunSettings(d, kKeyField);
 }

@@ -1,12 +1,12 @@
 // The designer program's start and end: the work mode of the hand-over, the design run as a
 // loop over its steps, and the hand-back to TOMOSU.
-#include "store/pending_conversion.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "settings/environment_settings.h"
 #include "store/environment_table.h"
+#include "store/pending_conversion.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 

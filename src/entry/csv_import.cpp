@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "entry/csv_import_lines.h"
+#include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "store/csv_line.h"
-#include "entry/long_job.h"
-#include "store/new_data_file.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/csv_line.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
+#include "store/new_data_file.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -21,10 +21,8 @@
 
 namespace {
 
-constexpr int kImportHelp = 10;
 constexpr size_t kWriteChunk = 1 << 20;
 
-bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
 
 // Records appended to the data file a megabyte at a time. A write that fails part way (a
 // disk that fills up) keeps the whole records it got into the file and cuts off the torn
@@ -176,7 +174,7 @@ void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
   for (;;) {
     std::string name = TextPrompt(ui, 24, 10, CsvFileName(card), 52, titleColour, Sjis("読込ファイル"));
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kImportHelp);
+      ShowHelp(ui, HelpTopic::kCsvImport);
       DrawCardScreen(ui, current, ui.env.cardName[card], 1);
       continue;
     }

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "store/csv_line.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
+#include "store/csv_line.h"
 #include "toolkit/blanks.h"
 
 namespace {

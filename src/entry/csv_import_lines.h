@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "types/card_definition.h"
 #include "platform/files.h"
+#include "types/card_definition.h"
 
 // No card can take more from one line: bytes of a longer line beyond this are dropped.
 constexpr size_t kMaxCsvLine = 64 * 1024;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int kCoProcessLength = 50;
-constexpr int kHelpEntry = 6;
-constexpr int kHelpCoProcess = 13;
 
 // How the user left a field.
 enum class Move { Next, Back, Finish };
@@ -48,7 +46,7 @@ void Redraw(Entry& e) {
 
 // The help page covers part of the card: the card, the record and the key help come back.
 void ShowEntryHelp(Entry& e) {
-  ShowHelp(e.ui, kHelpEntry);
+  ShowHelp(e.ui, HelpTopic::kEntry);
   Redraw(e);
   DrawKeyHelp(e.ui);
 }
@@ -250,14 +248,14 @@ bool FinishRecord(Entry& e) {
         continue;
       }
       if (KeyIs(ui, "HELP")) {
-        ShowHelp(ui, kHelpCoProcess);
+        ShowHelp(ui, HelpTopic::kCoProcessInput);
         DrawCardScreen(ui, e.current, e.cardName, e.page);
         continue;
       }
       if (KeyIs(ui, "↑")) return false;
     }
     TextPrompt(ui, 24, 40, "", 0, Colour(ui, kCommentTitle), Sjis("確認(ESC.↑"));
-    if (KeyAccepts(ui, false) || ui.lastKey.empty() || KeyIs(ui, "ESC")) return true;
+    if (Accepted(ui) || KeyIs(ui, "ESC")) return true;
     if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) return false;
     BeepUi(ui);
   }

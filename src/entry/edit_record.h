@@ -1,6 +1,6 @@
 // The record entry screen: values typed into the card screen field by field, page by page.
 #pragma once
-#include "state/entry_state.h"
+#include "entry/entry_state.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"

@@ -1,7 +1,7 @@
 #include "entry/long_job.h"
 
-#include "store/data_file.h"
 #include "entry/record_display.h"
+#include "store/data_file.h"
 #include "store/record_scan.h"
 
 void EndRecordJob(Ui& ui, const CardDef& current, CardData& data, int64_t notShown, std::string_view last) {

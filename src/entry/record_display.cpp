@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/sjis.h"
 #include "store/data_file.h"
 #include "store/match.h"
-#include "platform/sjis.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 

@@ -4,16 +4,17 @@
 
 #include <cerrno>
 
-#include "store/data_file.h"
+#include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
-#include "entry/long_job.h"
-#include "store/files_in_use.h"
-#include "store/record_scan.h"
 #include "output/xlsx_export.h"
 #include "platform/files.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
+#include "platform/sjis.h"
+#include "platform/text_encoding.h"
+#include "store/data_file.h"
+#include "store/files_in_use.h"
+#include "store/record_scan.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
@@ -73,7 +74,7 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
   const bool utf8 = CsvExportsUtf8();
   int rc = kOk;
   if (!workbook) {
-    if (utf8) out.buffer += "\xEF\xBB\xBF";
+    if (utf8) out.buffer += kUtf8Mark;
     if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
   }
   PrintAt(ui, 24, 15, "SAVE " + name);
@@ -154,7 +155,7 @@ bool WriteCsvStream(Ui& ui, const CardDef& current, CardData& data, int fd, int6
 void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {
   std::string name = TextPrompt(ui, 24, 10, CsvFileName(ui.env.currentCard), 52, Colour(ui, kCommentTitle),
                                 Sjis("出力ファイル名"));
-  if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) return;
+  if (!Accepted(ui)) return;
   name = Trim(name);
   if (name.empty()) return;
   ClearErrorFlag(ui);

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "store/catalogue.h"
+#include "store/csv_line.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
-#include "store/csv_line.h"
 
 // F2 on the command screen: asks for the file name and writes the card to it.
 void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data);

@@ -1,16 +1,16 @@
 #include "output/extended_menu.h"
 
-#include "store/data_file.h"
-#include "store/environment_table.h"
-#include "store/index_file.h"
+#include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/list_output.h"
-#include "entry/long_job.h"
+#include "platform/pace.h"
+#include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/index_file.h"
 #include "store/new_data_file.h"
 #include "store/record_scan.h"
-#include "platform/sjis.h"
-#include "platform/pace.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kExtendedMenuHelp = 24;
 
 const std::string& CardName(const Ui& ui) { return ui.env.cardName[ui.env.currentCard]; }
 
@@ -136,11 +135,11 @@ void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data
     PrintAt(ui, 22, 10, Sjis("5.削除カード表示       (選択):"));
     const int n = NumberField(ui, 22, 40, 0, 1, 2, 0);
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kExtendedMenuHelp);
+      ShowHelp(ui, HelpTopic::kExtendedMenu);
       DrawCard(ui, current);
       continue;
     }
-    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) break;
+    if (!Accepted(ui)) break;
     switch (n) {
       case 1: BulkOutput(ui, catalogue, output, current, data); break;
       case 2: PurgeDeletedRecords(ui, current, data); break;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "state/output_state.h"
+#include "output/output_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"

@@ -168,7 +168,7 @@ void EditNumber(Editor& e) {
     case Move::Leave: leaveStep(Step::Leave); return;
     case Move::Decide: leaveStep(Step::Decide); return;
     case Move::Help:
-      ShowHelp(ui, 22);
+      ShowHelp(ui, HelpTopic::kLabelFormat);
       DrawForm(e, false);
       return;
     case Move::Again: return;
@@ -191,7 +191,7 @@ void EditName(Editor& e) {
   } else if (move == Move::Decide) {
     e.step = Step::Decide;
   } else if (move == Move::Help) {
-    ShowHelp(ui, 22);
+    ShowHelp(ui, HelpTopic::kLabelFormat);
     DrawForm(e, false);
   }
 }
@@ -229,7 +229,7 @@ void EditLayout(Editor& e) {
       return;
     case Move::Decide: e.step = Step::Decide; return;
     case Move::Help:
-      ShowHelp(ui, 22);
+      ShowHelp(ui, HelpTopic::kLabelFormat);
       DrawForm(e, false);
       return;
     default: return;
@@ -253,7 +253,7 @@ void EditHeader(Editor& e) {
   } else if (move == Move::Decide) {
     e.step = Step::Decide;
   } else if (move == Move::Help) {
-    ShowHelp(ui, 22);
+    ShowHelp(ui, HelpTopic::kLabelFormat);
     DrawForm(e, false);
   }
 }
@@ -301,7 +301,7 @@ void EditItem(Editor& e) {
     case Move::Decide: e.step = Step::Decide; return;
     case Move::Leave: e.step = Step::Leave; return;
     case Move::Help:
-      ShowHelp(ui, 23);
+      ShowHelp(ui, HelpTopic::kLabelItems);
       DrawForm(e, true);
       return;
     case Move::Again: return;

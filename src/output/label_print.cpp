@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "store/data_file.h"
 #include "errors/errors.h"
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/blanks.h"
 #include "toolkit/edit_line.h"
 

@@ -1,10 +1,10 @@
 #include "output/label_reference.h"
 
 #include "errors/errors.h"
-#include "store/label_format.h"
-#include "store/files_in_use.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/files_in_use.h"
+#include "store/label_format.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -19,13 +19,13 @@ constexpr const char* kReferenceFile = "SYOSHIKI.SAV";
 bool AskName(Ui& ui, const char* utf8Title, std::string& name) {
   for (;;) {
     std::string typed = TextPrompt(ui, 24, 2, kReferenceFile, 25, 7, Sjis(utf8Title));
-    if (KeyAccepts(ui, false) || ui.lastKey.empty()) {
+    if (Accepted(ui)) {
       name = Trim(typed);
       return true;
     }
     if (KeyIs(ui, "ESC")) return false;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 22);
+      ShowHelp(ui, HelpTopic::kLabelFormat);
       return false;
     }
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/output_state.h"
+#include "output/output_state.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kListFormatHelp = 16;
 constexpr int kPackedWidth = 80;
 constexpr size_t kWriteChunk = 1 << 20;
 
@@ -203,11 +202,11 @@ void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardDa
     int n = NumberField(ui, 14, 39, ui.env.listMode, 0, 6, 0);
     if (KeyIs(ui, "ESC") || KeyIs(ui, "↑")) break;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, kListFormatHelp);
+      ShowHelp(ui, HelpTopic::kListFormat);
       help = true;
       break;
     }
-    if (!ui.lastKey.empty() && !KeyAccepts(ui, false)) continue;
+    if (!Accepted(ui)) continue;
     // A digit key gives its number, another character key 0 (the menu closes unchanged),
     // RETURN and ↓ the current mode (7 opens the label format editor again).
     reading = false;

@@ -3,12 +3,12 @@
 #pragma once
 #include <string>
 
-#include "state/output_state.h"
+#include "output/output_state.h"
+#include "platform/files.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
-#include "platform/files.h"
 
 // "CTBL" + card number + ".TXT": the list file, only ever appended to.
 std::string ListFileName(int card);

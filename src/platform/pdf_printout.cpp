@@ -80,6 +80,7 @@ struct PdfPrintout {
   double cell = 0;    // points a column
   double pitch = 0;   // points a line
   double ascent = 0;  // points from the top of a line to its baseline
+  double squash = 1;  // the font's height is scaled by this to fit a line
   int row = 0;        // lines on the current page
   bool printed = false;
   // One line at a time: its UTF-8 text and the grid column each of its bytes starts at.
@@ -114,9 +115,14 @@ void Measure(PangoLayout* layout, const char* text, double& width, double& heigh
   height = pango_units_to_double(logical.height);
 }
 
-// Sets the font at the size that gives `columns` half-width characters across the
-// printable width, and the line pitch and page length that go with it.
+// The grid of the old printer: the columns fill the printable width, six lines an inch
+// whatever the width (a wide printer printed narrower characters, not fewer lines). The
+// font is as large as its half-width characters fill a column, so that the characters of
+// a word stand close as a word; where its kanji would then be taller than a line, they
+// are drawn that much lower, not narrower.
 void FitGrid(PdfPrintout& pdf, const char* family, PaperSize paper) {
+  constexpr double kLinePitch = 72.0 / 6;
+  constexpr double kInk = 0.95;  // of a line's height at most for a kanji's
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, family);
   constexpr double kTrial = 100;
@@ -129,11 +135,12 @@ void FitGrid(PdfPrintout& pdf, const char* family, PaperSize paper) {
   pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
   pango_layout_set_font_description(pdf.layout, font);
   pango_font_description_free(font);
-  // A little space between the lines, so that kanji of two lines do not touch.
   Measure(pdf.layout, "漢", width, height);
-  const double leading = (height > 0 ? height : size) * 0.15;
-  pdf.pitch = (height > 0 ? height : size) + leading;
-  pdf.ascent = leading / 2 + pango_units_to_double(pango_layout_get_baseline(pdf.layout));
+  if (height <= 0) height = size;
+  pdf.pitch = kLinePitch;
+  pdf.squash = std::min(1.0, kLinePitch * kInk / height);
+  const double baseline = pango_units_to_double(pango_layout_get_baseline(pdf.layout));
+  pdf.ascent = (kLinePitch - height * pdf.squash) / 2 + baseline * pdf.squash;
   pdf.linesPerPage = std::max(1, static_cast<int>(std::floor((paper.height - 2 * kMargin) / pdf.pitch)));
 }
 
@@ -199,8 +206,12 @@ void DrawLine(PdfPrintout& pdf, std::string_view sjis) {
   PangoLayoutLine* line = pango_layout_get_line(pdf.layout, 0);
   if (!line) return;
   SnapToGrid(pdf, line);
-  cairo_move_to(pdf.cr, kMargin + static_cast<double>(lead) * pdf.cell, kMargin + pdf.row * pdf.pitch + pdf.ascent);
+  cairo_save(pdf.cr);
+  cairo_translate(pdf.cr, kMargin + static_cast<double>(lead) * pdf.cell, kMargin + pdf.row * pdf.pitch + pdf.ascent);
+  cairo_scale(pdf.cr, 1, pdf.squash);
+  cairo_move_to(pdf.cr, 0, 0);
   pango_cairo_show_layout_line(pdf.cr, line);
+  cairo_restore(pdf.cr);
 }
 
 int NextRow(PdfPrintout& pdf) {

@@ -4,10 +4,10 @@
 #pragma once
 #include <string>
 
+#include "platform/console.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "types/environment.h"
-#include "platform/console.h"
 
 // False with a message for the user when the program cannot start.
 inline bool StartSession(Catalogue& catalogue, Console& console, const ConsoleOptions& options,

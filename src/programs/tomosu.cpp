@@ -7,7 +7,7 @@
 
 #include "catalogue/command_jobs.h"
 #include "catalogue/startup.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/programs_info.h"

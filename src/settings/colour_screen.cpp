@@ -51,7 +51,7 @@ void EditColours(Ui& ui) {
       if (KeyIs(ui, "HELP")) break;
       if (KeyIs(ui, "CLR")) {
         SetColourDefaults(ui.env);
-      } else if (KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty()) {
+      } else if (Accepted(ui)) {
         ++j;
       } else if (KeyIs(ui, "↑")) {
         if (j > 1) --j;
@@ -65,6 +65,6 @@ void EditColours(Ui& ui) {
       // Moving down past the last colour ends the colour screen.
       if (j > kRoles) return;
     }
-    ShowHelp(ui, 8);
+    ShowHelp(ui, HelpTopic::kColours);
   }
 }

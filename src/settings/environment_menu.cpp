@@ -41,7 +41,7 @@ void EnvironmentMenu(Ui& ui) {
     std::string choice = TextPrompt(ui, 9, 35, "", 0, 7, Sjis("変更項目"));
     if (KeyIs(ui, "ESC")) break;
     if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, 21);
+      ShowHelp(ui, HelpTopic::kEnvironment);
       DrawMenu(ui);
       continue;
     }
@@ -71,7 +71,7 @@ void EditBarShape(Ui& ui) {
       if (ui.env.barShape <= 2) return;
       BeepUi(ui);
     }
-    ShowHelp(ui, 19);
+    ShowHelp(ui, HelpTopic::kBarShape);
   }
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/sjis.h"
 #include "store/data_file.h"
 #include "store/own_files.h"
-#include "platform/sjis.h"
 #include "types/ui.h"
 
 bool IsCardDataFile(Ui& ui, Catalogue& cat, std::string_view name, int except) {

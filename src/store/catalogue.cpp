@@ -26,12 +26,39 @@ const char* OpenFailure(int code) {
   }
 }
 
-// Where each member lies in the 1024-byte record (0-based offset, width).
-constexpr int kName = 1, kFile1 = 17, kRecLen = 29, kFieldCount = 33, kChild = 35, kKey = 37,
-              kPartner = 39, kRight = 41, kBottom = 43, kCoProcess = 45, kPages = 47,
-              kFile2 = 48, kSearchMode = 56, kIndex = 58, kFieldName = 64, kType = 464,
-              kPage = 504, kPosition = 544, kLength = 704, kRepeat = 784, kColumn = 864,
-              kRow = 944;
+// Where each member lies in the 1024-byte record (0-based offset, width). The reader and
+// the writer both go through these tables.
+constexpr int kName = 1, kNameWidth = 16;
+// The data file name: 12 characters here, the rest (up to 8) further on.
+constexpr int kFile1 = 17, kFile1Width = 12, kFile2 = 48, kFile2Width = 8;
+constexpr int kIndex = 58;  // index fields 1-3, 2 digits each
+constexpr int kFieldName = 64, kFieldNameWidth = 10;
+
+struct CardNumber {
+  int offset;
+  int width;
+  int CardDef::*member;
+  bool otherToo;  // read for the other card too (it has no key fields, co-process, search)
+};
+constexpr CardNumber kCardNumbers[] = {
+    {29, 4, &CardDef::recordLength, true},     {33, 2, &CardDef::fieldCount, true},
+    {35, 2, &CardDef::childCard, true},        {37, 2, &CardDef::keyField, false},
+    {39, 2, &CardDef::partnerKeyField, false}, {41, 2, &CardDef::windowRight, true},
+    {43, 2, &CardDef::windowBottom, true},     {45, 2, &CardDef::coProcess, false},
+    {47, 1, &CardDef::pageCount, true},        {56, 2, &CardDef::searchMode, false},
+};
+
+// The numbers of field i lie at offset + width * (i - 1).
+struct FieldNumber {
+  int offset;
+  int width;
+  int FieldDef::*member;
+};
+constexpr FieldNumber kFieldNumbers[] = {
+    {464, 1, &FieldDef::type},   {504, 1, &FieldDef::page},   {544, 4, &FieldDef::position},
+    {704, 2, &FieldDef::length}, {784, 2, &FieldDef::repeat}, {864, 2, &FieldDef::column},
+    {944, 2, &FieldDef::row},
+};
 
 // Digits of a number field: blanks are skipped, reading stops at anything that is not a
 // digit, a field without digits reads as 0.
@@ -67,57 +94,39 @@ bool IsFreeRow(const FieldDef& f) {
          f.repeat == 0 && f.column == 0 && f.row == 0;
 }
 
-void ReadCommon(const std::string& image, CardDef& card) {
+// The members the other card has too; the others only with `all`.
+void ReadMembers(const std::string& image, CardDef& card, bool all) {
   card.preserved = TrimRight(image.substr(0, 1));
-  card.dataFile = TrimRight(image.substr(kFile1, 12) + image.substr(kFile2, 8));
-  card.recordLength = ReadNumber(image, kRecLen, 4);
-  card.fieldCount = ReadNumber(image, kFieldCount, 2);
-  card.childCard = ReadNumber(image, kChild, 2);
-  card.windowRight = ReadNumber(image, kRight, 2);
-  card.windowBottom = ReadNumber(image, kBottom, 2);
-  card.pageCount = ReadNumber(image, kPages, 1);
+  card.dataFile = TrimRight(image.substr(kFile1, kFile1Width) + image.substr(kFile2, kFile2Width));
+  for (const CardNumber& n : kCardNumbers) {
+    if (all || n.otherToo) card.*n.member = ReadNumber(image, n.offset, n.width);
+  }
+  if (all) {
+    for (int k = 1; k <= 3; ++k) card.indexField[k] = ReadNumber(image, kIndex + 2 * (k - 1), 2);
+  }
   for (int i = 1; i <= kMaxFields; ++i) {
     FieldDef& f = card.field[i];
-    f.name = ReadText(image, kFieldName + 10 * (i - 1), 10);
-    f.type = ReadNumber(image, kType + (i - 1), 1);
-    f.page = ReadNumber(image, kPage + (i - 1), 1);
-    f.position = ReadNumber(image, kPosition + 4 * (i - 1), 4);
-    f.length = ReadNumber(image, kLength + 2 * (i - 1), 2);
-    f.repeat = ReadNumber(image, kRepeat + 2 * (i - 1), 2);
-    f.column = ReadNumber(image, kColumn + 2 * (i - 1), 2);
-    f.row = ReadNumber(image, kRow + 2 * (i - 1), 2);
+    f.name = ReadText(image, kFieldName + kFieldNameWidth * (i - 1), kFieldNameWidth);
+    for (const FieldNumber& n : kFieldNumbers) f.*n.member = ReadNumber(image, n.offset + n.width * (i - 1), n.width);
   }
 }
 
 }  // namespace
 
 void RecordToCard(const std::string& image, CardDef& card, std::string& name) {
-  name = ReadText(image, kName, 16);
-  ReadCommon(image, card);
-  card.keyField = ReadNumber(image, kKey, 2);
-  card.partnerKeyField = ReadNumber(image, kPartner, 2);
-  card.coProcess = ReadNumber(image, kCoProcess, 2);
-  card.searchMode = ReadNumber(image, kSearchMode, 2);
-  for (int k = 1; k <= 3; ++k) card.indexField[k] = ReadNumber(image, kIndex + 2 * (k - 1), 2);
+  name = ReadText(image, kName, kNameWidth);
+  ReadMembers(image, card, true);
 }
 
 std::string CardToRecord(const CardDef& card, const std::string& name) {
   std::string rec(kCatalogueRecord, ' ');
   PutText(rec, 0, 1, card.preserved);
-  PutText(rec, kName, 16, name);
+  PutText(rec, kName, kNameWidth, name);
   std::string file = card.dataFile;
-  PutText(rec, kFile1, 12, file);
-  if (file.size() > 12) PutText(rec, kFile2, 8, std::string_view(file).substr(12));
-  PutNumber(rec, kRecLen, 4, card.recordLength);
-  PutNumber(rec, kFieldCount, 2, card.fieldCount);
-  PutNumber(rec, kChild, 2, card.childCard);
-  PutNumber(rec, kKey, 2, card.keyField);
-  PutNumber(rec, kPartner, 2, card.partnerKeyField);
-  PutNumber(rec, kRight, 2, card.windowRight);
-  PutNumber(rec, kBottom, 2, card.windowBottom);
-  PutNumber(rec, kCoProcess, 2, card.coProcess);
-  PutNumber(rec, kPages, 1, card.pageCount);
-  PutNumber(rec, kSearchMode, 2, card.searchMode);
+  PutText(rec, kFile1, kFile1Width, file);
+  if (file.size() > static_cast<size_t>(kFile1Width))
+    PutText(rec, kFile2, kFile2Width, std::string_view(file).substr(static_cast<size_t>(kFile1Width)));
+  for (const CardNumber& n : kCardNumbers) PutNumber(rec, n.offset, n.width, card.*n.member);
   for (int k = 1; k <= 3; ++k) PutNumber(rec, kIndex + 2 * (k - 1), 2, card.indexField[k]);
   for (int i = 1; i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
@@ -126,14 +135,8 @@ std::string CardToRecord(const CardDef& card, const std::string& name) {
     // after the last field are free whatever the table left in them (the position of a
     // deleted row, a type typed on an empty row).
     if (i > card.fieldCount || IsFreeRow(f)) continue;
-    PutText(rec, kFieldName + 10 * (i - 1), 10, f.name);
-    PutNumber(rec, kType + (i - 1), 1, f.type);
-    PutNumber(rec, kPage + (i - 1), 1, f.page);
-    PutNumber(rec, kPosition + 4 * (i - 1), 4, f.position);
-    PutNumber(rec, kLength + 2 * (i - 1), 2, f.length);
-    PutNumber(rec, kRepeat + 2 * (i - 1), 2, f.repeat);
-    PutNumber(rec, kColumn + 2 * (i - 1), 2, f.column);
-    PutNumber(rec, kRow + 2 * (i - 1), 2, f.row);
+    PutText(rec, kFieldName + kFieldNameWidth * (i - 1), kFieldNameWidth, f.name);
+    for (const FieldNumber& n : kFieldNumbers) PutNumber(rec, n.offset + n.width * (i - 1), n.width, f.*n.member);
   }
   return rec;
 }
@@ -213,7 +216,7 @@ bool CatalogueRead(Ui& ui, Catalogue& cat, int n, CardDef& current) {
 bool CatalogueReadOther(Ui& ui, Catalogue& cat, int n, CardDef& other) {
   std::string image;
   if (!CatalogueReadImage(ui, cat, n, image)) return false;
-  ReadCommon(image, other);
+  ReadMembers(image, other, false);
   return true;
 }
 
@@ -233,7 +236,7 @@ bool RecoverCardNames(Ui& ui, Catalogue& cat) {
     for (int n = 1; n <= records && static_cast<size_t>(n) * kCatalogueRecord <= got; ++n) {
       std::string& slot = ui.env.cardName[n];
       if (!Trim(slot).empty()) continue;
-      std::string name = ReadText(all.substr(static_cast<size_t>(n - 1) * kCatalogueRecord, kCatalogueRecord), kName, 16);
+      std::string name = ReadText(all.substr(static_cast<size_t>(n - 1) * kCatalogueRecord, kCatalogueRecord), kName, kNameWidth);
       if (Trim(name).empty()) continue;
       slot = name;
       recovered = true;

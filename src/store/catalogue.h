@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "types/card_definition.h"
 #include "platform/files.h"
+#include "types/card_definition.h"
 
 struct Ui;
 

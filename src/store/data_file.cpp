@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
+#include "store/own_files.h"
 #include "types/ui.h"
 
 namespace {

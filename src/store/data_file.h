@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "types/card_definition.h"
 #include "platform/files.h"
+#include "types/card_definition.h"
 
 struct Ui;
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "store/card_files.h"
-#include "store/data_file.h"
-#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/card_files.h"
+#include "store/data_file.h"
+#include "store/own_files.h"
 
 bool IsOwnFile(Ui& ui, Catalogue& cat, const CardData& data, std::string_view name) {
   // The catalogue, the table, the help, the label formats, indexes and side files.

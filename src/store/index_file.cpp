@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "store/match.h"
-#include "platform/pace.h"
 #include "errors/errors.h"
 #include "platform/console.h"
+#include "platform/pace.h"
 #include "platform/sjis.h"
+#include "store/match.h"
 #include "toolkit/draw.h"
 
 namespace {

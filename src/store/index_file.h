@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
-#include "platform/files.h"
 #include "types/ui.h"
 
 constexpr int kIndexBlock = 4096;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "types/card_definition.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "toolkit/blanks.h"
+#include "types/card_definition.h"
 
 namespace {
 

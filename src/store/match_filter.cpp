@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/sjis.h"
 #include "store/match.h"
 #include "store/scan_window.h"
-#include "platform/sjis.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

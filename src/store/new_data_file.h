@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/data_file.h"
 #include "platform/files.h"
+#include "store/data_file.h"
 #include "types/ui.h"
 
 struct NewDataFile {

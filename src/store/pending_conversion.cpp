@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "store/index_file.h"
-#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/index_file.h"
+#include "store/own_files.h"
 
 namespace {
 

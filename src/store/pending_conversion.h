@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/data_file.h"
 #include "store/catalogue.h"
+#include "store/data_file.h"
 
 struct PendingConversion {
   int card = 0;

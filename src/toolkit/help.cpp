@@ -4,10 +4,9 @@
 #include "platform/programs.h"
 #include "platform/sjis.h"
 #include "toolkit/draw.h"
+#include "toolkit/help_record.h"
 
 namespace {
-
-constexpr int kHelpRecord = 740;
 
 // TOMOSU.HLP in the current directory, else the one installed with the program.
 int OpenHelpFile(File& f) {
@@ -23,7 +22,8 @@ int OpenHelpFile(File& f) {
 
 }  // namespace
 
-void ShowHelp(Ui& ui, int topic) {
+void ShowHelp(Ui& ui, HelpTopic which) {
+  const int topic = static_cast<int>(which);
   ui.errorFlag.clear();
   File f;
   if (OpenHelpFile(f) != kOk) {
@@ -31,21 +31,22 @@ void ShowHelp(Ui& ui, int topic) {
     return;
   }
   int64_t length = 0;
-  if (FileLength(f, length) != kOk || topic < 1 || topic > length / kHelpRecord) return;
-  std::string record(kHelpRecord, ' ');
+  if (FileLength(f, length) != kOk || topic < 1 || topic > length / static_cast<int64_t>(kHelpRecordBytes)) return;
+  std::string record(kHelpRecordBytes, ' ');
   size_t got = 0;
-  if (FileReadAt(f, static_cast<int64_t>(topic - 1) * kHelpRecord, record.data(), kHelpRecord, got) != kOk ||
-      got != kHelpRecord) {
+  if (FileReadAt(f, static_cast<int64_t>(topic - 1) * static_cast<int64_t>(kHelpRecordBytes), record.data(),
+                 kHelpRecordBytes, got) != kOk ||
+      got != kHelpRecordBytes) {
     ui.errorFlag = "ERR";
     return;
   }
   FileClose(f);
   int border = ui.designer ? 0 : Colour(ui, kWindowBorder);
   int background = ui.designer ? 0 : Colour(ui, kScreenBackground);
-  DrawWindow(ui, 2, 38, 23, 78, 7, 0, 6, border, Trim(record.substr(0, 20)));
+  DrawWindow(ui, 2, 38, 23, 78, 7, 0, 6, border, Trim(record.substr(0, kHelpTitleBytes)));
   SetColour(ui, 7);
-  for (int k = 1; k <= 18; ++k) {
-    PrintAt(ui, k + 4, 38, TrimRight(record.substr(20 + 40 * (k - 1), 40)), true);
+  for (size_t k = 1; k <= kHelpLines; ++k) {
+    PrintAt(ui, static_cast<int>(k) + 4, 38, TrimRight(record.substr(HelpLineOffset(k), kHelpLineBytes)), true);
   }
   Locate(ui, 22, 79);
   SetColour(ui, 7);

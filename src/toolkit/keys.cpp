@@ -35,4 +35,6 @@ bool KeyAccepts(const Ui& ui, bool downToo) {
   return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || (downToo && KeyIs(ui, "DOWN"));
 }
 
+bool Accepted(const Ui& ui) { return ui.lastKey.empty() || KeyAccepts(ui, false); }
+
 bool KeyGoesBack(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP") || KeyIs(ui, "ESC"); }

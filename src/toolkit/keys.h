@@ -15,6 +15,9 @@ std::string WaitKey(Ui& ui, int cursorColour, int eraseColour);
 // The conventions of the screens: RETURN and ↓ accept (DOWN too where a screen says so);
 // ↑, UP and ESC go back.
 bool KeyAccepts(const Ui& ui, bool downToo);
+// An answer is accepted: RETURN, ↓ or an ordinary character (ui.lastKey empty) ended the
+// prompt.
+bool Accepted(const Ui& ui);
 bool KeyGoesBack(const Ui& ui);
 
 // Key names compared by the screens. ui.lastKey holds the Shift-JIS form; the arrows are

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/data_file.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "toolkit/edit_line.h"
 
 namespace {

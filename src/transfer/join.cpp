@@ -7,9 +7,9 @@
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
-#include "state/tomosu_state.h"
+#include "platform/sjis.h"
+#include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kHelpJoin = 15;
 // Target records are read, replaced and written back in pieces of about this size.
 constexpr size_t kTargetPiece = 256 * 1024;
 
@@ -224,106 +223,123 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   return counts;
 }
 
-void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
-          DrawMenuFrame frame) {
-  const int title = Colour(ui, kCommentTitle);
-  enum Step { kSource, kTarget, kSourceKey, kTargetKey, kUnmatched, kTransfer, kEnd };
-  Step step = kSource;
+namespace {
+
+// The join dialogue: source card, target card, the key field of each, and whether the
+// source records that match nothing are appended.
+struct JoinDialogue {
+  Ui& ui;
+  Catalogue& catalogue;
+  CardDef& current;
+  CardDef& other;
+  CardData& data;
+  DrawMenuFrame frame;
+  int title = Colour(ui, kCommentTitle);
+  bool sourceChosen = false;
+  int typed = 0;  // the number just typed
+  std::string answer{};
   int source = 0, target = 0, sourceKey = 0, targetKey = 0;
   bool unmatchedToo = false;
-  const auto noSuchField = [&] {
-    BeepUi(ui);
-    TextPrompt(ui, 24, 2, "", 0, title, Sjis("その項目はありません"));
-  };
-  while (step != kEnd && step != kTransfer) {
-    switch (step) {
-      case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("結合元カード番号"), kHelpJoin,
-                             frame) ? kTarget : kEnd;
-        source = ui.env.currentCard;
-        break;
-      case kTarget: {
-        const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("結合先カード番号"));
-        if (Accepting(ui)) {
-          if (!LoadTargetCard(ui, catalogue, other, n)) {
-            BeepUi(ui);
-            NumberPrompt(ui, 24, 2, 0, 0, title, Sjis("カードがありません"));
-          } else if (SameDataFile(current, other)) {
-            // Records built from blank buffers over the very records the keys come from
-            // would lose every hidden value and co-process command of the card.
-            BeepUi(ui);
-          } else {
-            target = n;
-            step = kSourceKey;
-          }
-        } else if (KeyGoesBack(ui)) {
-          DrawMenuScreen(ui, frame);
-          step = kSource;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
-          DrawMenuScreen(ui, frame);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      case kSourceKey:
-      case kTargetKey: {
-        const bool ofSource = step == kSourceKey;
-        ScreenClearText(ui.console.screen);
-        if (ofSource) FieldList(ui, current, CardName(ui, source));
-        else OtherFieldList(ui, other, CardName(ui, target));
-        const int f = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis(ofSource ? "結合元キー番号" : "結合先キー番号"));
-        if (Accepting(ui)) {
-          const CardDef& card = ofSource ? current : other;
-          if (KeyFieldUsable(card, f) && (ofSource || card.field[f].type != kHidden)) {
-            if (ofSource) sourceKey = f;
-            else targetKey = f;
-            step = ofSource ? kTargetKey : kUnmatched;
-          } else {
-            noSuchField();
-          }
-        } else if (KeyGoesBack(ui)) {
-          if (ofSource) DrawMenuScreen(ui, frame);
-          step = ofSource ? kTarget : kSourceKey;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
-          frame(ui);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      case kUnmatched: {
-        // The last question before the target's records are rewritten: what a rewritten
-        // record keeps is said here, where the user can still go back.
-        SetColour(ui, Colour(ui, kKeyHelp));
-        PrintAt(ui, 21, 2, Sjis("一致した結合先のカードは空白から作り直されます。結合元にない項目・"), true);
-        PrintAt(ui, 22, 2, Sjis("隠し項目・コプロセスのコマンドは空白になります。"), true);
-        const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("キーの一致しないカードも転送しますか？"));
-        if (Accepting(ui)) {
-          unmatchedToo = AnsweredYes(ui, answer);
-          Blank(ui, 21, 1, 80);
-          Blank(ui, 22, 1, 80);
-          step = kTransfer;
-        } else if (KeyGoesBack(ui)) {
-          step = kTargetKey;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpJoin);
-          frame(ui);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      default:
-        break;
-    }
+};
+
+enum JoinStep { kSource, kTarget, kSourceKey, kTargetKey, kUnmatched };
+enum JoinEnd { kLeft, kTransfer };
+
+using Step = DialogueStep<JoinDialogue>;
+
+void RedrawMenu(JoinDialogue& j) { DrawMenuScreen(j.ui, j.frame); }
+void RedrawFrame(JoinDialogue& j) { j.frame(j.ui); }
+
+DialogueNext NoSuchField(JoinDialogue& j) {
+  BeepUi(j.ui);
+  TextPrompt(j.ui, 24, 2, "", 0, j.title, Sjis("その項目はありません"));
+  return AskAgain();
+}
+
+void AskSource(JoinDialogue& j) {
+  j.sourceChosen = AskSourceCard(j.ui, j.catalogue, j.current, j.data, Sjis("結合元カード番号"), HelpTopic::kJoin,
+                                 j.frame);
+  j.source = j.ui.env.currentCard;
+}
+DialogueNext CheckSource(JoinDialogue& j) { return j.sourceChosen ? GoToStep(kTarget) : LeaveDialogue(kLeft); }
+
+void AskTarget(JoinDialogue& j) { j.typed = NumberPrompt(j.ui, 24, 2, 0, 2, j.title, Sjis("結合先カード番号")); }
+DialogueNext CheckTarget(JoinDialogue& j) {
+  if (!LoadTargetCard(j.ui, j.catalogue, j.other, j.typed)) {
+    BeepUi(j.ui);
+    NumberPrompt(j.ui, 24, 2, 0, 0, j.title, Sjis("カードがありません"));
+    return AskAgain();
   }
-  if (step == kTransfer) {
+  if (SameDataFile(j.current, j.other)) {
+    // Records built from blank buffers over the very records the keys come from would
+    // lose every hidden value and co-process command of the card.
+    BeepUi(j.ui);
+    return AskAgain();
+  }
+  j.target = j.typed;
+  return GoToStep(kSourceKey);
+}
+
+void AskSourceKey(JoinDialogue& j) {
+  ScreenClearText(j.ui.console.screen);
+  FieldList(j.ui, j.current, CardName(j.ui, j.source));
+  j.typed = NumberPrompt(j.ui, 24, 2, 0, 2, j.title, Sjis("結合元キー番号"));
+}
+DialogueNext CheckSourceKey(JoinDialogue& j) {
+  if (!KeyFieldUsable(j.current, j.typed)) return NoSuchField(j);
+  j.sourceKey = j.typed;
+  return GoToStep(kTargetKey);
+}
+
+void AskTargetKey(JoinDialogue& j) {
+  ScreenClearText(j.ui.console.screen);
+  OtherFieldList(j.ui, j.other, CardName(j.ui, j.target));
+  j.typed = NumberPrompt(j.ui, 24, 2, 0, 2, j.title, Sjis("結合先キー番号"));
+}
+DialogueNext CheckTargetKey(JoinDialogue& j) {
+  if (!KeyFieldUsable(j.other, j.typed) || j.other.field[j.typed].type == kHidden) return NoSuchField(j);
+  j.targetKey = j.typed;
+  return GoToStep(kUnmatched);
+}
+
+void AskUnmatched(JoinDialogue& j) {
+  // The last question before the target's records are rewritten: what a rewritten record
+  // keeps is said here, where the user can still go back.
+  Ui& ui = j.ui;
+  SetColour(ui, Colour(ui, kKeyHelp));
+  PrintAt(ui, 21, 2, Sjis("一致した結合先のカードは空白から作り直されます。結合元にない項目・"), true);
+  PrintAt(ui, 22, 2, Sjis("隠し項目・コプロセスのコマンドは空白になります。"), true);
+  j.answer = TextPrompt(ui, 24, 2, "N", 0, j.title, Sjis("キーの一致しないカードも転送しますか？"));
+}
+DialogueNext CheckUnmatched(JoinDialogue& j) {
+  j.unmatchedToo = AnsweredYes(j.ui, j.answer);
+  Blank(j.ui, 21, 1, 80);
+  Blank(j.ui, 22, 1, 80);
+  return LeaveDialogue(kTransfer);
+}
+
+// The source card prompt is a dialogue of its own: it deals with every key.
+constexpr Step kJoinSteps[] = {
+    {.ask = AskSource, .check = CheckSource, .accepts = AnyKey},
+    {.ask = AskTarget, .check = CheckTarget, .back = GoToStep(kSource), .beforeBack = RedrawMenu,
+     .help = HelpTopic::kJoin, .afterHelp = RedrawMenu},
+    {.ask = AskSourceKey, .check = CheckSourceKey, .back = GoToStep(kTarget), .beforeBack = RedrawMenu,
+     .help = HelpTopic::kJoin, .afterHelp = RedrawFrame},
+    {.ask = AskTargetKey, .check = CheckTargetKey, .back = GoToStep(kSourceKey), .help = HelpTopic::kJoin,
+     .afterHelp = RedrawFrame},
+    {.ask = AskUnmatched, .check = CheckUnmatched, .back = GoToStep(kTargetKey), .help = HelpTopic::kJoin,
+     .afterHelp = RedrawFrame},
+};
+
+}  // namespace
+
+void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+          DrawMenuFrame frame) {
+  JoinDialogue j{ui, catalogue, current, other, data, frame};
+  if (RunDialogue<JoinDialogue>(ui, j, kJoinSteps, kSource) == kTransfer) {
     // From here the target is the current card: the main menu highlights it afterwards.
-    ui.env.currentCard = target;
-    TransferByKey(ui, catalogue, current, other, data, target, sourceKey, targetKey, unmatchedToo);
+    ui.env.currentCard = j.target;
+    TransferByKey(ui, catalogue, current, other, data, j.target, j.sourceKey, j.targetKey, j.unmatchedToo);
   }
   CloseDataFile(data);
 }

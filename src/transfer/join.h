@@ -9,10 +9,10 @@
 
 #include "store/catalogue.h"
 #include "store/data_file.h"
-#include "types/card_definition.h"
-#include "types/ui.h"
 #include "transfer/sort.h"
 #include "transfer/transfer_common.h"
+#include "types/card_definition.h"
+#include "types/ui.h"
 
 void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
           DrawMenuFrame frame);

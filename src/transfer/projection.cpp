@@ -7,10 +7,10 @@
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "platform/pace.h"
-#include "state/tomosu_state.h"
+#include "platform/sjis.h"
 #include "store/record_filter.h"
+#include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kHelpProjection = 14;
 
 // Deletes the target's records at once, with the first bytes kept for its deleted ones.
 void EraseTarget(Ui& ui, const CardDef& target) {
@@ -40,6 +39,83 @@ struct Pick {
 };
 
 enum : uint8_t { kUnread, kSkipped, kBuilt };
+
+// One batch of the order: its records built at their places, and how far it got.
+struct CopyBatch {
+  size_t size = 0;  // of a target record
+  std::string built;
+  std::vector<uint8_t> state;
+  std::vector<Pick> picks;
+};
+
+// The slots of places [first, first + places) of the order, in file order when sorted.
+void PickBatch(CopyBatch& batch, const std::vector<int64_t>& order, bool sorted, int64_t slots, int64_t first,
+               int64_t places) {
+  batch.picks.clear();
+  for (int64_t p = 0; p < places; ++p) {
+    const int64_t slot = sorted ? order[static_cast<size_t>(first + p)] : first + p + 1;
+    const bool valid = slot >= 1 && slot <= slots;
+    batch.state[static_cast<size_t>(p)] = valid ? kUnread : kSkipped;
+    if (valid) batch.picks.push_back({slot, p});
+  }
+  if (sorted)
+    std::sort(batch.picks.begin(), batch.picks.end(), [](const Pick& a, const Pick& b) { return a.slot < b.slot; });
+}
+
+// What the copy works from, handed to its steps.
+struct ProjectionCopy {
+  Ui& ui;
+  CardDef& current;
+  CardDef& other;
+  CardData& source;
+  CardData& target;
+  SlotReader& reader;
+  const Constraint& constraint;
+  int showDeleted;
+  const FieldMapping& mapping;
+  int64_t count;  // places of the order
+  int64_t read = 0;
+};
+
+// Reads the batch's records and builds those that pass the filter; false when ESC stopped it.
+bool BuildBatch(ProjectionCopy& copy, CopyBatch& batch) {
+  Ui& ui = copy.ui;
+  for (const Pick& pick : batch.picks) {
+    if (EscPressed(ui.console)) return false;
+    ++copy.read;
+    if (ProgressDue(ui.console)) ShowCount(ui, copy.read, copy.count);
+    ReadSlot(ui, copy.source, copy.reader, pick.slot);
+    uint8_t& s = batch.state[static_cast<size_t>(pick.place)];
+    s = kSkipped;
+    if (!RecordFilter(copy.source, copy.current, copy.constraint, copy.showDeleted)) continue;
+    TakeBackFirstByte(copy.source, pick.slot);
+    char* at = batch.built.data() + static_cast<size_t>(pick.place) * batch.size;
+    BuildTargetRecord(copy.mapping, copy.current, copy.source.record, copy.other, copy.target.previous,
+                      ui.env.wrapPosition);
+    std::memcpy(at, copy.target.previous.data(), batch.size);
+    s = kBuilt;
+  }
+  return true;
+}
+
+// Appends the built records of the batch in the order's sequence, as far as every record
+// before them was read: after an ESC the target gets a beginning of the order, as a copy
+// record by record would leave it. Returns the places done; failed is set by a write that
+// failed.
+int64_t WriteBatch(ProjectionCopy& copy, CopyBatch& batch, RecordAppender& out, int64_t places, int64_t& written,
+                   bool& failed) {
+  const size_t size = batch.size;
+  int64_t p = 0;
+  for (; p < places && batch.state[static_cast<size_t>(p)] != kUnread; ++p) {
+    if (batch.state[static_cast<size_t>(p)] != kBuilt) continue;
+    const std::string_view record(batch.built.data() + static_cast<size_t>(p) * size, size);
+    failed = !AppendRecord(copy.ui, copy.target, out, record);
+    if (failed) break;
+    ++written;
+    std::memcpy(copy.target.previous.data(), record.data(), size);
+  }
+  return p;
+}
 
 bool PadLastRecord(Ui& ui, CardData& data) {
   const int64_t cut = data.recordLength > 0 ? data.length % data.recordLength : 0;
@@ -76,57 +152,24 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
     return 0;
   }
   const int64_t count = sorted ? static_cast<int64_t>(order.size()) : slots;
-  const size_t size = static_cast<size_t>(other.recordLength);
-  const int64_t batch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / size));
+  CopyBatch batch;
+  batch.size = static_cast<size_t>(other.recordLength);
+  const int64_t perBatch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / batch.size));
   ChildPlacement placement;
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
   RecordAppender out;
   StartAppending(out, target);
-  std::string built(static_cast<size_t>(batch) * size, ' ');
-  std::vector<uint8_t> state(static_cast<size_t>(batch));
-  std::vector<Pick> picks;
+  batch.built.assign(static_cast<size_t>(perBatch) * batch.size, ' ');
+  batch.state.resize(static_cast<size_t>(perBatch));
+  ProjectionCopy copy{ui, current, other, source, target, reader, constraint, showDeleted, mapping, count};
   StartLongWork(ui.console);
-  int64_t written = 0, done = 0, read = 0;
+  int64_t written = 0, done = 0;
   bool stopped = false, failed = false;
-  for (int64_t first = 0; first < count && !stopped && !failed; first += batch) {
-    const int64_t places = std::min(batch, count - first);
-    picks.clear();
-    for (int64_t p = 0; p < places; ++p) {
-      const int64_t slot = sorted ? order[static_cast<size_t>(first + p)] : first + p + 1;
-      const bool valid = slot >= 1 && slot <= slots;
-      state[static_cast<size_t>(p)] = valid ? kUnread : kSkipped;
-      if (valid) picks.push_back({slot, p});
-    }
-    if (sorted) std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.slot < b.slot; });
-    for (const Pick& pick : picks) {
-      if (EscPressed(ui.console)) {
-        stopped = true;
-        break;
-      }
-      ++read;
-      if (ProgressDue(ui.console)) ShowCount(ui, read, count);
-      ReadSlot(ui, source, reader, pick.slot);
-      uint8_t& s = state[static_cast<size_t>(pick.place)];
-      s = kSkipped;
-      if (!RecordFilter(data, current, constraint, showDeleted)) continue;
-      TakeBackFirstByte(source, pick.slot);
-      char* at = built.data() + static_cast<size_t>(pick.place) * size;
-      BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
-      std::memcpy(at, target.previous.data(), size);
-      s = kBuilt;
-    }
-    // The order goes on only as far as every record before it was read: after an ESC the
-    // target gets a beginning of the order, as a copy record by record would leave it.
-    int64_t p = 0;
-    for (; p < places && state[static_cast<size_t>(p)] != kUnread && !failed; ++p) {
-      if (state[static_cast<size_t>(p)] != kBuilt) continue;
-      const std::string_view record(built.data() + static_cast<size_t>(p) * size, size);
-      failed = !AppendRecord(ui, target, out, record);
-      if (failed) break;
-      ++written;
-      std::memcpy(target.previous.data(), record.data(), size);
-    }
-    done = first + p;
+  for (int64_t first = 0; first < count && !stopped && !failed; first += perBatch) {
+    const int64_t places = std::min(perBatch, count - first);
+    PickBatch(batch, order, sorted, slots, first, places);
+    stopped = !BuildBatch(copy, batch);
+    done = first + WriteBatch(copy, batch, out, places, written, failed);
   }
   ShowCount(ui, done, count);
   FinishAppending(ui, target, out);
@@ -136,121 +179,123 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
   return written;
 }
 
+namespace {
+
+// The projection dialogue: source card, target card, whether to erase the target, the
+// constraint, the sort key and its direction.
+struct ProjectionDialogue {
+  Ui& ui;
+  Catalogue& catalogue;
+  CardDef& current;
+  CardDef& other;
+  CardData& data;
+  Constraint& constraint;
+  DrawMenuFrame frame;
+  int title = Colour(ui, kCommentTitle);
+  bool sourceChosen = false;
+  int typed = 0;  // the card number just typed
+  std::string answer{};
+  int target = 0, key = 0, direction = 0;
+  std::vector<int> erased{};  // the cards whose records the erase question deleted
+  FieldMapping mapping{};
+};
+
+enum ProjectionStep { kSource, kTarget, kErase, kConstraint, kSortKey, kOrder };
+enum ProjectionEnd { kLeft, kCopy };
+
+using Step = DialogueStep<ProjectionDialogue>;
+
+void RedrawMenu(ProjectionDialogue& p) { DrawMenuScreen(p.ui, p.frame); }
+void RedrawConstraint(ProjectionDialogue& p) { DrawConstraintWindow(p.ui, p.current); }
+
+void AskSource(ProjectionDialogue& p) {
+  p.sourceChosen = AskSourceCard(p.ui, p.catalogue, p.current, p.data, Sjis("射影元カード番号"),
+                                 HelpTopic::kProjection, p.frame);
+}
+DialogueNext CheckSource(ProjectionDialogue& p) { return p.sourceChosen ? GoToStep(kTarget) : LeaveDialogue(kLeft); }
+
+void AskTarget(ProjectionDialogue& p) { p.typed = NumberPrompt(p.ui, 24, 2, 0, 2, p.title, Sjis("射影先カード番号")); }
+DialogueNext CheckTarget(ProjectionDialogue& p) {
+  if (!LoadTargetCard(p.ui, p.catalogue, p.other, p.typed)) {
+    BeepUi(p.ui);
+    return AskAgain();
+  }
+  p.target = p.typed;
+  return GoToStep(kErase);
+}
+
+void AskErase(ProjectionDialogue& p) {
+  p.answer = TextPrompt(p.ui, 24, 2, "N", 0, p.title, Sjis("射影先カードを消去しますか？"));
+}
+DialogueNext CheckErase(ProjectionDialogue& p) {
+  if (AnsweredYes(p.ui, p.answer)) {
+    // Erasing the source would lose the very records to be copied.
+    if (SameDataFile(p.current, p.other)) {
+      BeepUi(p.ui);
+      return AskAgain();
+    }
+    EraseTarget(p.ui, p.other);
+    if (std::find(p.erased.begin(), p.erased.end(), p.target) == p.erased.end()) p.erased.push_back(p.target);
+  }
+  p.mapping = BuildFieldMapping(p.current, p.other);
+  return GoToStep(kConstraint);
+}
+
+void AskConstraint(ProjectionDialogue& p) { SetConstraint(p.ui, p.current, p.constraint); }
+DialogueNext CheckConstraint(ProjectionDialogue& p) {
+  if (!KeyGoesBack(p.ui)) return GoToStep(kSortKey);
+  RedrawMenu(p);
+  return GoToStep(kTarget);
+}
+
+void AskSortKey(ProjectionDialogue& p) {
+  p.key = NumberPrompt(p.ui, 24, 2, 0, 2, p.title, Sjis("ソート（Y:キー番号 N:空打）"));
+}
+DialogueNext CheckSortKey(ProjectionDialogue& p) {
+  if (p.key == 0) return LeaveDialogue(kCopy);
+  if (KeyFieldUsable(p.current, p.key)) return GoToStep(kOrder);
+  BeepUi(p.ui);
+  return AskAgain();
+}
+
+void AskOrder(ProjectionDialogue& p) { p.direction = NumberPrompt(p.ui, 24, 2, 0, 1, p.title, Sjis("0:昇順 1:降順")); }
+DialogueNext CheckOrder(ProjectionDialogue& p) {
+  if (p.direction == 0 || p.direction == 1) return LeaveDialogue(kCopy);
+  BeepUi(p.ui);
+  return AskAgain();
+}
+
+// The source card prompt and the constraint are dialogues of their own: they deal with
+// every key, help and going back among them.
+constexpr Step kProjectionSteps[] = {
+    {.ask = AskSource, .check = CheckSource, .accepts = AnyKey},
+    {.ask = AskTarget, .check = CheckTarget, .back = GoToStep(kSource), .help = HelpTopic::kProjection,
+     .afterHelp = RedrawMenu},
+    {.ask = AskErase, .check = CheckErase, .back = GoToStep(kTarget), .help = HelpTopic::kProjection,
+     .afterHelp = RedrawMenu},
+    {.ask = AskConstraint, .check = CheckConstraint, .accepts = AnyKey},
+    {.ask = AskSortKey, .check = CheckSortKey, .back = GoToStep(kConstraint), .help = HelpTopic::kProjection,
+     .afterHelp = RedrawConstraint},
+    {.ask = AskOrder, .check = CheckOrder, .back = GoToStep(kSortKey), .beforeBack = RedrawConstraint,
+     .help = HelpTopic::kProjection, .afterHelp = RedrawConstraint},
+};
+
+}  // namespace
+
 void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                 Constraint& constraint, int showDeleted, DrawMenuFrame frame) {
-  const int title = Colour(ui, kCommentTitle);
-  enum Step { kSource, kTarget, kErase, kConstraint, kSortKey, kOrder, kCopy, kEnd };
-  Step step = kSource;
-  int target = 0, key = 0, direction = 0;
-  std::vector<int> erased;  // the cards whose records the erase question deleted
-  FieldMapping mapping;
-  while (step != kEnd && step != kCopy) {
-    switch (step) {
-      case kSource:
-        step = AskSourceCard(ui, catalogue, current, data, Sjis("射影元カード番号"), kHelpProjection,
-                             frame) ? kTarget : kEnd;
-        break;
-      case kTarget: {
-        const int n = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("射影先カード番号"));
-        if (Accepting(ui)) {
-          if (LoadTargetCard(ui, catalogue, other, n)) {
-            target = n;
-            step = kErase;
-          } else {
-            BeepUi(ui);
-          }
-        } else if (KeyGoesBack(ui)) {
-          step = kSource;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
-          DrawMenuScreen(ui, frame);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      case kErase: {
-        const std::string answer = TextPrompt(ui, 24, 2, "N", 0, title, Sjis("射影先カードを消去しますか？"));
-        if (Accepting(ui)) {
-          if (AnsweredYes(ui, answer)) {
-            // Erasing the source would lose the very records to be copied.
-            if (SameDataFile(current, other)) {
-              BeepUi(ui);
-              break;
-            }
-            EraseTarget(ui, other);
-            if (std::find(erased.begin(), erased.end(), target) == erased.end()) erased.push_back(target);
-          }
-          mapping = BuildFieldMapping(current, other);
-          step = kConstraint;
-        } else if (KeyGoesBack(ui)) {
-          step = kTarget;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
-          DrawMenuScreen(ui, frame);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      }
-      case kConstraint:
-        SetConstraint(ui, current, constraint);
-        if (KeyGoesBack(ui)) {
-          DrawMenuScreen(ui, frame);
-          step = kTarget;
-        } else {
-          step = kSortKey;
-        }
-        break;
-      case kSortKey:
-        key = NumberPrompt(ui, 24, 2, 0, 2, title, Sjis("ソート（Y:キー番号 N:空打）"));
-        if (Accepting(ui)) {
-          if (key == 0) {
-            step = kCopy;
-          } else if (KeyFieldUsable(current, key)) {
-            step = kOrder;
-          } else {
-            BeepUi(ui);
-          }
-        } else if (KeyGoesBack(ui)) {
-          step = kConstraint;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(ui, current);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      case kOrder:
-        direction = NumberPrompt(ui, 24, 2, 0, 1, title, Sjis("0:昇順 1:降順"));
-        if (Accepting(ui)) {
-          if (direction == 0 || direction == 1) step = kCopy;
-          else BeepUi(ui);
-        } else if (KeyGoesBack(ui)) {
-          DrawConstraintWindow(ui, current);
-          step = kSortKey;
-        } else if (KeyIs(ui, "HELP")) {
-          ShowHelp(ui, kHelpProjection);
-          DrawConstraintWindow(ui, current);
-        } else {
-          BeepUi(ui);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  const bool copied = step == kCopy;
+  ProjectionDialogue p{ui, catalogue, current, other, data, constraint, frame};
+  const bool copied = RunDialogue<ProjectionDialogue>(ui, p, kProjectionSteps, kSource) == kCopy;
   if (copied) {
     // From here the target is the current card: the main menu highlights it afterwards.
-    ui.env.currentCard = target;
+    ui.env.currentCard = p.target;
     std::vector<int64_t> order;
-    if (key != 0) order = SortSlots(ui, data, current, key, direction);
-    CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, target, mapping, order,
-                key != 0);
+    if (p.key != 0) order = SortSlots(ui, data, current, p.key, p.direction);
+    CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping, order,
+                p.key != 0);
   }
   // Records erased and then not copied into: the indexes must say they are gone.
-  for (int n : erased)
-    if (!(copied && n == target)) RebuildTargetIndexes(ui, catalogue, n);
+  for (int n : p.erased)
+    if (!(copied && n == p.target)) RebuildTargetIndexes(ui, catalogue, n);
   CloseDataFile(data);
 }

@@ -7,11 +7,11 @@
 
 #include "store/catalogue.h"
 #include "store/data_file.h"
+#include "transfer/field_mapping.h"
+#include "transfer/transfer_common.h"
 #include "types/card_definition.h"
 #include "types/constraint.h"
 #include "types/ui.h"
-#include "transfer/field_mapping.h"
-#include "transfer/transfer_common.h"
 
 void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                 Constraint& constraint, int showDeleted, DrawMenuFrame frame);

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/tomosu_state.h"
-#include "store/index_file.h"
-#include "store/own_files.h"
 #include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
+#include "store/index_file.h"
+#include "store/own_files.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/keys.h"
@@ -33,8 +32,6 @@ void DrawMenuScreen(Ui& ui, DrawMenuFrame frame) {
   DrawCardList(ui);
 }
 
-bool Accepting(const Ui& ui) { return KeyIs(ui, "RETURN") || KeyIs(ui, "↓") || ui.lastKey.empty(); }
-
 bool AnsweredYes(const Ui& ui, const std::string& answer) {
   return ui.lastKey.empty() && (answer == "Y" || answer == "y");
 }
@@ -42,11 +39,11 @@ bool AnsweredYes(const Ui& ui, const std::string& answer) {
 std::string CardName(const Ui& ui, int n) { return n >= 1 && n <= kMaxCards ? ui.env.cardName[n] : ""; }
 
 bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
-                   int helpTopic, DrawMenuFrame frame) {
+                   HelpTopic helpTopic, DrawMenuFrame frame) {
   BeepUi(ui);
   for (;;) {
     const int n = NumberPrompt(ui, 24, 2, 0, 2, Colour(ui, kCommentTitle), title);
-    if (Accepting(ui)) {
+    if (Accepted(ui)) {
       if (CardDefined(ui, catalogue, n) && CatalogueRead(ui, catalogue, n, current) && OpenDataFile(ui,
           data, current)) {
         ui.env.currentCard = n;

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "store/data_file.h"
+#include "platform/files.h"
 #include "store/catalogue.h"
+#include "store/data_file.h"
+#include "toolkit/help.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
-#include "platform/files.h"
 
 // Draws the main menu's title screen (the window and the program name, without the card
 // list). The main menu hands it in: it lives above this subsystem.
@@ -16,8 +17,6 @@ using DrawMenuFrame = void (*)(Ui&);
 
 // The main menu screen again: its frame and the card list.
 void DrawMenuScreen(Ui& ui, DrawMenuFrame frame);
-// RETURN, ↓ or an ordinary character ended the prompt.
-bool Accepting(const Ui& ui);
 // Y or y typed at a single-key prompt.
 bool AnsweredYes(const Ui& ui, const std::string& answer);
 std::string CardName(const Ui& ui, int n);
@@ -26,7 +25,7 @@ std::string CardName(const Ui& ui, int n);
 // current card, its definition the current definition and its data file data (created
 // empty when absent). ESC makes card 1 the current card and returns false.
 bool AskSourceCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, const std::string& title,
-                   int helpTopic, DrawMenuFrame frame);
+                   HelpTopic helpTopic, DrawMenuFrame frame);
 // Card n as the other card, for a target: a number 1-45 of a card with a name, a record in
 // the catalogue, a usable definition and a data file that can be opened (created empty
 // when absent; it is closed again).

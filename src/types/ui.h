@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "types/environment.h"
 #include "platform/console.h"
+#include "types/environment.h"
 
 struct Ui {
   Console console;

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/tomosu_state.h"
 #include "entry/record_display.h"
+#include "platform/sjis.h"
+#include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
 #include "store/index_file.h"
-#include "store/catalogue.h"
-#include "state/tomosu_state.h"
-#include "platform/sjis.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"
 

@@ -14,11 +14,11 @@
 
 #include "browser/card_browser.h"
 #include "browser/small_cards.h"
-#include "state/tomosu_state.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
+#include "catalogue/tomosu_state.h"
 #include "platform/sjis.h"
+#include "store/environment_table.h"
 #include "toolkit/keys.h"
+#include "types/environment.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "store/data_file.h"
 #include "entry/record_display.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 namespace {

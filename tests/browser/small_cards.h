@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "store/data_file.h"
+#include "catalogue/tomosu_state.h"
 #include "store/catalogue.h"
-#include "state/tomosu_state.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 // A one-value field placed on a page of the card screen.

@@ -1,7 +1,7 @@
 #include "menu_support.h"
 
+#include "catalogue/tomosu_state.h"
 #include "platform/files.h"
-#include "state/tomosu_state.h"
 #include "toolkit/draw.h"
 
 MenuRun::MenuRun() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/main_menu.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "support/test_ui.h"
 
 struct MenuRun {

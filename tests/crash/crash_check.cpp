@@ -15,11 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "errors/errors.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
+#include "store/pending_conversion.h"
+#include "types/environment.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -70,6 +71,25 @@ void CheckTable(Ui& ui) {
     Fail("TOMOSU.TBL is not 73 whole lines");
 }
 
+// Every number the programs write is digits (right-aligned, or as an import left them), a
+// minus sign in front perhaps, or
+// the "*" of a number that did not fit a shortened field. A design read against records of
+// another layout shows here: a number field then holds the bytes of a text.
+bool NumbersAreNumbers(const CardDef& card, std::string_view record) {
+  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
+    if (card.field[i].type != kNumber) continue;
+    for (int j = 1; j <= Repeats(card.field[i]); ++j) {
+      std::string_view v = FieldValue(card, record, i, j);
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+      if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+      const bool marked = !v.empty() && v.find_first_not_of('*') == std::string_view::npos;
+      if (!marked && v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
 // Reads every record of a card's data file; a length that is no multiple of the record
 // length is a torn record.
 void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& live, Snapshot& all) {
@@ -93,6 +113,9 @@ void CheckCard(Ui& ui, int n, const CardDef& card, Snapshot& live, Snapshot& all
         Hex(std::string_view(data.record).substr(1, static_cast<size_t>(keyLength > 1 ? keyLength - 1 : 0)));
     ++all[{n, key}];
     if (!IsDeleted(data)) ++live[{n, key}];
+    if (!IsDeleted(data) && !NumbersAreNumbers(card, data.record))
+      return Fail("card " + std::to_string(n) + ": record at byte " + std::to_string(p) +
+                  " has a number field that holds no number: its design does not fit its records");
   }
   CloseDataFile(data);
 }
@@ -117,6 +140,10 @@ int main(int argc, char** argv) {
     Fail("TOMOSU.FMR cannot be opened");
     return 1;
   }
+  // A design conversion that the kill left between its files is finished by the next
+  // program to start, before anything reads the card: the check sees what that start sees.
+  // Once a program has started since, nothing of it may be left (see below).
+  if (!settled) SettleConversions(ui, cat);
   int64_t length = 0;
   FileLength(cat.file, length);
   if (length % kCatalogueRecord != 0) Fail("TOMOSU.FMR is not whole records");
@@ -141,7 +168,8 @@ int main(int argc, char** argv) {
     if (file.size() > 4 && file.substr(file.size() - 4) == ".INX" && entry.is_regular_file() &&
         entry.file_size() % 4096 != 0)
       Fail(file + " is not whole blocks");
-    if (settled && file.find(".tmp-") != std::string::npos) Fail(file + " was left behind");
+    if (settled && (file.find(".tmp-") != std::string::npos || file.find(".CNV") != std::string::npos))
+      Fail(file + " was left behind");
   }
 
   const Snapshot before = ReadSnapshot(snapshotPath);

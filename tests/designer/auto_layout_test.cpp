@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 

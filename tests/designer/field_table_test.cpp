@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {

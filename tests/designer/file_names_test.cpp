@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 
@@ -55,7 +55,7 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);
-    auto d = Sample(Deletes(9) + name + "{RETURN}{ESC}");
+    auto d = Sample(Deletes(9) + name + "{RETURN}x{ESC}");  // x: the message's key
     LoadDefinition(*d, 1);
     EXPECT_EQ(EditDataFileName(*d), DesignStep::Menu);
     EXPECT_EQ(d->ui.console.beeps, 1);
@@ -70,7 +70,7 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
     EXPECT_EQ(d->ui.console.beeps, 0);
   }
   // An imported design that names the catalogue cannot be saved with that name either.
-  auto d = Sample("{RETURN}{RETURN}{ESC}");
+  auto d = Sample("{RETURN}x{RETURN}x{ESC}");
   LoadDefinition(*d, 3);
   d->def.dataFile = "TOMOSU.FMR";
   EXPECT_EQ(EditDataFileName(*d), DesignStep::Menu);

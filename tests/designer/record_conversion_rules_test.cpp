@@ -58,6 +58,7 @@ TEST(RecordConversionRules, EachValueByTheTypeAndLengthOfItsNewField) {
       {"number whose zeros in front make room", {"数", 1, 6, 0}, {"数", 1, 3, 0}, "000042", " 42", 0, 0},
       {"negative number with zeros", {"数", 1, 6, 0}, {"数", 1, 3, 0}, " -0042", "-42", 0, 0},
       {"number too long is marked, never cut", {"数", 1, 6, 0}, {"数", 1, 3, 0}, "123456", "***", 1, 0},
+      {"number of the same length stays as it stood", {"数", 1, 6, 0}, {"数", 1, 6, 0}, "12    ", "12    ", 0, 0},
       {"blank number stays blank", {"数", 1, 6, 0}, {"数", 1, 3, 0}, "      ", "   ", 0, 0},
       {"text lengthened", {"名", 0, 4, 0}, {"名", 0, 6, 0}, "abcd", "abcd  ", 0, 0},
       {"text cut at a whole character", {"名", 0, 6, 0}, {"名", 0, 5, 0}, "あいう", "あい ", 0, 1},

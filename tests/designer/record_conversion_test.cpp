@@ -3,17 +3,19 @@
 #include "designer/record_conversion.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
-#include "store/catalogue.h"
 #include "designer/designer.h"
 #include "designer/record_conversion_rules.h"
 #include "errors/errors.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -191,6 +193,27 @@ TEST_F(RecordConversionTest, EscGoesBackToTheConfirmationAndChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(RecordConversionTest, AFullDiskDuringTheConversionChangesNothing) {
+  const std::string stored = Stored();
+  // Writes past 300 bytes of any file fail, as on a full disk: the converted records (400
+  // bytes) do not fit. The error ends the program after its message.
+  auto onAFullDisk = [this] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {300, 300};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Confirm("{RET}{RET}");
+  };
+  EXPECT_EXIT(onAFullDisk(), ::testing::ExitedWithCode(1), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+  EXPECT_EQ(Stored(), stored);
+  RemoveDeadTemporaries("");
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".CNV"), std::string::npos) << name;
+  }
 }
 
 TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "store/catalogue.h"
 #include "designer/designer.h"
+#include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 

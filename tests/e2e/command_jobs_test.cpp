@@ -75,6 +75,13 @@ TEST_F(CommandJobsTest, ExportToAFileAWorkbookAndAPipeline) {
     r = Shell("python3 " + std::string(TOMOSU_TEST_DATA) + "/../support/read_xlsx.py 在庫.xlsx");
     EXPECT_EQ(r.out, "sheet 在庫\ns:品番\ts:数量\ts:コプロセス\ns:A-001\tn:12\ts:echo 在庫確認\ns:B-002\tn:0\n");
   }
+  // A card without a data file yet: no records, and still no data file.
+  std::filesystem::rename("ZAIKO/STOCK-2026.DAT", "STOCK.KEEP");
+  r = Shell("tomosu --export 在庫 - && TOMOSU_PRINTER=empty.prn tomosu --print 在庫");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("0 records written to standard output"), std::string::npos) << r.errors;
+  EXPECT_FALSE(std::filesystem::exists("ZAIKO/STOCK-2026.DAT"));
+  std::filesystem::rename("STOCK.KEEP", "ZAIKO/STOCK-2026.DAT");
   // Nothing else was written: no table, no list file, no temporaries.
   EXPECT_EQ(ReadBytes("TOMOSU.TBL"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/cards/TOMOSU.TBL"));
   for (const auto& entry : std::filesystem::directory_iterator("."))

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/index_file.h"
 #include "output/card_dir.h"
 #include "output/csv_export.h"
+#include "store/index_file.h"
 
 namespace {
 

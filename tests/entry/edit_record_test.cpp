@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "store/data_file.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "entry/edit_record.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 namespace {

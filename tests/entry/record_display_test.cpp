@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "store/match.h"
 #include "platform/screen.h"
 #include "platform/screen_look.h"
+#include "store/match.h"
 #include "support/test_ui.h"
 #include "toolkit/draw.h"
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "browser/card_browser.h"
-#include "store/data_file.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"
+#include "types/environment.h"
 
 constexpr int kBooks = 1;
 constexpr int kStock = 2;

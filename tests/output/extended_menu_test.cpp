@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "output/card_dir.h"
 #include "store/environment_table.h"
 #include "store/index_file.h"
-#include "output/card_dir.h"
 #include "store/new_data_file.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "state/tomosu_state.h"
-#include "store/catalogue.h"
+#include "catalogue/tomosu_state.h"
 #include "output/labels.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {

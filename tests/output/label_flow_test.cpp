@@ -8,10 +8,10 @@
 #include <string>
 
 #include "browser/card_browser.h"
-#include "state/tomosu_state.h"
-#include "store/catalogue.h"
+#include "catalogue/tomosu_state.h"
 #include "output/labels.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
 #include "store/environment_table.h"
 #include "support/test_ui.h"
 

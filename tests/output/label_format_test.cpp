@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "output/label_reference.h"
 #include "support/test_ui.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "state/tomosu_state.h"
-#include "store/data_file.h"
+#include "catalogue/tomosu_state.h"
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "support/test_ui.h"
 
 namespace {

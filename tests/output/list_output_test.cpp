@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "output/card_dir.h"
-#include "state/tomosu_state.h"
 #include "store/environment_table.h"
 #include "toolkit/draw.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/tomosu_state.h"
 #include "platform/files.h"
-#include "state/tomosu_state.h"
 #include "support/test_ui.h"
 
 namespace {

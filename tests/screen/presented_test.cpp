@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
-#include "store/environment_table.h"
-#include "types/environment.h"
 #include "catalogue/main_menu.h"
 #include "entry/record_display.h"
 #include "platform/screen_look.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/environment_table.h"
 #include "support/test_ui.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
 #include "toolkit/prompts.h"
+#include "types/environment.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(PresentedTest, AWindowOverAnotherLeavesItsLinesWhole) {
   ResetUi(ui, "{ESC}");
   DrawTitleScreen(ui);
   DrawCardList(ui);
-  ShowHelp(ui, 1);
+  ShowHelp(ui, HelpTopic::kMainMenu);
   ASSERT_TRUE(ui.console.awaitedScreen);
   Picture p = Look(*ui.console.awaitedScreen);
   ExpectOneFamily(p, "help over the menu");

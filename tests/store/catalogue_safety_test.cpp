@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
-#include "types/environment.h"
-#include "platform/files.h"
 #include "support/test_ui.h"
+#include "types/environment.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "types/card_definition.h"
 #include "errors/errors.h"
 #include "support/test_ui.h"
+#include "types/card_definition.h"
 
 namespace {
 

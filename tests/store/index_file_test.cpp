@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "store/catalogue.h"
 #include "errors/errors.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 #include "toolkit/keys.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "store/own_files.h"
 #include "support/test_ui.h"
 

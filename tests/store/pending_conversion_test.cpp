@@ -11,8 +11,8 @@
 
 #include <filesystem>
 
-#include "store/index_file.h"
 #include "errors/errors.h"
+#include "store/index_file.h"
 #include "support/test_ui.h"
 
 namespace {

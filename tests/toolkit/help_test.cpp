@@ -25,14 +25,14 @@ TEST(ShowHelp, ShowsThePageWaitsForAnyKeyAndCloses) {
   // Ctrl+C only closes the page: the key is taken raw.
   EXPECT_EXIT(
       {
-        ShowHelp(ui, 1);
+        ShowHelp(ui, HelpTopic::kMainMenu);
         std::fprintf(stderr, "returned\n");
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "returned");
   Ui look;
   ResetUi(look, "");
-  EXPECT_EXIT(ShowHelp(look, 1), ::testing::ExitedWithCode(3),
+  EXPECT_EXIT(ShowHelp(look, HelpTopic::kMainMenu), ::testing::ExitedWithCode(3),
               "主メニュー(.|\n)*RET カードを開く(.|\n)*xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
 }
 
@@ -42,10 +42,10 @@ TEST(ShowHelp, TitleIsCentredWithoutItsBlanksAndLinesFillColumns38To77) {
   Ui ui;
   ResetUi(ui, "");
   // The screen as it stands while the key is awaited is printed when the keys run out.
-  EXPECT_EXIT(ShowHelp(ui, 1), ::testing::ExitedWithCode(3), "\n {51}主メニュー\n");
+  EXPECT_EXIT(ShowHelp(ui, HelpTopic::kMainMenu), ::testing::ExitedWithCode(3), "\n {51}主メニュー\n");
   Ui ui2;
   ResetUi(ui2, "x");
-  ShowHelp(ui2, 1);
+  ShowHelp(ui2, HelpTopic::kMainMenu);
   EXPECT_EQ(Row(ui2, 2), "");
   EXPECT_EQ(Row(ui2, 5), "");
 }
@@ -54,7 +54,7 @@ TEST(ShowHelp, WithoutAFileHereTheOneBesideTheProgramIsUsed) {
   TempDir dir;
   Ui ui;
   ResetUi(ui, "x");
-  ShowHelp(ui, 1);
+  ShowHelp(ui, HelpTopic::kMainMenu);
   EXPECT_EQ(ui.errorFlag, "");
   EXPECT_EQ(ui.console.keys.next, 1u);
 }
@@ -66,10 +66,10 @@ TEST(ShowHelp, TopicBeyondTheFileShowsNothingAndTakesNoKey) {
   std::string file;
   for (int i = 0; i < 23; ++i) file += Record("t", {});
   WriteBytes("TOMOSU.HLP", file);
-  ShowHelp(ui, 24);
+  ShowHelp(ui, HelpTopic::kExtendedMenu);
   EXPECT_EQ(ui.console.keys.next, 0u);
   WriteBytes("TOMOSU.HLP", file.substr(0, 700));  // shorter than one record
-  ShowHelp(ui, 1);
+  ShowHelp(ui, HelpTopic::kMainMenu);
   EXPECT_EQ(ui.console.keys.next, 0u);
 }
 
@@ -79,7 +79,7 @@ TEST(ShowHelp, LeavesTheLastKeyNameAlone) {
   Ui ui;
   ResetUi(ui, "{ESC}");
   ui.lastKey = "HELP";
-  ShowHelp(ui, 1);
+  ShowHelp(ui, HelpTopic::kMainMenu);
   EXPECT_EQ(ui.lastKey, "HELP");
 }
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/data_file.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
 #include "transfer_support.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The join from the main menu: the dialogue, the matching by key, the transfer of records
 // that matched nothing, and the results against the first-match rule done the slow way.
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "transfer/join.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "catalogue/main_menu.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "transfer/field_mapping.h"
 #include "transfer_support.h"

@@ -1,15 +1,15 @@
 // The projection from the main menu: the dialogue, the copy, and what lands in the files.
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "transfer/projection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "store/data_file.h"
-#include "store/index_file.h"
 #include "catalogue/main_menu.h"
 #include "platform/sjis.h"
+#include "store/data_file.h"
+#include "store/index_file.h"
 #include "toolkit/draw.h"
 #include "transfer_support.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "store/data_file.h"
-#include "store/catalogue.h"
 #include "platform/sjis.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
 
 CardDef MakeCard(const std::string& dataFile, const std::vector<FieldSpec>& fields) {
   CardDef c;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "state/tomosu_state.h"
+#include "catalogue/tomosu_state.h"
 #include "support/test_ui.h"
 
 struct FieldSpec {

@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "browser/search_conditions.h"
-#include "store/catalogue.h"
-#include "state/tomosu_state.h"
 #include "errors/errors.h"
+#include "store/catalogue.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -409,27 +407,6 @@ TEST(DataFileSafetyDeathTest, AHugeSideFileIsReadOnlyAsFarAsItsRecordsGo) {
     ASSERT_EQ(FileTruncate(f, int64_t{3} << 30), kOk);  // 3 GiB, sparse
   }
   EXPECT_EXIT(OpenWithAHugeSideFile(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(IndexSafety, AnIndexThatCannotBeBuiltIsReportedAndNotUsed) {
-  TempDir dir;
-  CopyTestData("cards/TOMOSU.FMR");
-  CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
-  std::filesystem::create_directory("IX2X1.INX");  // cannot be opened as a file: the build fails
-  auto t = std::make_unique<Tomosu>();
-  ResetUi(t->ui, "21{RET}{RET}");  // slot 2, field 1; RETURN closes the message
-  t->ui.env.currentCard = 2;
-  ASSERT_TRUE(CatalogueOpen(t->ui, t->catalogue));
-  ASSERT_TRUE(CatalogueRead(t->ui, t->catalogue, 2, t->current));
-  ASSERT_TRUE(OpenDataFile(t->ui, t->data, t->current));
-  SearchConditions(t->ui, t->catalogue, t->current, t->data);
-  EXPECT_EQ(t->current.indexField[2], 0);
-  CardDef stored;
-  std::string name;
-  RecordToCard(ReadBytes("TOMOSU.FMR").substr(kCatalogueRecord, kCatalogueRecord), stored, name);
-  EXPECT_EQ(stored.indexField[2], 0);
-  EXPECT_EQ(t->ui.console.beeps, 1);
-  EXPECT_TRUE(ErrorFlagSet(t->ui));
 }
 
 TEST(DataFileSafety, TemporariesOfKilledProgramsBesideADataFileInASubfolderAreRemoved) {

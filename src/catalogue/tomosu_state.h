@@ -1,16 +1,15 @@
-// The main program's state: everything TOMOSU holds for its whole run.
+// The main program's state: everything TOMOSU holds for its whole run. The main menu
+// owns it and hands each operation below only the parts that operation uses.
 #pragma once
-#include <array>
 #include <string>
 
-#include "state/browser_state.h"
-#include "state/entry_state.h"
-#include "state/output_state.h"
+#include "browser/browser_state.h"
+#include "entry/entry_state.h"
+#include "output/output_state.h"
+#include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
-#include "store/catalogue.h"
-#include "store/label_format.h"
-#include "platform/printer.h"
+#include "types/constraint.h"
 #include "types/ui.h"
 
 struct Tomosu {

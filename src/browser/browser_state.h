@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
 #include "store/match.h"
 #include "store/scan_window.h"
-#include "platform/files.h"
 #include "types/constraint.h"
 #include "types/field_marks.h"
 
