@@ -3,6 +3,8 @@
 // itself is in scan_step.cpp.
 #include "browser/card_browser.h"
 
+#include <optional>
+
 #include "browser/card_browser_run.h"
 #include "browser/card_table_list.h"
 #include "browser/related_card.h"
@@ -153,6 +155,83 @@ void AskDelete(Ui& ui, CardData& data, BrowserState& browser) {
   if (ui.lastKey.empty() && (typed == "Y" || typed == "y")) DeleteRecord(ui, data, browser.position);
 }
 
+// The keys that page through a shown record and on to the next: true when the key was one
+// of them, with next set when the record is left.
+bool PagingKey(Ui& ui, CardDef& current, BrowserState& b, BrowserRun& run, int pages,
+               std::optional<BrowserStep>& next) {
+  if (Accepted(ui)) {
+    if (b.page < pages) {
+      ++b.page;
+      DrawCard(ui, current, run, b.page);
+      return true;
+    }
+    if (b.page != 1) {
+      b.page = 1;
+      DrawCard(ui, current, run, 1);
+    }
+    b.direction = 0;
+    next = BrowserStep::Advance;
+    return true;
+  }
+  if (KeyIs(ui, "DOWN")) {
+    if (pages > 1 && b.page != 1) {
+      b.page = 1;
+      DrawCard(ui, current, run, 1);
+    }
+    b.direction = 0;
+    next = BrowserStep::Advance;
+    return true;
+  }
+  if (KeyIs(ui, "↑") && pages > 1 && b.page > 1) {
+    --b.page;
+    DrawCard(ui, current, run, b.page);
+    return true;
+  }
+  if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
+    // Backwards is always sequential: an index only runs forward.
+    b.direction = 1;
+    EndIndexSearch(b);
+    next = BrowserStep::Advance;
+    return true;
+  }
+  return false;
+}
+
+// The function keys of a shown record; a step when the record is left.
+std::optional<BrowserStep> RecordKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other,
+                                     CardData& data, BrowserState& browser, EntryState& entry,
+                                     OutputState& output, BrowserRun& run) {
+  BrowserState& b = browser;
+  if (KeyIs(ui, "F1")) {
+    Modify(ui, current, data, browser, entry, run);
+  } else if (KeyIs(ui, "F2")) {
+    RecordOutput(ui, catalogue, output, current, data);
+  } else if (KeyIs(ui, "F3")) {
+    RelatedCardLookup(ui, catalogue, current, data, browser, other);
+    DrawCard(ui, current, run, b.page);
+  } else if (KeyIs(ui, "F4")) {
+    RunCoProcess(ui, current, data, browser, run);
+  } else if (KeyIs(ui, "F5")) {
+    ListFormatOnRecord(ui, catalogue, current, data, output, b.page);
+  } else if (KeyIs(ui, "F6")) {
+    b.searchText.clear();
+    PrepareSearch(b.pattern, b.searchText);
+    return BrowserStep::Advance;
+  } else if (KeyIs(ui, "F9")) {
+    if (IsDeleted(data)) RestoreRecord(ui, data, b.position);
+  } else if (KeyIs(ui, "F10")) {
+    AskDelete(ui, data, browser);
+  } else if (KeyIs(ui, "HELP")) {
+    ShowHelp(ui, HelpTopic::kRecord);
+    DrawCard(ui, current, run, b.page);
+  } else if (KeyIs(ui, "ESC")) {
+    return BrowserStep::Command;
+  } else {
+    Beep(ui.console);
+  }
+  return std::nullopt;
+}
+
 // A shown record and its keys.
 BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                      BrowserState& browser, EntryState& entry, OutputState& output, BrowserRun& run) {
@@ -172,65 +251,10 @@ BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& ot
     Blank(ui, 24, 1, 79);
     EraseBars(ui, card, b.page);
 
-    if (Accepted(ui)) {
-      if (b.page < pages) {
-        ++b.page;
-        DrawCard(ui, current, run, b.page);
-        continue;
-      }
-      if (b.page != 1) {
-        b.page = 1;
-        DrawCard(ui, current, run, 1);
-      }
-      b.direction = 0;
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "DOWN")) {
-      if (pages > 1 && b.page != 1) {
-        b.page = 1;
-        DrawCard(ui, current, run, 1);
-      }
-      b.direction = 0;
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "↑") && pages > 1 && b.page > 1) {
-      --b.page;
-      DrawCard(ui, current, run, b.page);
-      continue;
-    }
-    if (KeyIs(ui, "↑") || KeyIs(ui, "UP")) {
-      // Backwards is always sequential: an index only runs forward.
-      b.direction = 1;
-      EndIndexSearch(b);
-      return BrowserStep::Advance;
-    }
-    if (KeyIs(ui, "F1")) {
-      Modify(ui, current, data, browser, entry, run);
-    } else if (KeyIs(ui, "F2")) {
-      RecordOutput(ui, catalogue, output, current, data);
-    } else if (KeyIs(ui, "F3")) {
-      RelatedCardLookup(ui, catalogue, current, data, browser, other);
-      DrawCard(ui, current, run, b.page);
-    } else if (KeyIs(ui, "F4")) {
-      RunCoProcess(ui, current, data, browser, run);
-    } else if (KeyIs(ui, "F5")) {
-      ListFormatOnRecord(ui, catalogue, current, data, output, b.page);
-    } else if (KeyIs(ui, "F6")) {
-      b.searchText.clear();
-      PrepareSearch(b.pattern, b.searchText);
-      return BrowserStep::Advance;
-    } else if (KeyIs(ui, "F9")) {
-      if (IsDeleted(data)) RestoreRecord(ui, data, b.position);
-    } else if (KeyIs(ui, "F10")) {
-      AskDelete(ui, data, browser);
-    } else if (KeyIs(ui, "HELP")) {
-      ShowHelp(ui, HelpTopic::kRecord);
-      DrawCard(ui, current, run, b.page);
-    } else if (KeyIs(ui, "ESC")) {
-      return BrowserStep::Command;
-    } else {
-      Beep(ui.console);
-    }
+    std::optional<BrowserStep> next;
+    if (!PagingKey(ui, current, b, run, pages, next))
+      next = RecordKey(ui, catalogue, current, other, data, browser, entry, output, run);
+    if (next) return *next;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "designer/designer.h"
 #include "platform/sjis.h"
+#include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 #include "toolkit/help.h"
@@ -50,10 +51,6 @@ int Saturated(long long n) { return static_cast<int>(std::clamp<long long>(n, IN
 
 bool Upward(const Ui& ui) { return KeyIs(ui, "↑") || KeyIs(ui, "UP"); }
 
-void RowHelp(Designer& d) {
-  ShowHelp(d.ui, HelpTopic::kFieldTable);
-  DrawSettingsScreen(d);
-}
 
 }  // namespace
 
@@ -79,128 +76,163 @@ void DrawFieldTable(Designer& d) {
   }
 }
 
+namespace {
+
+// The row editor: name, type, length and repeat count of one field row, column by column.
+// ↑ and UP go back a column; on the name, ↓ and DOWN leave the row as well.
+struct RowEdit {
+  Designer& d;
+  FieldDef& f;
+  int r;      // the screen row
+  int erase;  // the colour the input fields are erased with
+  // A length or repeat count that the check refuses is shown again for correction but is
+  // not kept in the row: leaving the row keeps what was accepted before.
+  int lengthShown;
+  int repeatShown;
+  std::string text{};
+  int n = 0;
+};
+
+enum RowColumn { kName, kType, kLength, kRepeat };
+enum RowEnd { kRowLeft };
+
+using Step = DialogueStep<RowEdit>;
+
+void Help(RowEdit& e) { DrawSettingsScreen(e.d); }
+
+bool EndsRow(const Ui& ui) { return KeyIs(ui, "ESC") || KeyIs(ui, "F1"); }
+
+DialogueNext ToLength(RowEdit& e) {
+  e.lengthShown = e.f.length;
+  return GoToStep(kLength);
+}
+
+void AskName(RowEdit& e) {
+  Ui& ui = e.d.ui;
+  DrawFieldTable(e.d);
+  SetColour(ui, Colour(ui, kKeyHelp));
+  PrintAt(ui, 24, 1, Sjis("f1.行修正終了 f2.行削除 f3.ﾍﾟｰｽﾄ f4.行挿入"), true);
+  SetColour(ui, 7);
+  e.text = EditLine(ui, e.r, 35, e.f.name, 10, 3, e.erase);
+}
+bool NameAccepts(const Ui& ui) { return KeyIs(ui, "RETURN"); }
+bool NameLeaves(const Ui& ui) { return KeyIs(ui, "↓") || KeyIs(ui, "DOWN") || Upward(ui); }
+DialogueNext CheckName(RowEdit& e) {
+  if (Trim(e.text).empty()) return LeaveDialogue(kRowLeft);
+  // The catalogue keeps a name without its trailing blanks; laid out with them, the card
+  // would differ from the one the main program draws from the stored name.
+  e.f.name = TrimRight(e.text);
+  e.lengthShown = e.f.length;
+  return GoToStep(kType);
+}
+void KeepName(RowEdit& e) {
+  // A name typed on a row that has no length yet is not a field: it is dropped.
+  if (!Trim(e.text).empty() && e.f.length != 0) e.f.name = TrimRight(e.text);
+}
+DialogueNext NameKeys(RowEdit& e) {
+  Designer& d = e.d;
+  if (EndsRow(d.ui)) return LeaveDialogue(kRowLeft);
+  if (KeyIs(d.ui, "F2")) DeleteFieldRow(d);
+  else if (KeyIs(d.ui, "F3")) PasteFieldRow(d);
+  else if (KeyIs(d.ui, "F4")) InsertFieldRow(d);
+  else {
+    BeepUi(d.ui);
+    e.lengthShown = e.f.length;
+    return GoToStep(kType);
+  }
+  return AskAgain();
+}
+
+void AskType(RowEdit& e) {
+  DrawFieldTable(e.d);
+  e.n = NumberField(e.d.ui, e.r, 46, e.f.type, 1, 3, e.erase);
+}
+DialogueNext CheckType(RowEdit& e) {
+  if (e.n == kText || e.n == kNumber || e.n == kHidden) {
+    e.f.type = e.n;
+    return ToLength(e);
+  }
+  BeepUi(e.d.ui);
+  return AskAgain();
+}
+DialogueNext TypeKeys(RowEdit& e) {
+  if (EndsRow(e.d.ui)) return LeaveDialogue(kRowLeft);
+  BeepUi(e.d.ui);
+  return ToLength(e);
+}
+
+// The length or the repeat count to be kept; one out of range is refused with a beep.
+DialogueNext TakeLength(RowEdit& e, int candidate) {
+  if (candidate < 1 || candidate > 80 || (e.f.type == kNumber && candidate > 9)) {
+    BeepUi(e.d.ui);
+    return AskAgain();
+  }
+  e.f.length = candidate;
+  e.repeatShown = e.f.repeat;
+  return GoToStep(kRepeat);
+}
+void AskLength(RowEdit& e) {
+  DrawFieldTable(e.d);
+  e.n = NumberField(e.d.ui, e.r, 51, e.lengthShown, 2, 3, e.erase);
+}
+DialogueNext CheckLength(RowEdit& e) {
+  e.lengthShown = e.n;
+  return TakeLength(e, e.n);
+}
+DialogueNext LengthKeys(RowEdit& e) {
+  if (EndsRow(e.d.ui)) return LeaveDialogue(kRowLeft);
+  BeepUi(e.d.ui);
+  return TakeLength(e, e.f.length);
+}
+
+DialogueNext TakeRepeat(RowEdit& e, int candidate) {
+  if (candidate < 0 || candidate > 18) {
+    BeepUi(e.d.ui);
+    return AskAgain();
+  }
+  e.f.repeat = candidate;
+  DrawFieldTable(e.d);
+  return LeaveDialogue(kRowLeft);
+}
+void AskRepeat(RowEdit& e) {
+  DrawFieldTable(e.d);
+  e.n = NumberField(e.d.ui, e.r, 57, e.repeatShown, 2, 3, e.erase);
+}
+DialogueNext CheckRepeat(RowEdit& e) {
+  e.repeatShown = e.n;
+  return TakeRepeat(e, e.n);
+}
+void BackToLength(RowEdit& e) { e.lengthShown = e.f.length; }
+DialogueNext RepeatKeys(RowEdit& e) {
+  if (KeyIs(e.d.ui, "ESC")) return LeaveDialogue(kRowLeft);
+  // F1 among them: the row is completed and the key then ends the table.
+  BeepUi(e.d.ui);
+  return TakeRepeat(e, e.f.repeat);
+}
+
+constexpr Step kRowSteps[] = {
+    {.ask = AskName, .check = CheckName, .back = LeaveDialogue(kRowLeft), .beforeBack = KeepName,
+     .help = HelpTopic::kFieldTable, .afterHelp = Help, .other = NameKeys, .accepts = NameAccepts,
+     .goesBack = NameLeaves},
+    {.ask = AskType, .check = CheckType, .back = GoToStep(kName), .help = HelpTopic::kFieldTable,
+     .afterHelp = Help, .other = TypeKeys, .accepts = AcceptsDownToo, .goesBack = Upward},
+    {.ask = AskLength, .check = CheckLength, .back = GoToStep(kType), .help = HelpTopic::kFieldTable,
+     .afterHelp = Help, .other = LengthKeys, .accepts = AcceptsDownToo, .goesBack = Upward},
+    {.ask = AskRepeat, .check = CheckRepeat, .back = GoToStep(kLength), .beforeBack = BackToLength,
+     .help = HelpTopic::kFieldTable, .afterHelp = Help, .other = RepeatKeys, .accepts = AcceptsDownToo,
+     .goesBack = Upward},
+};
+
+}  // namespace
+
 void EditFieldRow(Designer& d) {
   Ui& ui = d.ui;
   d.currentRow = ValidRow(d.currentRow);
   FieldDef& f = d.def.field[d.currentRow];
   const int r = d.currentRow <= 10 ? d.currentRow + 8 : 18;
-  const int erase = Colour(ui, kChildBackground);
   PrintAt(ui, 1, 1, NumberText(d.currentRow));
-
-  // A length or repeat count that the check refuses is shown again for correction but is
-  // not kept in the row: leaving the row keeps what was accepted before.
-  int lengthShown = f.length;
-  int repeatShown = f.repeat;
-  int column = 1;
-  for (;;) {
-    DrawFieldTable(d);
-    if (column == 1) {
-      SetColour(ui, Colour(ui, kKeyHelp));
-      PrintAt(ui, 24, 1, Sjis("f1.行修正終了 f2.行削除 f3.ﾍﾟｰｽﾄ f4.行挿入"), true);
-      SetColour(ui, 7);
-      std::string text = EditLine(ui, r, 35, f.name, 10, 3, erase);
-      bool blank = Trim(text).empty();
-      if (KeyIs(ui, "RETURN")) {
-        if (blank) return;
-        // The catalogue keeps a name without its trailing blanks; laid out with them, the
-        // card would differ from the one the main program draws from the stored name.
-        f.name = TrimRight(text);
-        column = 2;
-        lengthShown = f.length;
-      } else if (KeyIs(ui, "↓") || KeyIs(ui, "DOWN") || Upward(ui)) {
-        // A name typed on a row that has no length yet is not a field: it is dropped.
-        if (!blank && f.length != 0) f.name = TrimRight(text);
-        return;
-      } else if (KeyIs(ui, "HELP")) {
-        RowHelp(d);
-      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
-        return;
-      } else if (KeyIs(ui, "F2")) {
-        DeleteFieldRow(d);
-      } else if (KeyIs(ui, "F3")) {
-        PasteFieldRow(d);
-      } else if (KeyIs(ui, "F4")) {
-        InsertFieldRow(d);
-      } else {
-        BeepUi(ui);
-        column = 2;
-        lengthShown = f.length;
-      }
-    } else if (column == 2) {
-      int n = NumberField(ui, r, 46, f.type, 1, 3, erase);
-      if (KeyAccepts(ui, true)) {
-        if (n == kText || n == kNumber || n == kHidden) {
-          f.type = n;
-          column = 3;
-          lengthShown = f.length;
-        } else {
-          BeepUi(ui);
-        }
-      } else if (Upward(ui)) {
-        column = 1;
-      } else if (KeyIs(ui, "HELP")) {
-        RowHelp(d);
-      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
-        return;
-      } else {
-        BeepUi(ui);
-        column = 3;
-        lengthShown = f.length;
-      }
-    } else if (column == 3) {
-      int n = NumberField(ui, r, 51, lengthShown, 2, 3, erase);
-      int candidate;
-      if (KeyAccepts(ui, true)) {
-        candidate = n;
-        lengthShown = n;
-      } else if (Upward(ui)) {
-        column = 2;
-        continue;
-      } else if (KeyIs(ui, "HELP")) {
-        RowHelp(d);
-        continue;
-      } else if (KeyIs(ui, "ESC") || KeyIs(ui, "F1")) {
-        return;
-      } else {
-        BeepUi(ui);
-        candidate = f.length;
-      }
-      if (candidate < 1 || candidate > 80 || (f.type == kNumber && candidate > 9)) {
-        BeepUi(ui);
-        continue;
-      }
-      f.length = candidate;
-      column = 4;
-      repeatShown = f.repeat;
-    } else {
-      int n = NumberField(ui, r, 57, repeatShown, 2, 3, erase);
-      int candidate;
-      if (KeyAccepts(ui, true)) {
-        candidate = n;
-        repeatShown = n;
-      } else if (Upward(ui)) {
-        column = 3;
-        lengthShown = f.length;
-        continue;
-      } else if (KeyIs(ui, "HELP")) {
-        RowHelp(d);
-        continue;
-      } else if (KeyIs(ui, "ESC")) {
-        return;
-      } else {
-        // F1 among them: the row is completed and the key then ends the table.
-        BeepUi(ui);
-        candidate = f.repeat;
-      }
-      if (candidate < 0 || candidate > 18) {
-        BeepUi(ui);
-        continue;
-      }
-      f.repeat = candidate;
-      DrawFieldTable(d);
-      return;
-    }
-  }
+  RowEdit e{d, f, r, Colour(ui, kChildBackground), f.length, f.repeat};
+  RunDialogue<RowEdit>(ui, e, kRowSteps, kName);
 }
 
 DesignStep EditFieldTable(Designer& d) {

@@ -77,6 +77,34 @@ void SayReplaced(Ui& ui, int64_t replaced) {
              Sjis("Shift-JISにない文字") + NumberText(replaced) + Sjis("字を〓にしました"));
 }
 
+// What a read that came to its end, or was stopped, leaves in the card: the new data file
+// put in place or abandoned, the appended records written out. false when the file could
+// not be read to its end or the records did not all get there (result says what changed).
+bool EndCsvRead(Ui& ui, const CardDef& current, CardData& data, int rc, bool replace, bool stopped,
+                NewDataFile& fresh, Appending& append, int64_t lengthBefore, CsvImport& result) {
+  if (rc != kOk) {
+    // A file that cannot be read to its end leaves the card as it was when replacing.
+    if (replace) AbandonNewDataFile(fresh);
+    else FlushAppend(ui, data, append);
+    result.changed = !replace && data.length != lengthBefore;
+    HandleError(ui, rc);
+    return false;
+  }
+  if (replace) {
+    if (stopped) {
+      AbandonNewDataFile(fresh);
+      return false;
+    }
+    if (!CommitNewDataFile(ui, fresh, data, current)) return false;
+    result.changed = true;
+    return true;
+  }
+  const bool flushed = FlushAppend(ui, data, append);
+  result.changed = data.length != lengthBefore;
+  if (!flushed) result.records = (append.at - append.start) / data.recordLength;
+  return flushed;
+}
+
 }  // namespace
 
 CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name, bool replace) {
@@ -132,29 +160,7 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   }
   result.replaced = in.replaced;
   FileClose(in.file);
-  if (rc != kOk) {
-    // A file that cannot be read to its end leaves the card as it was when replacing.
-    if (replace) AbandonNewDataFile(fresh);
-    else FlushAppend(ui, data, append);
-    result.changed = !replace && data.length != lengthBefore;
-    HandleError(ui, rc);
-    return result;
-  }
-  if (replace) {
-    if (stopped) {
-      AbandonNewDataFile(fresh);
-      return result;
-    }
-    if (!CommitNewDataFile(ui, fresh, data, current)) return result;
-    result.changed = true;
-  } else {
-    const bool flushed = FlushAppend(ui, data, append);
-    result.changed = data.length != lengthBefore;
-    if (!flushed) {
-      result.records = (append.at - append.start) / static_cast<int64_t>(length);
-      return result;
-    }
-  }
+  if (!EndCsvRead(ui, current, data, rc, replace, stopped, fresh, append, lengthBefore, result)) return result;
   result.complete = !stopped;
   if (notShown != 0) ShowRecord(ui, current, record, 1);
   ShowRecordProgress(ui, word, result.records, false, 3);

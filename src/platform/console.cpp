@@ -295,60 +295,84 @@ void ConsoleFlush(Console& c) {
   c.lastFlushNs = MonotonicNs();
 }
 
+namespace {
+
+// Takes the signals that have come, without waiting for one.
+void TakeWaitingSignals(Console& c) {
+  if (c.signalFd < 0) return;
+  pollfd p{c.signalFd, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0) TakeSignal(c);
+}
+
+// A command-line job that comes to a question: nobody is there to answer, so the question,
+// whose row the cursor is on, is the message it ends with.
+[[noreturn]] void EndUnanswered(Console& c) {
+  std::string text = AwaitedRowText(c, c.screen.row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  size_t from = text.find_first_not_of(' ');
+  std::fprintf(stderr, "tomosu: %s: %s\n", c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
+  EndProgram(c, 1);
+}
+
+// The next key of a key file or a test; the end of the keys ends the program.
+std::string NextScriptedKey(Console& c) {
+  if (c.terminal) ConsoleFlush(c);
+  TakeWaitingSignals(c);
+  if (c.keys.next >= c.keys.keys.size()) EndProgram(c, 3);
+  return c.keys.keys[c.keys.next++];
+}
+
+// Whether a key read from the terminal goes to the screen; the keys of the terminal itself
+// (Ctrl+L, Ctrl+Z) and any key on a terminal too small to show the screen do not.
+bool KeyForTheScreen(Console& c, const std::string& raw) {
+  if (IsKey(raw, Key::CtrlC) || IsKey(raw, Key::CtrlE)) return true;  // the way out works on any screen
+  if (TerminalTooSmall(c.terminal)) {
+    // The user cannot see the screen the key would act on.
+    Beep(c);
+    return false;
+  }
+  if (IsKey(raw, Key::CtrlL)) {  // Ctrl+L: the terminal is drawn anew
+    c.redraw = true;
+    ConsoleFlush(c);
+    return false;
+  }
+  if (IsKey(raw, Key::CtrlZ)) {  // Ctrl+Z
+    Stop(c);
+    return false;
+  }
+  return true;
+}
+
+// Shows the screen and waits for the terminal's input or a signal; a terminal that has
+// gone away ends the program.
+void WaitForInput(Console& c) {
+  ConsoleFlush(c);
+  pollfd p[2] = {{TerminalInputFd(c.terminal), POLLIN, 0}, {c.signalFd, POLLIN, 0}};
+  int n = poll(p, c.signalFd >= 0 ? 2 : 1, TerminalWaitMs(c.terminal));
+  if (n < 0 && errno != EINTR) EndProgram(c, 1);
+  if (n > 0 && (p[1].revents & POLLIN)) TakeSignal(c);
+  if (n > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) EndProgram(c, 0);
+}
+
+}  // namespace
+
 std::string AwaitKey(Console& c) {
   Snapshot(c);
-  if (c.keys.kind == KeySourceKind::Job) {
-    // Nobody is there to answer: the question, whose row the cursor is on, is the message.
-    std::string text = AwaitedRowText(c, c.screen.row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    size_t from = text.find_first_not_of(' ');
-    std::fprintf(stderr, "tomosu: %s: %s\n", c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
-    EndProgram(c, 1);
-  }
-  if (c.keys.kind != KeySourceKind::Terminal) {
-    if (c.terminal) ConsoleFlush(c);
-    if (c.signalFd >= 0) {
-      pollfd p{c.signalFd, POLLIN, 0};
-      while (poll(&p, 1, 0) > 0) TakeSignal(c);
-    }
-    if (c.keys.next >= c.keys.keys.size()) EndProgram(c, 3);
-    return c.keys.keys[c.keys.next++];
-  }
+  if (c.keys.kind == KeySourceKind::Job) EndUnanswered(c);
+  if (c.keys.kind != KeySourceKind::Terminal) return NextScriptedKey(c);
   for (;;) {
     std::string raw;
     if (TerminalReadKey(c.terminal, raw)) {
-      if (IsKey(raw, Key::CtrlC) || IsKey(raw, Key::CtrlE)) return raw;  // the way out works on any screen
-      if (TerminalTooSmall(c.terminal)) {
-        // The user cannot see the screen the key would act on.
-        Beep(c);
-        continue;
-      }
-      if (IsKey(raw, Key::CtrlL)) {  // Ctrl+L: the terminal is drawn anew
-        c.redraw = true;
-        ConsoleFlush(c);
-        continue;
-      }
-      if (IsKey(raw, Key::CtrlZ)) {  // Ctrl+Z
-        Stop(c);
-        continue;
-      }
-      return raw;
+      if (KeyForTheScreen(c, raw)) return raw;
+      continue;
     }
-    ConsoleFlush(c);
-    pollfd p[2] = {{TerminalInputFd(c.terminal), POLLIN, 0}, {c.signalFd, POLLIN, 0}};
-    int n = poll(p, c.signalFd >= 0 ? 2 : 1, TerminalWaitMs(c.terminal));
-    if (n < 0 && errno != EINTR) EndProgram(c, 1);
-    if (n > 0 && (p[1].revents & POLLIN)) TakeSignal(c);
-    if (n > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) EndProgram(c, 0);
+    WaitForInput(c);
   }
 }
 
 bool TakeWaitingKey(Console& c, std::string& raw) {
   raw.clear();
-  if (c.signalFd >= 0) {
-    pollfd p{c.signalFd, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) TakeSignal(c);
-  }
+  TakeWaitingSignals(c);
   switch (c.keys.kind) {
     case KeySourceKind::Terminal:
       return TerminalReadKey(c.terminal, raw);

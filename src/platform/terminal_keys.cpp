@@ -3,6 +3,8 @@
 
 #include <curses.h>
 
+#include <optional>
+
 #include "platform/key_table.h"
 #include "platform/sjis.h"
 
@@ -116,81 +118,95 @@ Decoded FromMapped(TerminalKey k) {
   return k == TerminalKey::Key ? Decoded::Key : k == TerminalKey::Beep ? Decoded::Beep : Decoded::Nothing;
 }
 
+// A CSI (parameters up to a final byte) or SS3 (one byte) sequence at the front of in: a
+// key, NeedMore, or nullopt when it is dropped whole (no key of the table, a report, or
+// cut short).
+std::optional<Decoded> DecodeControlSequence(std::string& in, bool timedOut, std::string& raw) {
+  size_t end = 2;
+  if (in[1] == '[')
+    while (end < in.size() && end < 32 && static_cast<unsigned char>(in[end]) >= 0x20 &&
+           static_cast<unsigned char>(in[end]) < 0x40)
+      ++end;
+  if (end >= in.size()) {
+    if (!timedOut) return Decoded::NeedMore;
+    in.erase(0, in.size());  // a sequence cut short: nothing of it is a key
+    return std::nullopt;
+  }
+  std::string seq = in.substr(1, end);
+  in.erase(0, end + 1);
+  if (MapEscapeSequence(seq, raw) == TerminalKey::Key) return Decoded::Key;
+  return std::nullopt;
+}
+
+// Input that starts with an escape: a key the terminal description names (whole or still
+// arriving), Alt with a digit, a control sequence, or the escape key itself.
+std::optional<Decoded> DecodeEscape(std::string& in, const std::vector<NamedSequence>& named, bool timedOut,
+                                    std::string& raw) {
+  bool prefix = false;
+  for (const NamedSequence& n : named) {
+    if (in.compare(0, n.bytes.size(), n.bytes) == 0) {
+      raw = n.raw;
+      in.erase(0, n.bytes.size());
+      return Decoded::Key;
+    }
+    prefix = prefix || (in.size() < n.bytes.size() && n.bytes.compare(0, in.size(), in) == 0);
+  }
+  if (in.size() == 1) {
+    if (!timedOut) return Decoded::NeedMore;
+    in.erase(0, 1);
+    raw = RawKey(Key::Esc);
+    return Decoded::Key;
+  }
+  const unsigned char next = static_cast<unsigned char>(in[1]);
+  std::string alt = AltDigitKey(next);
+  if (!alt.empty()) {
+    in.erase(0, 2);
+    raw = alt;
+    return Decoded::Key;
+  }
+  if (next == '[' || next == 'O') return DecodeControlSequence(in, timedOut, raw);
+  if (prefix && !timedOut) return Decoded::NeedMore;
+  // Escape and then another key: the escape is a key of its own.
+  in.erase(0, 1);
+  raw = RawKey(Key::Esc);
+  return Decoded::Key;
+}
+
+// A UTF-8 character at the front of in: its key, a beep, NeedMore, or nullopt when it is
+// dropped (a byte that starts no character, a character cut short or of no key).
+std::optional<Decoded> DecodeCharacter(std::string& in, bool timedOut, std::string& raw) {
+  const int len = Utf8Length(static_cast<unsigned char>(in[0]));
+  if (len == 0) {
+    in.erase(0, 1);  // a byte that starts no character
+    return std::nullopt;
+  }
+  int have = 1;
+  while (have < len && have < static_cast<int>(in.size()) && (static_cast<unsigned char>(in[have]) & 0xC0) == 0x80)
+    ++have;
+  if (have < len) {
+    if (have == static_cast<int>(in.size()) && !timedOut) return Decoded::NeedMore;
+    // Cut short: only its own bytes go.
+    in.erase(0, static_cast<size_t>(have));
+    return std::nullopt;
+  }
+  size_t i = 0;
+  const char32_t cp = NextCodePoint(std::string_view(in).substr(0, static_cast<size_t>(len)), i);
+  in.erase(0, static_cast<size_t>(len));
+  if (cp == 0xFFFD) return std::nullopt;  // overlong or surrogate forms
+  const Decoded d = FromMapped(MapTerminalKey(false, static_cast<unsigned>(cp), raw));
+  if (d == Decoded::Nothing) return std::nullopt;
+  return d;
+}
+
 }  // namespace
 
 Decoded DecodeTerminalInput(std::string& in, const std::vector<NamedSequence>& named, bool timedOut,
                             std::string& raw) {
   raw.clear();
   while (!in.empty()) {
-    const unsigned char b = static_cast<unsigned char>(in[0]);
-    if (b == 0x1B) {
-      // A key the terminal description names, whole or still arriving.
-      bool prefix = false;
-      for (const NamedSequence& n : named) {
-        if (in.compare(0, n.bytes.size(), n.bytes) == 0) {
-          raw = n.raw;
-          in.erase(0, n.bytes.size());
-          return Decoded::Key;
-        }
-        prefix = prefix || (in.size() < n.bytes.size() && n.bytes.compare(0, in.size(), in) == 0);
-      }
-      if (in.size() == 1) {
-        if (!timedOut) return Decoded::NeedMore;
-        in.erase(0, 1);
-        raw = RawKey(Key::Esc);
-        return Decoded::Key;
-      }
-      const unsigned char next = static_cast<unsigned char>(in[1]);
-      std::string alt = AltDigitKey(next);
-      if (!alt.empty()) {
-        in.erase(0, 2);
-        raw = alt;
-        return Decoded::Key;
-      }
-      if (next == '[' || next == 'O') {
-        // CSI: parameters up to a final byte; SS3: one byte.
-        size_t end = 2;
-        if (next == '[')
-          while (end < in.size() && end < 32 && static_cast<unsigned char>(in[end]) >= 0x20 &&
-                 static_cast<unsigned char>(in[end]) < 0x40)
-            ++end;
-        if (end >= in.size()) {
-          if (!timedOut) return Decoded::NeedMore;
-          in.erase(0, in.size());  // a sequence cut short: nothing of it is a key
-          continue;
-        }
-        std::string seq = in.substr(1, end);
-        in.erase(0, end + 1);
-        if (MapEscapeSequence(seq, raw) == TerminalKey::Key) return Decoded::Key;
-        continue;  // a sequence of no key of the table (or a report) is dropped whole
-      }
-      if (prefix && !timedOut) return Decoded::NeedMore;
-      // Escape and then another key: the escape is a key of its own.
-      in.erase(0, 1);
-      raw = RawKey(Key::Esc);
-      return Decoded::Key;
-    }
-    const int len = Utf8Length(b);
-    if (len == 0) {
-      in.erase(0, 1);  // a byte that starts no character
-      continue;
-    }
-    int have = 1;
-    while (have < len && have < static_cast<int>(in.size()) &&
-           (static_cast<unsigned char>(in[have]) & 0xC0) == 0x80)
-      ++have;
-    if (have < len) {
-      if (have == static_cast<int>(in.size()) && !timedOut) return Decoded::NeedMore;
-      // Cut short: only its own bytes go.
-      in.erase(0, static_cast<size_t>(have));
-      continue;
-    }
-    size_t i = 0;
-    const char32_t cp = NextCodePoint(std::string_view(in).substr(0, static_cast<size_t>(len)), i);
-    in.erase(0, static_cast<size_t>(len));
-    if (cp == 0xFFFD) continue;  // overlong or surrogate forms
-    Decoded d = FromMapped(MapTerminalKey(false, static_cast<unsigned>(cp), raw));
-    if (d != Decoded::Nothing) return d;
+    const std::optional<Decoded> d =
+        in[0] == '\x1b' ? DecodeEscape(in, named, timedOut, raw) : DecodeCharacter(in, timedOut, raw);
+    if (d) return *d;
   }
   return Decoded::Nothing;
 }

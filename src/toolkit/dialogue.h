@@ -8,7 +8,8 @@
 //   what it redraws first;
 // - HELP, where the step has a help topic: the page, what the step redraws, the question
 //   again;
-// - anything else: a beep (and what the step redraws then) and the question again.
+// - anything else: a beep (and what the step redraws then) and the question again, unless
+//   the step says what its other keys do.
 // The dialogue's own state lives in a context of the caller's type, handed to every step.
 #pragma once
 #include <optional>
@@ -42,6 +43,9 @@ struct DialogueStep {
   std::optional<HelpTopic> help = std::nullopt;
   Action afterHelp = nullptr;   // what the help page covered and must be drawn again
   Action afterOther = nullptr;  // what a key without a meaning here redraws after its beep
+  // Where a step gives keys of its own a meaning (function keys, or a key that takes the
+  // value shown): what any other key does instead of the beep.
+  DialogueNext (*other)(Context&) = nullptr;
   bool (*accepts)(const Ui&) = Accepted;
   bool (*goesBack)(const Ui&) = KeyGoesBack;
 };
@@ -69,6 +73,7 @@ DialogueNext AnswerStep(Ui& ui, Context& context, const DialogueStep<Context>& s
     call(step.afterHelp);
     return AskAgain();
   }
+  if (step.other != nullptr) return step.other(context);
   BeepUi(ui);
   call(step.afterOther);
   return AskAgain();

@@ -70,9 +70,11 @@ void StartKeyTable(KeyTable& keys, int stride, int64_t slots) {
 
 void AddKey(KeyTable& keys, std::string_view key) {
   const size_t at = keys.bytes.size();
+  const size_t n = std::min(key.size(), static_cast<size_t>(keys.stride));
   keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
-  std::memcpy(keys.bytes.data() + at, key.data(), std::min(key.size(), static_cast<size_t>(keys.stride)));
-  keys.length.push_back(static_cast<uint16_t>(std::min(key.size(), static_cast<size_t>(keys.stride))));
+  // An empty key (a blank field) may have no bytes behind it at all.
+  if (n > 0) std::memcpy(keys.bytes.data() + at, key.data(), n);
+  keys.length.push_back(static_cast<uint16_t>(n));
 }
 
 std::string_view SortKey(const CardDef& card, std::string_view record, int field, std::string& work) {
@@ -103,7 +105,7 @@ void ReadSortKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
 namespace {
 
 template <int W>
-std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
+std::vector<Entry<W>> SortEntries(const KeyTable& keys) {
   const int64_t n = keys.Count();
   std::vector<Entry<W>> order(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
@@ -113,6 +115,61 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
     e.slot = i + 1;
     e.length = static_cast<int64_t>(key.size());
   }
+  return order;
+}
+
+void ShowComparisons(Ui& ui, int64_t comparisons) {
+  PrintAt(ui, 24, 1, std::string(20, ' ') + "K:" + NumberText(comparisons), true);
+}
+
+// From the first pass at gap 1 on, every pass is at gap 1 until one exchanges nothing: a
+// bubble sort, whose end is the stable order of the entries as they stand. An insertion
+// sort reaches the same order in one sweep, where the passes would need one per place a
+// key moves. Each such pass moves every key that has a greater one before it one place
+// forward, so the passes number the farthest move plus the last one, which exchanges
+// nothing: that gives the count of comparisons the passes would have made, added to
+// comparisons. false when ESC stopped the sweep.
+template <int W>
+bool FinishAtGapOne(Ui& ui, Entry<W>* e, int64_t n, const KeyTable& keys, int wrong, int64_t& comparisons) {
+  int64_t farthest = 0, steps = 0;
+  bool stopped = false;
+  for (int64_t i = 1; i < n && !stopped; ++i) {
+    const Entry<W> x = e[i];
+    int64_t j = i;
+    for (; j > 0; --j) {
+      const bool move = Compare(e[j - 1], x, keys) == wrong;
+      if (++steps % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
+      if (!move) break;
+      e[j] = e[j - 1];
+    }
+    e[j] = x;
+    farthest = std::max(farthest, i - j);
+  }
+  if (stopped) return false;
+  comparisons += (farthest + 1) * std::max<int64_t>(n - 1, 0);
+  return true;
+}
+
+// One pass at the gap; returns whether it exchanged anything. ESC sets stopped, and the
+// pass still ends.
+template <int W>
+bool CombPass(Ui& ui, Entry<W>* e, int64_t n, int64_t gap, const KeyTable& keys, int wrong, int64_t& comparisons,
+              bool& stopped) {
+  bool exchanged = false;
+  for (int64_t i = 0; i + gap < n; ++i) {
+    if (Compare(e[i], e[i + gap], keys) == wrong) {
+      std::swap(e[i], e[i + gap]);
+      exchanged = true;
+    }
+    if (++comparisons % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
+  }
+  return exchanged;
+}
+
+template <int W>
+std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
+  const int64_t n = keys.Count();
+  std::vector<Entry<W>> order = SortEntries<W>(keys);
   Blank(ui, 24, 1, 75);
   StartLongWork(ui.console);
   const int wrong = direction == 1 ? -1 : 1;  // the result of Compare that exchanges
@@ -125,41 +182,12 @@ std::vector<int64_t> CombSortWith(Ui& ui, const KeyTable& keys, int direction) {
     gap = NextGap(gap);
     Entry<W>* e = order.data();
     if (gap == 1 && savedGap == 0) {
-      // From here every pass is at gap 1 until one exchanges nothing: a bubble sort, whose
-      // end is the stable order of the entries as they stand. An insertion sort reaches the
-      // same order in one sweep, where the passes would need one per place a key moves.
-      // Each such pass moves every key that has a greater one before it one place forward,
-      // so the passes number the farthest move plus the last one, which exchanges nothing:
-      // that gives the count of comparisons the passes would have made.
-      int64_t farthest = 0, steps = 0;
-      for (int64_t i = 1; i < n && !stopped; ++i) {
-        const Entry<W> x = e[i];
-        int64_t j = i;
-        for (; j > 0; --j) {
-          const bool move = Compare(e[j - 1], x, keys) == wrong;
-          if (++steps % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
-          if (!move) break;
-          e[j] = e[j - 1];
-        }
-        e[j] = x;
-        farthest = std::max(farthest, i - j);
-      }
-      if (stopped) break;
-      comparisons += (farthest + 1) * std::max<int64_t>(n - 1, 0);
-      PrintAt(ui, 24, 1, std::string(20, ' ') + "K:" + NumberText(comparisons), true);
+      if (FinishAtGapOne(ui, e, n, keys, wrong, comparisons)) ShowComparisons(ui, comparisons);
       break;
     }
-    bool exchanged = false;
-    for (int64_t i = 0; i + gap < n; ++i) {
-      if (Compare(e[i], e[i + gap], keys) == wrong) {
-        std::swap(e[i], e[i + gap]);
-        exchanged = true;
-      }
-      if (++comparisons % kComparisonsPerLook == 0 && EscPressed(ui.console)) stopped = true;
-    }
-    if (!exchanged) {
+    if (!CombPass(ui, e, n, gap, keys, wrong, comparisons, stopped)) {
       if (gap == 1) {
-        PrintAt(ui, 24, 1, std::string(20, ' ') + "K:" + NumberText(comparisons), true);
+        ShowComparisons(ui, comparisons);
         break;
       }
       savedGap = gap;

@@ -76,4 +76,34 @@ TEST(RunDialogue, AcceptBackHelpAndOtherKeysLeadWhereTheStepsSay) {
   }
 }
 
+// A step with keys of its own: F1 leaves with 3, any other key goes on to the next step.
+DialogueNext OwnKeys(Talk& t) {
+  t.log += "own ";
+  return KeyIs(t.ui, "F1") ? LeaveDialogue(3) : GoToStep(kSecond);
+}
+constexpr DialogueStep<Talk> kOwnKeySteps[] = {
+    {.ask = AskName, .check = CheckName, .back = LeaveDialogue(2), .other = OwnKeys},
+    {.ask = AskSecond, .check = Finish},
+};
+
+TEST(RunDialogue, AStepCanGiveOtherKeysAMeaningInsteadOfTheBeep) {
+  struct Case {
+    const char* keys;
+    int result;
+    const char* log;
+  } cases[] = {
+      {"{F1}", 3, "ask1 own "},
+      {"{F2}{RET}", 7, "ask1 own ask2 "},
+      {"{ESC}", 2, "ask1 "},
+  };
+  for (const Case& c : cases) {
+    Ui ui;
+    ResetUi(ui, c.keys);
+    Talk talk{ui};
+    EXPECT_EQ(RunDialogue<Talk>(ui, talk, kOwnKeySteps, kName), c.result) << c.keys;
+    EXPECT_EQ(talk.log, c.log) << c.keys;
+    EXPECT_EQ(ui.console.beeps, 0) << c.keys;
+  }
+}
+
 }  // namespace
