@@ -46,6 +46,14 @@ for records in "${sizes[@]}"; do
   fold -b -w 100 BENCH.DAT >BENCH.txt
   fold -b -w 100 JAPAN.DAT >JAPAN.txt
   fold -b -w 100 ADDRESS.DAT >ADDRESS.txt
+  # Files just written sit in the page cache in the small pieces they were written in, which
+  # a read copies out more slowly than the large pieces of a file read from the disk; the
+  # generator and fold write differently. Dropped and read once again, every file is as a
+  # card read from the disk is, ours and the peers' alike.
+  for f in ./*.DAT ./*.txt; do
+    dd if="$f" iflag=nocache count=0 status=none
+    cat "$f" >/dev/null
+  done
 
   for card in SEQ:BENCH:parts JPN:JAPAN:japanese ADR:ADDRESS:addresses; do
     IFS=: read -r name file title <<<"$card"

@@ -18,6 +18,7 @@
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/sjis.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
@@ -94,8 +95,7 @@ int Print(Tomosu& t) {
   if (mode >= 4 && mode <= 6) {
     ui.console.jobFile = SjisToUtf8(ListFileName(ui.env.currentCard));
   } else {
-    const char* printer = std::getenv("TOMOSU_PRINTER");
-    ui.console.jobFile = printer && *printer ? printer : "TOMOSU.PRN";
+    ui.console.jobFile = PrinterTarget();
   }
   ClearErrorFlag(ui);
   const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);

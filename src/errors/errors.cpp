@@ -10,8 +10,10 @@
 
 bool IsFlagError(int code) {
   switch (code) {
-    case 5: case 6: case 11: case 52: case 53: case 54: case 55: case 62: case 64:
-    case 68: case 73: case 75: case 76:
+    case kIllegalFunctionCall: case kOverflow: case kDivisionByZero: case kBadFileNumber:
+    case kFileNotFound: case kBadFileMode: case kFileAlreadyOpen: case kReadPastEnd:
+    case kBadFileName: case kDeviceUnavailable: case kFeatureNotSupported: case kAccessError:
+    case kPathNotFound:
       return true;
     default:
       return false;

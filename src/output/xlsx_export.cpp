@@ -32,12 +32,12 @@ bool SheetNumber(std::string_view s, double& value) {
   return true;
 }
 
-// A sheet name as spreadsheets allow it: at most 31 characters, none of []:*?/\, not
-// starting or ending with an apostrophe; "Sheet1" when nothing is left.
-std::string SheetName(std::string_view utf8) {
+// A sheet name as spreadsheets allow it: at most 31 characters (or `most`), none of
+// []:*?/\, not starting or ending with an apostrophe; "Sheet1" when nothing is left.
+std::string SheetName(std::string_view utf8, size_t most = LXW_SHEETNAME_MAX) {
   std::string name;
   size_t chars = 0;
-  for (size_t i = 0; i < utf8.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
+  for (size_t i = 0; i < utf8.size() && chars < most; ++chars) {
     size_t len = 1;
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c >= 0xF0) len = 4;
@@ -63,8 +63,9 @@ int AddSheet(WorkbookFile& w, const CardDef& card) {
   ++w.sheets;
   std::string name = w.sheetName;
   if (w.sheets > 1) {
+    // The number takes the place of the name's last characters, never of a part of one.
     const std::string tail = " (" + std::to_string(w.sheets) + ")";
-    name = SheetName(name.substr(0, name.size() > 31 - tail.size() ? 31 - tail.size() : name.size())) + tail;
+    name = SheetName(name, LXW_SHEETNAME_MAX - tail.size()) + tail;
   }
   w.sheet = workbook_add_worksheet(w.book, name.c_str());
   if (!w.sheet) return kOutOfMemory;

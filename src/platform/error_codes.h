@@ -13,6 +13,8 @@ enum ErrorCode : int {
   kPrinterTimeout = 24,  // the device timeout; only the printer gives it
   kBadFileNumber = 52,
   kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
   kDeviceIo = 57,
   kDiskFull = 61,
   kReadPastEnd = 62,
@@ -20,6 +22,7 @@ enum ErrorCode : int {
   kBadFileName = 64,
   kDeviceUnavailable = 68,
   kWriteProtected = 70,
+  kFeatureNotSupported = 73,
   kAccessError = 75,
   kPathNotFound = 76,
 };

@@ -314,6 +314,11 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name) {
   const std::string dir = DirectoryOf(f.target);
   struct stat st;
   const bool existed = stat(f.target.c_str(), &st) == 0;
+  // Only a regular file is replaced, as only one is opened: a FIFO, a device or a folder
+  // under the name stays what it is for every other program. A file the user may not write
+  // is as closed to a replacement as to a write in place.
+  if (existed && (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, f.target.c_str(), W_OK, AT_EACCESS) != 0))
+    return kAccessError;
   const mode_t mode = existed ? (st.st_mode & 07777) : 0666;
   // Linking an unnamed file goes through /proc; without it the file is named from the start.
   int fd = -1;

@@ -82,7 +82,8 @@ struct ReplacingFile {
   ~ReplacingFile();
 };
 
-// Starts the new file for `name`; it keeps the access rights of the file it replaces.
+// Starts the new file for `name`; it keeps the access rights of the file it replaces. An
+// existing name that is no regular file, or that the user may not write, is an access error.
 int ReplaceBegin(ReplacingFile& f, std::string_view name);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);

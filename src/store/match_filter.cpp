@@ -188,7 +188,40 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// Whether any key byte stands in [from, n) at its offset, looked for from the end: the read
+// that filled the window has just written its last part, which is still in the cache.
+template <int kKeys>
+__attribute__((target("avx2"))) bool AnyKeyFromTheEnd(const AnchorFilter& a, const unsigned char* p, size_t from,
+                                                      size_t n) {
+  const KeyLanes<kKeys> keys = Keys<kKeys>(a);
+  size_t i = n;
+  for (; i >= from + 128; i -= 128) {
+    const unsigned char* q = p + i - 128;
+    const __m256i keyed = _mm256_or_si256(_mm256_or_si256(KeyHits(keys, q), KeyHits(keys, q + 32)),
+                                          _mm256_or_si256(KeyHits(keys, q + 64), KeyHits(keys, q + 96)));
+    if (!_mm256_testz_si256(keyed, keyed)) return true;
+  }
+  for (size_t k = from; k < i; ++k)
+    for (int j = 0; j < kKeys; ++j)
+      if (p[k + a.keyOffset[j]] == a.key[j]) return true;
+  return false;
+}
 #endif
+
+// False only when no form of the anchor can stand in [from, n): most windows of a search
+// for a text that no record holds are passed over by this one look.
+bool MayHoldAnchor(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    if (a.keyCount == 1) return AnyKeyFromTheEnd<1>(a, p, from, n);
+    if (a.keyCount == 2) return AnyKeyFromTheEnd<2>(a, p, from, n);
+  }
+#else
+  (void)a, (void)p, (void)from, (void)n;
+#endif
+  return true;
+}
 
 }  // namespace
 
@@ -317,6 +350,7 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
   const AnchorFilter& filter = pattern.filter;
   if (!filter.usable || length == 0 || plan.coverEnd.size() != length + 1) return 0;
   const size_t n = count * length;
+  if (!MayHoldAnchor(filter, records, 0, n)) return count;
   const size_t anchor = static_cast<size_t>(filter.anchor);
   const size_t rest = pattern.codes.size() / sizeof(uint16_t) - anchor;  // characters from the anchor on
   const char* const text = reinterpret_cast<const char*>(records);

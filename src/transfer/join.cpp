@@ -36,7 +36,8 @@ uint64_t HashKey(std::string_view key) {
 
 void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
   const int64_t length = data.recordLength;
-  const int64_t slots = length > 0 ? data.length / length : 0;
+  // A last record cut short is keyed too: what it lacks reads as blanks, as it shows.
+  const int64_t slots = length > 0 ? (data.length + length - 1) / length : 0;
   StartKeyTable(keys, card.field[field].length, slots);
   StartLongWork(ui.console);
   for (int64_t k = 1; k <= slots; ++k) {
@@ -212,7 +213,8 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   BuildJoinKeys(table);
   ChildPlacement placement;
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  const int64_t sourceSlots = data.length / data.recordLength;
+  // One flag for every slot, a last one cut short included (its key is in the table).
+  const int64_t sourceSlots = (data.length + data.recordLength - 1) / data.recordLength;
   std::vector<uint8_t> matched(static_cast<size_t>(sourceSlots) + 1, 0);
   counts.replaced = MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched,
                                  placement);

@@ -218,6 +218,32 @@ TEST(FilesSafety, AReplacementThatCannotBeWrittenLeavesTheTargetAlone) {
   });
 }
 
+// Replacing a FIFO, a device or a folder with a regular file would take its place for
+// every other program (an export to /dev/null as root would end the null device), and a
+// file the user may not write is as closed to a replacement as to a write in place.
+TEST(FilesSafety, ReplacesOnlyARegularFileTheUserMayWrite) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("PIPE.CSV", 0644), 0);
+  fs::create_directory("FOLDER.CSV");
+  ASSERT_EQ(symlink("PIPE.CSV", "LINK.CSV"), 0);
+  for (const char* name : {"PIPE.CSV", "pipe.csv", "FOLDER.CSV", "LINK.CSV"}) {
+    EXPECT_EQ(InChild([&] { return FileReplaceWhole(name, "x"); }), kAccessError) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo("PIPE.CSV"));
+  EXPECT_TRUE(fs::is_directory("FOLDER.CSV"));
+  EXPECT_TRUE(fs::is_symlink("LINK.CSV"));
+  WriteBytes("KEEP.CSV", "old");
+  chmod("KEEP.CSV", 0444);
+  WriteBytes("MINE.CSV", "old");
+  AsUnprivileged([] {
+    EXPECT_EQ(FileReplaceWhole("KEEP.CSV", "new"), kAccessError);
+    EXPECT_EQ(ReadBytes("KEEP.CSV"), "old");
+    EXPECT_EQ(FileReplaceWhole("MINE.CSV", "new"), kOk);
+    EXPECT_EQ(ReadBytes("MINE.CSV"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 5);
+  });
+}
+
 TEST(FilesSafety, NamesThatStayInsideTheDirectory) {
   struct Case {
     const char* name;

@@ -210,6 +210,14 @@ TEST_F(JoinTest, ATargetFileWithAPartialRecordKeepsItsWholeRecords) {
   EXPECT_EQ(Books()[5], "Old Q|Q7|7|floor");
 }
 
+TEST_F(JoinTest, ASourceRecordCutShortAtTheEndStillMatches) {
+  // The last update holds only its code and title: its key is read like any other, and
+  // what the file lacks reads as blanks.
+  WriteBytes("UPD.DAT", ReadBytes("UPD.DAT") + MakeRecord(updates, {"Q7", "New Q"}).substr(0, 18));
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  EXPECT_EQ(Books()[5], "New Q|Q7||");
+}
+
 TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {
   const std::string before = ReadBytes("BOOKS.DAT");
   JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{ESC}{ESC}{ESC}{ESC}{ESC}");
