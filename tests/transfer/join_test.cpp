@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <random>
 
 #include "catalogue/main_menu.h"
@@ -18,6 +22,13 @@
 namespace {
 
 constexpr int kUpdates = 1;
+
+// Inside a death test: writes past this many bytes of any file fail, as on a full disk.
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
 constexpr int kBooks = 2;
 
 struct JoinTest : ::testing::Test, TransferFixture {
@@ -223,6 +234,24 @@ TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {
   JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{ESC}{ESC}{ESC}{ESC}{ESC}");
   EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
   EXPECT_EQ(t->ui.env.currentCard, 1);
+}
+
+TEST_F(JoinTest, AFullDiskLeavesTheTargetAsItWas) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  const std::string kept = "TOMOSU-DEL 32\n4 79 108\n";
+  WriteBytes("BOOKS.DAT.DEL", kept);
+  // Writes past 100 bytes of any file fail, as on a full disk: not even the records
+  // replaced before the failure are in the target.
+  EXPECT_EXIT(
+      {
+        LimitFileSize(100);
+        JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  EXPECT_EQ(ReadBytes("BOOKS.DAT.DEL"), kept);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
