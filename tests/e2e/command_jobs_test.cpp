@@ -239,6 +239,33 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   }
 }
 
+// A script started with a standard descriptor closed (by cron, a daemon, `>&-`): the
+// files the program opens must not take its number, or the export and the messages
+// would be written into the catalogue or a card.
+TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string data = ReadBytes("CTBL1.DAT");
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  struct Case {
+    const char* line;
+    int status;
+  } cases[] = {
+      {"tomosu --export 蔵書 - >&-", 0},
+      {"tomosu --export 蔵書 - <&- >&- 2>&-", 0},
+      {"tomosu --export 辞書 X.CSV 2>&-", 1},
+      {"tomosu --export 蔵書 CTBL1.DAT >&- 2>&-", 1},
+      {"tomosu --print 蔵書 >&- 2>&-", 0},
+      {"tomosu --help >&-", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Shell(c.line).status, c.status);
+    EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+    EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
+  }
+}
+
 TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
   const std::string catalogue = ReadBytes("TOMOSU.FMR");
   const std::string data = ReadBytes("CTBL1.DAT");
