@@ -324,3 +324,16 @@ TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
     ASSERT_EQ(ReadBytes("T.DAT"), expected) << "round " << round;
   }
 }
+
+// HELP at every question (the page takes a key), then back from the last question to the
+// first: the join is the one without the detour.
+TEST_F(JoinTest, HelpAndBackAtEveryQuestionLeadToTheSameJoin) {
+  WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
+  JoinFromMenu("1{RET}{HELP}x2{RET}{HELP}x1{RET}{HELP}x2{RET}{HELP}x{↑}{↑}{↑}{↑}1{RET}2{RET}1{RET}2{RET}{RET}");
+  const std::vector<std::string> books = Books();
+  ASSERT_EQ(books.size(), 6u);
+  EXPECT_EQ(books[0], "New A|A1|1|");
+  EXPECT_EQ(books[3], "New B|B2|2|");
+  EXPECT_EQ(books[5], "Old Q|Q7|7|floor");
+  EXPECT_EQ(t->ui.env.currentCard, kBooks);
+}
