@@ -261,6 +261,22 @@ TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
   EXPECT_EQ(ReadBytes(IndexFileName(kBooks, 1)).substr(0, 12), "New A       ");
 }
 
+TEST_F(JoinTest, AnotherCardOnTheTargetsRecordsSeesTheResult) {
+  // Card 3 names 蔵書's data file in other letters, as cards copied from old disks do: the
+  // joined records take the place of that file, not of a new one beside it, and card 2
+  // reads them, its index rebuilt.
+  books.indexField[1] = 1;
+  AddCard(kBooks, books, "蔵書", {MakeRecord(books, {"Old A", "A1"}), MakeRecord(books, {"Old Q", "Q7"})});
+  CardDef alias = books;
+  alias.dataFile = "books.dat";
+  AddCard(3, alias, "蔵書の別名", {});
+  std::filesystem::remove("books.dat");
+  JoinFromMenu("1{RET}3{RET}1{RET}2{RET}{RET}");
+  EXPECT_FALSE(std::filesystem::exists("books.dat"));
+  EXPECT_EQ(Books(), (std::vector<std::string>{"New A|A1|1|", "Old Q|Q7||"}));
+  EXPECT_EQ(ReadBytes(IndexFileName(kBooks, 1)).substr(0, 12), "New A       ");
+}
+
 // The join against the first-match rule done the slow way, on random cards with numeric
 // keys of two lengths (equal once their blanks are removed), repeated and empty keys.
 TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
