@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,7 +33,7 @@ bool SheetNumber(std::string_view s, double& value) {
 
 // A sheet name as spreadsheets allow it: at most 31 characters (or `most`), none of
 // []:*?/\, not starting or ending with an apostrophe; "Sheet1" when nothing is left.
-std::string SheetName(std::string_view utf8, size_t most = LXW_SHEETNAME_MAX) {
+std::string SheetName(std::string_view utf8, size_t most = kSheetNameMost) {
   std::string name;
   size_t chars = 0;
   for (size_t i = 0; i < utf8.size() && chars < most; ++chars) {
@@ -52,9 +51,9 @@ std::string SheetName(std::string_view utf8, size_t most = LXW_SHEETNAME_MAX) {
   return name.empty() ? "Sheet1" : name;
 }
 
-int CodeOf(lxw_error e) {
-  if (e == LXW_NO_ERROR) return kOk;
-  if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) return kOutOfMemory;
+int CodeOf(WorkbookStatus status) {
+  if (status == kBookWritten) return kOk;
+  if (status == kBookNoMemory) return kOutOfMemory;
   return errno != 0 ? ErrnoToCode(errno) : kDeviceIo;
 }
 
@@ -85,26 +84,26 @@ int AddSheet(WorkbookFile& w, const CardDef& card) {
   if (w.sheets > 1) {
     // The number takes the place of the name's last characters, never of a part of one.
     const std::string tail = " (" + std::to_string(w.sheets) + ")";
-    name = SheetName(name, LXW_SHEETNAME_MAX - tail.size()) + tail;
+    name = SheetName(name, kSheetNameMost - tail.size()) + tail;
   }
-  w.sheet = workbook_add_worksheet(w.book, name.c_str());
+  w.sheet = w.writer->addSheet(w.book, name.c_str());
   if (!w.sheet) return kOutOfMemory;
-  lxw_col_t col = 0;
+  uint16_t col = 0;
   for (const std::string& title : CsvColumnNames(card))
-    worksheet_write_string(w.sheet, 0, col++, CellText(w, title), w.heading);
-  worksheet_freeze_panes(w.sheet, 1, 0);
+    w.writer->writeString(w.sheet, 0, col++, CellText(w, title), w.heading);
+  w.writer->freezeRows(w.sheet, 1);
   w.row = 1;
   return kOk;
 }
 
-void WriteValue(WorkbookFile& w, lxw_col_t col, std::string_view value, bool number) {
+void WriteValue(WorkbookFile& w, uint16_t col, std::string_view value, bool number) {
   if (value.empty()) return;
   double n;
   if (number && SheetNumber(value, n)) {
-    worksheet_write_number(w.sheet, w.row, col, n, nullptr);
+    w.writer->writeNumber(w.sheet, w.row, col, n);
     return;
   }
-  worksheet_write_string(w.sheet, w.row, col, CellText(w, value), nullptr);
+  w.writer->writeString(w.sheet, w.row, col, CellText(w, value), nullptr);
 }
 
 }  // namespace
@@ -114,6 +113,9 @@ bool IsWorkbookName(std::string_view name) {
 }
 
 int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, std::string_view cardName) {
+  w.writer = static_cast<const WorkbookModule*>(
+      LoadModule(w.module, kWorkbookModuleFile, kWorkbookModuleEntry, kWorkbookModuleVersion));
+  if (!w.writer) return kFeatureNotSupported;
   // Begun first, so that a folder that does not exist or cannot be written is told before
   // any record is read, as for the CSV file.
   int rc = ReplaceBegin(w.out, name);
@@ -130,16 +132,12 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   }
   unlink(scratch.c_str());
   w.scratch = "/proc/self/fd/" + std::to_string(w.scratchFd);
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  options.use_zip64 = LXW_TRUE;
-  w.book = workbook_new_opt(w.scratch.c_str(), &options);
+  w.book = w.writer->open(w.scratch.c_str());
   if (!w.book) {
     WorkbookDrop(w);
     return kOutOfMemory;
   }
-  w.heading = workbook_add_format(w.book);
-  format_set_bold(w.heading);
+  w.heading = w.writer->addBold(w.book);
   w.sheetName.clear();
   AppendExportText(TrimBlanks(cardName), true, w.sheetName);
   w.sheetName = SheetName(w.sheetName);
@@ -154,7 +152,7 @@ int WorkbookAddRecord(WorkbookFile& w, const CardDef& card, std::string_view rec
     const int rc = AddSheet(w, card);
     if (rc != kOk) return rc;
   }
-  lxw_col_t col = 0;
+  uint16_t col = 0;
   for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
     const FieldDef& f = card.field[i];
     if (f.type == kHidden) continue;
@@ -172,9 +170,8 @@ int WorkbookAddRecord(WorkbookFile& w, const CardDef& card, std::string_view rec
 
 int WorkbookFinish(WorkbookFile& w) {
   errno = 0;
-  const lxw_error e = workbook_close(w.book);
+  int rc = CodeOf(w.writer->close(w.book));
   w.book = nullptr;
-  int rc = CodeOf(e);
   // The scratch file's bytes, read through the descriptor kept open since it was made.
   std::string chunk(1 << 20, '\0');
   for (off_t at = 0; rc == kOk;) {
@@ -191,7 +188,7 @@ int WorkbookFinish(WorkbookFile& w) {
 }
 
 void WorkbookDrop(WorkbookFile& w) {
-  if (w.book) lxw_workbook_free(w.book);
+  if (w.book) w.writer->free(w.book);
   w.book = nullptr;
   if (w.scratchFd >= 0) close(w.scratchFd);
   w.scratchFd = -1;

@@ -7,17 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "output/workbook_module.h"
 #include "platform/files.h"
+#include "platform/module.h"
 #include "types/card_definition.h"
-
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
 
 // A sheet holds at most this many rows, the header row included.
 constexpr uint32_t kSheetRows = 1048576;
 
 struct WorkbookFile {
+  // The writer is a module of its own, loaded when the first workbook is begun.
+  Module module;
+  const WorkbookModule* writer = nullptr;
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
   lxw_format* heading = nullptr;
@@ -37,7 +38,8 @@ struct WorkbookFile {
 bool IsWorkbookName(std::string_view name);
 
 // Starts the workbook of a card; `cardName` (Shift-JIS) names its sheet. Returns 0 or a
-// code of the error table; the target is not touched before WorkbookFinish.
+// code of the error table (a workbook writer that cannot be loaded is a feature this
+// installation lacks); the target is not touched before WorkbookFinish.
 int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, std::string_view cardName);
 // One row of the record's values. A card with more records than a sheet has rows goes on
 // in further sheets ("蔵書 (2)" ...), each with its header row.

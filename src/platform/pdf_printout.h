@@ -5,6 +5,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/module.h"
+#include "platform/pdf_module.h"
+
 struct PdfPrintout;
 struct PdfPrintoutFree {
   void operator()(PdfPrintout* pdf) const;
@@ -21,8 +24,11 @@ struct PaperSize {
 bool PaperNamed(std::string_view name, PaperSize& paper);
 
 // Starts a document of `columns` columns a line, written to fd as it is made (fd stays the
-// caller's). 0, or an error code of the error table: no Japanese monospace font installed
-// is the printer error.
+// caller's), by the renderer module, loaded into `renderer` if it is not yet. 0, or an
+// error code of the error table: a renderer that cannot be loaded, or no Japanese monospace
+// font installed, is the printer error. `renderer` must outlive the printout.
+int PdfStart(PdfPrintoutPtr& pdf, Module& renderer, int fd, int columns, PaperSize paper);
+// The same with a renderer of the printout's own.
 int PdfStart(PdfPrintoutPtr& pdf, int fd, int columns, PaperSize paper);
 // One line of the printout; a line longer than the grid goes on on the next one, as the
 // printer's carriage would. 0 or the error code of a failed write.
@@ -33,12 +39,5 @@ void PdfFormFeed(PdfPrintout& pdf);
 // anything but blanks stood in it (a document of nothing is not worth handing over).
 int PdfFinish(PdfPrintout& pdf, bool& printed);
 
-// Where the grid lies on the page, in points from its top left corner.
-struct PdfGrid {
-  double left = 0;
-  double top = 0;
-  double column = 0;  // the width of a column
-  double line = 0;    // the height of a line
-  int lines = 0;      // lines a page
-};
+// Where the grid lies on the page.
 PdfGrid PdfGridOf(const PdfPrintout& pdf);

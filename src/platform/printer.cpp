@@ -184,12 +184,12 @@ void DropPdf(PdfJob& job) {
   FileClose(job.pipeFile);
 }
 
-int BeginPdf(const Printer& p, PdfJob& job) {
+int BeginPdf(Printer& p, PdfJob& job) {
   PaperSize paper;
   const char* setting = std::getenv("TOMOSU_PAPER");
   if (!PaperNamed(setting ? setting : "", paper)) return kPrinterTimeout;
   int rc = OpenPdfFile(p, job);
-  if (rc == kOk) rc = PdfStart(job.pdf, ToCommand(p) ? job.pipeFile.fd : job.file.file.fd, p.columns, paper);
+  if (rc == kOk) rc = PdfStart(job.pdf, p.pdfRenderer, ToCommand(p) ? job.pipeFile.fd : job.file.file.fd, p.columns, paper);
   return rc;
 }
 

@@ -29,6 +29,7 @@ struct Printer {
   // A PDF target: the columns of its grid (the printer width of the settings), set by the
   // caller before a printout starts, and the printout from its first line to PrinterClose.
   int columns = 80;
+  Module pdfRenderer;  // loaded by the first PDF printout, kept for the run
   std::unique_ptr<PdfJob> pdf;
 };
 
