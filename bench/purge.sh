@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The purge benchmark: a card of RECORDS records of 100 bytes (default 1,000,000) whose
 # every other record is deleted, purged by the built tomosu headless from a key file
-# (extended menu, 2) with the real screen code. Against it: cp of the same data file. Each
-# run starts from a fresh copy of the card, made outside the timing.
+# (extended menu, 2) with the real screen code. Against it: cp of the same data file and a
+# sync of the copy, since the purge puts its new file on disk before it takes the old one's
+# place (a crash must find one or the other whole). Each run starts from a fresh copy of
+# the card, made outside the timing.
 #
 #   bench/purge.sh [RECORDS]       BUILD=dir to build elsewhere than build-bench
 set -euo pipefail
@@ -40,7 +42,8 @@ for _ in $(seq "$runs"); do
   t_purge=$(awk -v a="$t" -v b="$t_purge" 'BEGIN { print (a < b ? a : b) }')
 done
 sync
-t_cp=$(best cp BENCH.ORIG COPY.DAT)
+printf 'cp BENCH.ORIG COPY.DAT && sync COPY.DAT\n' >copy.sh
+t_cp=$(best sh copy.sh)
 # Memory stays flat: a few megabytes of buffers whatever the card's size.
 if [ -x /usr/bin/time ]; then
   cp BENCH.ORIG BENCH.DAT
@@ -49,5 +52,5 @@ if [ -x /usr/bin/time ]; then
   [ "$m_purge" -le 32768 ] || { echo "memory grows with the card" >&2; bench_over=1; }
 fi
 
-report "purge, every other record deleted" "$t_purge" "cp of the data file" "$t_cp" 2
+report "purge, every other record deleted" "$t_purge" "cp + sync of the data file" "$t_cp" 2
 bench_end

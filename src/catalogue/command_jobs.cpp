@@ -18,11 +18,14 @@
 #include "output/labels.h"
 #include "output/list_output.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/sjis.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
+#include "store/files_in_use.h"
 #include "store/index_file.h"
+#include "store/own_files.h"
 
 namespace {
 
@@ -46,6 +49,11 @@ int FindCard(const Ui& ui, const std::string& word) {
   return n >= 1 && n <= kMaxCards && !Trim(ui.env.cardName[n]).empty() ? n : 0;
 }
 
+// The operations refuse these with an access error and say why on the screen, which a job
+// has not: the job says it in its message.
+bool Taken(Tomosu& t, const std::string& name) { return !name.empty() && IsOwnFile(t.ui, t.catalogue, t.data, name); }
+constexpr const char* kTaken = "a card's data or a file the system lives on; nothing was written";
+
 // The file name as the system's operations take it (Shift-JIS).
 bool SystemName(const std::string& file, std::string& name) { return Utf8ToSjis(file, name) && !name.empty(); }
 
@@ -59,6 +67,7 @@ int Export(Tomosu& t, const CommandJob& job) {
   } else {
     std::string name;
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
+    if (Taken(t, name)) return Fail(job.file, kTaken);
     ok = WriteCsv(ui, t.catalogue, t.current, t.data, name, &count);
   }
   if (!ok) return FailWithCode(ui, ui.console.jobFile);
@@ -91,12 +100,10 @@ int Import(Tomosu& t, const CommandJob& job) {
 int Print(Tomosu& t) {
   Ui& ui = t.ui;
   const int mode = ui.env.listMode;
-  if (mode >= 4 && mode <= 6) {
-    ui.console.jobFile = SjisToUtf8(ListFileName(ui.env.currentCard));
-  } else {
-    const char* printer = std::getenv("TOMOSU_PRINTER");
-    ui.console.jobFile = printer && *printer ? printer : "TOMOSU.PRN";
-  }
+  const bool toListFile = mode >= 4 && mode <= 6;
+  ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+  if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
+    return Fail(ui.console.jobFile, kTaken);
   ClearErrorFlag(ui);
   const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);

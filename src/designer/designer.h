@@ -23,6 +23,8 @@ void ImportDesign(Designer& d);
 // the system's files nor another card's data file; an export name that is, besides, no
 // card's data file at all.
 bool DataFileNameAllowed(Designer& d, const std::string& name);
+// The same, but the card's stored data file is allowed even when another card reads it too.
+bool DataFileNameMayStay(Designer& d, const std::string& name);
 bool ExportNameAllowed(Designer& d, const std::string& name);
 // Beeps and says that a name cannot be the card's data file; waits for a key.
 void SayNotADataFile(Designer& d, const std::string& name);

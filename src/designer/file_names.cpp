@@ -14,6 +14,14 @@ bool DataFileNameAllowed(Designer& d, const std::string& name) {
   return !file.empty() && MayBeDataFile(file) && !IsCardDataFile(d.ui, d.catalogue, file, d.card);
 }
 
+bool DataFileNameMayStay(Designer& d, const std::string& name) {
+  const std::string file = Trim(name), stored = Trim(d.storedDataFile);
+  // Cards of an old catalogue may read one file. The file a card has stays its own even so:
+  // refused, the card could never be designed again without leaving its records behind.
+  if (!file.empty() && !stored.empty() && MayBeDataFile(file) && SameFileOrName(file, stored)) return true;
+  return DataFileNameAllowed(d, name);
+}
+
 void SayNotADataFile(Designer& d, const std::string& name) {
   BeepUi(d.ui);
   TextPrompt(d.ui, 24, 2, "", 0, 7, CutToBytes(Trim(name), 20) + Sjis(" はデータファイル名にできません"));

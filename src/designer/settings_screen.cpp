@@ -91,7 +91,7 @@ DialogueNext CheckDataFileName(SettingsDialogue& s) {
   dataFile = TrimRight(s.typed);
   // A name that is not the card's own to use (a name the system writes, another card's
   // data, a place outside the directory) stays on the screen to be corrected.
-  if (!dataFile.empty() && DataFileNameAllowed(s.d, dataFile)) return Leave(DesignStep::FieldTable);
+  if (!dataFile.empty() && DataFileNameMayStay(s.d, dataFile)) return Leave(DesignStep::FieldTable);
   if (dataFile.empty()) BeepUi(s.d.ui);
   else SayNotADataFile(s.d, dataFile);
   return AskAgain();

@@ -32,12 +32,12 @@ bool SheetNumber(std::string_view s, double& value) {
   return true;
 }
 
-// A sheet name as spreadsheets allow it: at most 31 characters, none of []:*?/\, not
-// starting or ending with an apostrophe; "Sheet1" when nothing is left.
-std::string SheetName(std::string_view utf8) {
+// A sheet name as spreadsheets allow it: at most 31 characters (or `most`), none of
+// []:*?/\, not starting or ending with an apostrophe; "Sheet1" when nothing is left.
+std::string SheetName(std::string_view utf8, size_t most = LXW_SHEETNAME_MAX) {
   std::string name;
   size_t chars = 0;
-  for (size_t i = 0; i < utf8.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
+  for (size_t i = 0; i < utf8.size() && chars < most; ++chars) {
     size_t len = 1;
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c >= 0xF0) len = 4;
@@ -58,22 +58,40 @@ int CodeOf(lxw_error e) {
   return errno != 0 ? ErrnoToCode(errno) : kDeviceIo;
 }
 
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A text of the card as a cell's text (UTF-8, in the work space). Spreadsheets read _xHHHH_
+// as the character HHHH, which is how the library stores control characters; an underscore
+// that starts such a sequence in the text itself is stored as one (_x005F_), so that the
+// text reads back as it was typed.
+const char* CellText(WorkbookFile& w, std::string_view sjis) {
+  std::string& cell = w.cell;
+  cell.clear();
+  AppendExportText(sjis, true, cell);
+  for (size_t i = cell.find("_x"); i != std::string::npos; i = cell.find("_x", i + 1)) {
+    if (i + 6 < cell.size() && IsHex(cell[i + 2]) && IsHex(cell[i + 3]) && IsHex(cell[i + 4]) &&
+        IsHex(cell[i + 5]) && cell[i + 6] == '_') {
+      cell.insert(i + 1, "x005F_");
+      i += 6;
+    }
+  }
+  return cell.c_str();
+}
+
 // A sheet begun with its header row; the header stays in view while scrolling.
 int AddSheet(WorkbookFile& w, const CardDef& card) {
   ++w.sheets;
   std::string name = w.sheetName;
   if (w.sheets > 1) {
+    // The number takes the place of the name's last characters, never of a part of one.
     const std::string tail = " (" + std::to_string(w.sheets) + ")";
-    name = SheetName(name.substr(0, name.size() > 31 - tail.size() ? 31 - tail.size() : name.size())) + tail;
+    name = SheetName(name, LXW_SHEETNAME_MAX - tail.size()) + tail;
   }
   w.sheet = workbook_add_worksheet(w.book, name.c_str());
   if (!w.sheet) return kOutOfMemory;
   lxw_col_t col = 0;
-  for (const std::string& title : CsvColumnNames(card)) {
-    w.cell.clear();
-    AppendExportText(title, true, w.cell);
-    worksheet_write_string(w.sheet, 0, col++, w.cell.c_str(), w.heading);
-  }
+  for (const std::string& title : CsvColumnNames(card))
+    worksheet_write_string(w.sheet, 0, col++, CellText(w, title), w.heading);
   worksheet_freeze_panes(w.sheet, 1, 0);
   w.row = 1;
   return kOk;
@@ -86,9 +104,7 @@ void WriteValue(WorkbookFile& w, lxw_col_t col, std::string_view value, bool num
     worksheet_write_number(w.sheet, w.row, col, n, nullptr);
     return;
   }
-  w.cell.clear();
-  AppendExportText(value, true, w.cell);
-  worksheet_write_string(w.sheet, w.row, col, w.cell.c_str(), nullptr);
+  worksheet_write_string(w.sheet, w.row, col, CellText(w, value), nullptr);
 }
 
 }  // namespace

@@ -119,3 +119,8 @@ bool NameStaysInside(std::string_view name);
 // The name as the operating system gets it: UTF-8, with the old machines' backslash as the
 // directory separator, and the letter-case fallback applied for names that exist.
 std::string OsName(std::string_view name);
+
+// Opens /dev/null on each standard descriptor (input, output, error) the program was
+// started without (by cron, a daemon, `>&-`), so that no file opened later takes its
+// number and gets what the program writes to standard output or error.
+void OpenMissingStandardDescriptors();

@@ -16,6 +16,12 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps the configuration it loads for the life of the process and lets it go
+// unreferenced at exit; the leak checker would fail every sanitizer run that prints a PDF.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 // Japanese monospace fonts whose half-width characters are exactly half the full-width

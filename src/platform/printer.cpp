@@ -35,10 +35,7 @@ bool IsPdf(const Printer& p) {
 }
 
 void Resolve(Printer& p) {
-  if (!p.target.empty()) return;
-  const char* setting = std::getenv("TOMOSU_PRINTER");
-  if (setting && *setting) p.target = setting;
-  else p.target = OsName("TOMOSU.PRN");
+  if (p.target.empty()) p.target = PrinterTarget();
 }
 
 // A command that stops reading before the job ends must not kill the program with
@@ -292,6 +289,11 @@ int PrinterClose(Printer& p) {
     if (rc == kOk) rc = end;
   }
   return rc;
+}
+
+std::string PrinterTarget() {
+  const char* setting = std::getenv("TOMOSU_PRINTER");
+  return setting && *setting ? setting : OsName("TOMOSU.PRN");
 }
 
 std::string PrinterFile() {

@@ -39,6 +39,9 @@ int PrinterFormFeed(Printer& p);                           // form feed; ends th
 int PrinterFlush(Printer& p);                              // hands over what is gathered
 int PrinterClose(Printer& p);                              // ends an open job
 
+// Where printouts go, as the setting says (TOMOSU.PRN when unset), as the operating system
+// names it.
+std::string PrinterTarget();
 // The file that printed bytes go to as the setting says (TOMOSU.PRN when unset), as the
 // operating system names it; empty when they go to a command.
 std::string PrinterFile();

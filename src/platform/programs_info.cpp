@@ -56,7 +56,9 @@ constexpr Usage kTomosuUsage = {
     "  --print CARD         put out every record in the current list mode, as the\n"
     "                       extended menu's bulk output does\n"
     "\n",
-    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN)\n"
+    "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN);\n"
+    "                   a file name ending in .pdf, or pdf|command, gets PDF documents\n"
+    "  TOMOSU_PAPER     the paper of PDF printouts: A4 (default), B5 or letter\n"
     "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 after a byte-order mark\n"
     "                   (default Shift-JIS)\n"
     "  TOMOSU_CSV_HEADER    1: the CSV export starts with a line of the field names\n",

@@ -9,10 +9,12 @@
 #include "designer/designer_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/programs_info.h"
 #include "programs/session_start.h"
 
 int main(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
   if (AnswerInfoOption(argc, argv, "tomosovl")) return 0;
   ConsoleOptions options;
   std::vector<std::string> rest;

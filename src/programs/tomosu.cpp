@@ -10,10 +10,12 @@
 #include "catalogue/tomosu_state.h"
 #include "errors/errors.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/programs_info.h"
 #include "programs/session_start.h"
 
 int main(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
   if (AnswerInfoOption(argc, argv, "tomosu")) return 0;
   std::string error;
   CommandJob job;

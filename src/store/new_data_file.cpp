@@ -39,12 +39,16 @@ bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record) {
   return f.pending.size() < kWriteChunk || Flush(ui, f);
 }
 
-bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card) {
+bool CommitRewrittenDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card) {
   if (!Flush(ui, f)) return false;
   const int rc = ReplaceCommit(f.file);
   if (rc != kOk) return Fail(ui, f, rc);
   CloseDataFile(data);
-  if (!OpenDataFile(ui, data, card)) return false;
+  return OpenDataFile(ui, data, card);
+}
+
+bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card) {
+  if (!CommitRewrittenDataFile(ui, f, data, card)) return false;
   DropDeletedBytes(data);
   return true;
 }

@@ -19,11 +19,14 @@ struct NewDataFile {
 // Starts the new file. False (error flag set through the error handler) when it cannot be
 // created; nothing is then left behind.
 bool BeginNewDataFile(Ui& ui, NewDataFile& f, const CardData& data);
-// Adds one record (the first recordLength bytes of the buffer). False after a write error,
-// which has already gone through the error handler, the new file removed first.
+// Adds whole records, one after the other, at the end of the new file. False after a write
+// error, which has already gone through the error handler, the new file removed first.
 bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record);
 // Makes the new file the card's data file and opens it in place of the old one. The kept
 // first bytes of deleted records belong to the old record numbers and go.
 bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card);
+// The same for a new file in which every old record kept its number (records rewritten where
+// they stand, others added at the end): the kept first bytes stay with their records.
+bool CommitRewrittenDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card);
 // Drops the new file; the data file stays as it was.
 void AbandonNewDataFile(NewDataFile& f);

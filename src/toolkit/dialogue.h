@@ -39,7 +39,7 @@ struct DialogueStep {
   // itself (and says why, where the dialogue does).
   DialogueNext (*check)(Context&) = nullptr;
   DialogueNext back = LeaveDialogue(0);
-  Action beforeBack = nullptr;  // what going back redraws first
+  Action beforeBack = nullptr;  // what going back does first: a redraw, or keeping an answer
   std::optional<HelpTopic> help = std::nullopt;
   Action afterHelp = nullptr;   // what the help page covered and must be drawn again
   Action afterOther = nullptr;  // what a key without a meaning here redraws after its beep
@@ -55,7 +55,6 @@ struct DialogueStep {
 inline bool AnyKey(const Ui& /*ui*/) { return true; }
 // The accept rule of the designer's settings: RETURN, ↓ and DOWN, not a typed character.
 inline bool AcceptsDownToo(const Ui& ui) { return KeyAccepts(ui, true); }
-inline bool EscGoesBack(const Ui& ui) { return KeyIs(ui, "ESC"); }
 
 // What a step does with the key that ended its answer.
 template <class Context>

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
+#include "store/new_data_file.h"
 #include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -36,7 +37,8 @@ uint64_t HashKey(std::string_view key) {
 
 void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
   const int64_t length = data.recordLength;
-  const int64_t slots = length > 0 ? data.length / length : 0;
+  // A last record cut short is keyed too: what it lacks reads as blanks, as it shows.
+  const int64_t slots = length > 0 ? (data.length + length - 1) / length : 0;
   StartKeyTable(keys, card.field[field].length, slots);
   StartLongWork(ui.console);
   for (int64_t k = 1; k <= slots; ++k) {
@@ -52,32 +54,46 @@ void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTab
   if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
 }
 
-// Replaces the target records whose key is in the table; returns how many, and marks the
-// source slots used. ESC stops between records.
-int64_t MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
-                     const JoinKeys& table, int targetKey, const FieldMapping& mapping,
-                     std::vector<uint8_t>& matched, const ChildPlacement& placement) {
+// What the transfer writes: the target's records into a new file beside it, put in place
+// at the end, so a kill or a full disk leaves the old records or the new ones, never a
+// record half of each.
+struct JoinOutput {
+  NewDataFile fresh;
+  std::vector<int64_t> revived;  // deleted target records made live, in order
+  std::string tail;              // bytes after the last whole target record
+  int64_t replaced = 0;
+  int64_t appended = 0;
+};
+
+// Copies every target record into the new file, the ones whose key is in the table replaced,
+// and marks the source slots used. ESC stops the matching between records; the records not
+// reached are copied as they are. False after a read or write error (reported; the new
+// file is gone).
+bool MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
+                  const JoinKeys& table, int targetKey, const FieldMapping& mapping,
+                  std::vector<uint8_t>& matched, const ChildPlacement& placement, JoinOutput& out) {
   CardData& source = data;
   SlotReader reader;
-  if (!OpenSlotReader(ui, reader, source)) return 0;
+  if (!OpenSlotReader(ui, reader, source)) {
+    AbandonNewDataFile(out.fresh);
+    return false;
+  }
   const size_t length = static_cast<size_t>(target.recordLength);
   const int64_t slots = target.length / target.recordLength;
   const int64_t perPiece = static_cast<int64_t>(std::max<size_t>(1, kTargetPiece / length));
   std::string piece(static_cast<size_t>(perPiece) * length, ' ');
-  std::vector<int64_t> revived;  // deleted target records made live
   StartLongWork(ui.console);
-  int64_t replaced = 0;
   bool stopped = false, shownLast = true;
-  for (int64_t first = 1; first <= slots && !stopped;) {
+  for (int64_t first = 1; first <= slots; first += perPiece) {
     const int64_t count = std::min(perPiece, slots - first + 1);
     size_t got = 0;
     const size_t bytes = static_cast<size_t>(count) * length;
-    if (!Succeeded(ui, FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got)))
-      break;
+    if (!Succeeded(ui, FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got))) {
+      AbandonNewDataFile(out.fresh);
+      return false;
+    }
     if (got < bytes) std::memset(piece.data() + got, ' ', bytes - got);
-    int64_t done = 0;
-    bool changed = false;
-    for (; done < count; ++done) {
+    for (int64_t done = 0; done < count && !stopped; ++done) {
       if (EscPressed(ui.console)) {
         stopped = true;
         break;
@@ -96,50 +112,45 @@ int64_t MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, C
       }
       const int64_t slot = FindFirstSlot(table, JoinKey(other, keyed, targetKey));
       if (slot == 0) continue;
-      if (static_cast<unsigned char>(at[0]) == 255) revived.push_back(record);
+      if (static_cast<unsigned char>(at[0]) == 255) out.revived.push_back(record);
       ReadSlot(ui, source, reader, slot);
       TakeBackFirstByte(source, slot);
       BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
       std::memcpy(at, target.previous.data(), length);
       matched[static_cast<size_t>(slot)] = 1;
-      changed = true;
-      ++replaced;
+      ++out.replaced;
       shownLast = show;
       if (show) ShowChildRecord(ui, other, target.previous, 1, placement);
     }
-    if (changed && !Succeeded(ui, FileWriteAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(),
-                                              static_cast<size_t>(done) * length)))
-      break;
-    first += done;
-    if (!stopped) ShowCount(ui, first - 1, slots);
+    if (!AddRecord(ui, out.fresh, std::string_view(piece.data(), bytes))) return false;
+    if (!stopped) ShowCount(ui, first + count - 1, slots);
   }
   if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
-  // What was kept to restore those records belongs to records that are no longer there.
-  if (!revived.empty() && !target.deletedBytes.empty()) {
-    auto& kept = target.deletedBytes;
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&](const DeletedByte& d) {
-                                return std::binary_search(revived.begin(), revived.end(), d.record);
-                              }),
-               kept.end());
-    SaveDeletedBytes(target);
+  // A partial record at the end is no record; it stays unless records are appended over it.
+  const int64_t whole = slots * static_cast<int64_t>(length);
+  if (target.length > whole) {
+    out.tail.assign(static_cast<size_t>(target.length - whole), ' ');
+    size_t got = 0;
+    if (!Succeeded(ui, FileReadAt(target.file, whole, out.tail.data(), out.tail.size(), got))) {
+      AbandonNewDataFile(out.fresh);
+      return false;
+    }
+    out.tail.resize(got);
   }
-  return replaced;
+  return true;
 }
 
-// The source records that matched nothing, appended unless deleted or blank once built;
-// ESC stops between records.
-int64_t AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
-                        const FieldMapping& mapping, const std::vector<uint8_t>& matched,
-                        const ChildPlacement& placement) {
+// The source records that matched nothing, added after the target's records unless deleted
+// or blank once built; ESC stops between records. False after a write error (reported; the
+// new file is gone).
+bool AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
+                     const FieldMapping& mapping, const std::vector<uint8_t>& matched,
+                     const ChildPlacement& placement, JoinOutput& out) {
   CardData& source = data;
   const int64_t slots = source.length / source.recordLength;
   const size_t length = static_cast<size_t>(other.recordLength);
   const std::string_view built(target.previous.data(), length);
-  RecordAppender out;
-  StartAppending(out, target);
   StartLongWork(ui.console);
-  int64_t appended = 0;
   bool shownLast = true;
   for (int64_t i = 1; i <= slots; ++i) {
     // ESC stops here too: the records appended so far stay.
@@ -149,14 +160,36 @@ int64_t AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data
     if (IsDeleted(source)) continue;
     BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
     if (built.find_first_not_of(' ') == std::string_view::npos) continue;
-    if (!AppendRecord(ui, target, out, built)) break;
-    ++appended;
+    if (!AddRecord(ui, out.fresh, built)) return false;
+    ++out.appended;
     shownLast = ProgressDue(ui.console);
     if (shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
   }
-  FinishAppending(ui, target, out);
   if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
-  return appended;
+  return true;
+}
+
+// Puts the new file in place of the target's data file, when it differs from it. The bytes
+// kept for restoring the records made live belong to records that are no longer there; the
+// side file loses them only after the new records are in place, so a kill in between
+// leaves a line for a live record, which its next deletion writes over.
+bool CommitJoin(Ui& ui, CardDef& other, CardData& target, JoinOutput& out) {
+  if (out.replaced == 0 && out.appended == 0) {
+    AbandonNewDataFile(out.fresh);
+    return true;
+  }
+  if (out.appended == 0 && !out.tail.empty() && !AddRecord(ui, out.fresh, out.tail)) return false;
+  if (!CommitRewrittenDataFile(ui, out.fresh, target, other)) return false;
+  if (!out.revived.empty() && !target.deletedBytes.empty()) {
+    auto& kept = target.deletedBytes;
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const DeletedByte& d) {
+                                return std::binary_search(out.revived.begin(), out.revived.end(), d.record);
+                              }),
+               kept.end());
+    SaveDeletedBytes(target);
+  }
+  return true;
 }
 
 }  // namespace
@@ -212,12 +245,17 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   BuildJoinKeys(table);
   ChildPlacement placement;
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  const int64_t sourceSlots = data.length / data.recordLength;
+  // One flag for every slot, a last one cut short included (its key is in the table).
+  const int64_t sourceSlots = (data.length + data.recordLength - 1) / data.recordLength;
   std::vector<uint8_t> matched(static_cast<size_t>(sourceSlots) + 1, 0);
-  counts.replaced = MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched,
-                                 placement);
-  if (unmatchedToo) counts.appended = AppendUnmatched(ui, current, other, data, target, mapping, matched,
-      placement);
+  JoinOutput out;
+  const bool written =
+      BeginNewDataFile(ui, out.fresh, target) &&
+      MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched, placement, out) &&
+      (!unmatchedToo || AppendUnmatched(ui, current, other, data, target, mapping, matched, placement, out)) &&
+      CommitJoin(ui, other, target, out);
+  // A failure leaves the target as it was.
+  if (written) counts = {out.replaced, out.appended};
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
   return counts;

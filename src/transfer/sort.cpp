@@ -70,9 +70,11 @@ void StartKeyTable(KeyTable& keys, int stride, int64_t slots) {
 
 void AddKey(KeyTable& keys, std::string_view key) {
   const size_t at = keys.bytes.size();
+  const size_t n = std::min(key.size(), static_cast<size_t>(keys.stride));
   keys.bytes.resize(at + static_cast<size_t>(keys.stride), ' ');
-  std::memcpy(keys.bytes.data() + at, key.data(), std::min(key.size(), static_cast<size_t>(keys.stride)));
-  keys.length.push_back(static_cast<uint16_t>(std::min(key.size(), static_cast<size_t>(keys.stride))));
+  // An empty key (a blank field) may have no bytes behind it at all.
+  if (n > 0) std::memcpy(keys.bytes.data() + at, key.data(), n);
+  keys.length.push_back(static_cast<uint16_t>(n));
 }
 
 std::string_view SortKey(const CardDef& card, std::string_view record, int field, std::string& work) {

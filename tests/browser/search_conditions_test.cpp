@@ -202,6 +202,22 @@ TEST(SetConstraint, Dialogue) {
   }
 }
 
+// HELP at every question (the page takes a key) and a stray key at the first: each
+// question is asked again, and the answers after them count.
+TEST(SetConstraint, HelpAndAStrayKeyAskTheQuestionAgain) {
+  TempDir dir;
+  WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
+  auto t = ConstraintDialogue("{HELP}x{F5}2{RET}{HELP}x2{RET}{HELP}x100{RET}{HELP}x20{RET}");
+  SetConstraint(t->ui, t->current, t->constraint);
+  EXPECT_EQ(t->constraint.type, 2);
+  EXPECT_EQ(t->constraint.first, "  100");
+  EXPECT_EQ(t->constraint.second, "   20");
+  EXPECT_EQ(t->ui.console.beeps, 1);
+  EXPECT_EQ(t->ui.console.keys.next, t->ui.console.keys.keys.size());
+  // The field list is drawn again where the last page covered it.
+  EXPECT_EQ(RowPart(t->ui, 6, 63, 2), "31") << ScreenDump(t->ui);
+}
+
 TEST(SetConstraintDeathTest, IllogicalRangeIsShown) {
   EXPECT_EXIT(
       {

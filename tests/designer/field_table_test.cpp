@@ -69,7 +69,14 @@ TEST(EditFieldRowTest, ChecksEachColumn) {
       {"↑ goes back one column", {"abc", 0, 0, 0, 5, 0},
        "{RETURN}{RETURN}{↑}{↑}q{RETURN}{RETURN}{RETURN}{RETURN}", {"qabc", 0, 0, 0, 5, 0}, 0,
        "RETURN"},
+      {"a stray key beeps, takes the value shown and moves on", {"abc", 0, 0, 0, 5, 0},
+       "{RETURN}{F5}{F5}{F5}", {"abc", 0, 0, 0, 5, 0}, 3, "F5"},
+      {"F1 in the type column leaves the row", {"abc", 0, 0, 0, 5, 0}, "{RETURN}1{F1}",
+       {"abc", 0, 0, 0, 5, 0}, 0, "F1"},
+      {"HELP in each column asks it again", {"abc", 0, 0, 0, 5, 0},
+       "{HELP}x{RETURN}{HELP}x1{RETURN}{HELP}x{RETURN}{HELP}x{RETURN}", {"abc", 1, 0, 0, 5, 0}, 0, "RETURN"},
   };
+  WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto d = NewDesigner(c.keys);

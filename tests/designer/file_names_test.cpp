@@ -77,6 +77,30 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
   EXPECT_EQ(d->ui.console.beeps, 2);
 }
 
+TEST(DataFileNames, AFileTwoCardsShareStaysTheDataFileOfEach) {
+  // Cards of an old catalogue may read one file: each keeps it through a new design, as
+  // the same name or as the same file under another name.
+  for (const char* name : {"CTBL1.DAT", "ctbl1.dat", "SHARED.DAT"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    auto d = Sample("{RETURN}");
+    ASSERT_EQ(symlink("CTBL1.DAT", "SHARED.DAT"), 0);
+    CardDef card;
+    card.dataFile = name;
+    card.recordLength = 10;
+    card.fieldCount = 1;
+    card.field[1] = {"A", 0, 1, 1, 10, 0, 2, 4};
+    ASSERT_TRUE(CatalogueWriteImage(d->ui, d->catalogue, 3, CardToRecord(card, "X")));
+    d->ui.env.cardName[3] = "X";
+    for (int n : {3, 1}) {
+      LoadDefinition(*d, n);
+      d->ui.console.keys.next = 0;
+      EXPECT_EQ(EditDataFileName(*d), DesignStep::FieldTable) << n;
+      EXPECT_EQ(d->ui.console.beeps, 0) << n;
+    }
+  }
+}
+
 TEST(DataFileNames, DeletingACardErasesOnlyWhatItOwns) {
   // Card 3's record (from a foreign or damaged catalogue) names a file that is not its own.
   for (const char* name : {"TOMOSU.TBL", "CTBL1.DAT", "../OUTSIDE.DAT", "IX1X1.INX"}) {

@@ -121,9 +121,11 @@ TEST(EditChildCard, ZeroSkipsTheKeyQuestions) {
       {"2{RETURN}", DesignStep::KeyFields, 2},
       {"46{↓}", DesignStep::KeyFields, 46},  // taken as typed
       {"2{ESC}", DesignStep::CoProcessFlag, 0},
+      {"{HELP}x2{RETURN}", DesignStep::KeyFields, 2},
   };
   for (const Case& c : cases) {
     TempDir dir;
+    WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
     auto d = Loaded(1, c.keys);
     EXPECT_EQ(EditChildCard(*d), c.step) << c.keys;
     EXPECT_EQ(d->def.childCard, c.child) << c.keys;
@@ -149,9 +151,12 @@ TEST(EditKeyFields, RefusesFieldsThatCannotBeKeys) {
       {"{ESC}", DesignStep::ChildCard, 0, 0, 0},
       {"1{RETURN}9{↑}{↑}", DesignStep::ChildCard, 1, 0, 0},
       {"1{RETURN}{F2}{RETURN}", DesignStep::Layout, 1, 0, 1},
+      // HELP (the page takes a key) asks the same question again.
+      {"{HELP}x2{RETURN}{HELP}x3{RETURN}", DesignStep::Layout, 2, 3, 0},
   };
   for (const Case& c : cases) {
     TempDir dir;
+    WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
     auto d = Loaded(1, c.keys);
     EXPECT_EQ(EditKeyFields(*d), c.step) << c.keys;
     EXPECT_EQ(d->def.keyField, c.key) << c.keys;

@@ -139,6 +139,8 @@ TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
   }
 }
 
+#define TAKEN "a card's data or a file the system lives on; nothing was written"
+
 TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   const std::string data = ReadBytes("CTBL1.DAT");
   std::filesystem::create_directory("DIR.CSV");
@@ -152,7 +154,8 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       {"tomosu --import 蔵書 NONE.CSV", 1, "tomosu: NONE.CSV: file not found\n"},
       {"tomosu --import 蔵書 DIR.CSV --replace", 1, "tomosu: DIR.CSV: path or file access error\n"},
       {"tomosu --export 蔵書 NO/SUCH/X.CSV", 1, "tomosu: NO/SUCH/X.CSV: file not found\n"},
-      {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: path or file access error\n"},
+      {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: " TAKEN "\n"},
+      {"tomosu --export 蔵書 ./tomosu.fmr", 1, "tomosu: ./tomosu.fmr: " TAKEN "\n"},
       {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
@@ -170,6 +173,26 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_FALSE(std::filesystem::exists("X.CSV"));
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+// A printer's file or a PDF that is a file the system lives on is refused before anything
+// is put out, and the message says why.
+TEST_F(CommandJobsTest, APrintoutOverASystemFileIsRefused) {
+  std::string table = ReadBytes("TOMOSU.TBL");
+  const std::string modeLines = " 2 \r\n 4 \r\n 0 \r\n";
+  ASSERT_NE(table.find(modeLines), std::string::npos);
+  table.replace(table.find(modeLines), modeLines.size(), " 2 \r\n 1 \r\n 0 \r\n");
+  WriteBytes("TOMOSU.TBL", table);
+  ASSERT_EQ(symlink("TOMOSU.FMR", "catalogue.pdf"), 0);
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  for (const char* target : {"tomosu.tbl", "catalogue.pdf"}) {
+    SCOPED_TRACE(target);
+    Outcome r = Shell("TOMOSU_PRINTER=" + std::string(target) + " tomosu --print 蔵書");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "tomosu: " + std::string(target) + ": " TAKEN "\n");
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
 }
 
 TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
@@ -236,6 +259,33 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name.find(".tmp-") == std::string::npos && name != "HOMURA.TMP") << name;
+  }
+}
+
+// A script started with a standard descriptor closed (by cron, a daemon, `>&-`): the
+// files the program opens must not take its number, or the export and the messages
+// would be written into the catalogue or a card.
+TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string data = ReadBytes("CTBL1.DAT");
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  struct Case {
+    const char* line;
+    int status;
+  } cases[] = {
+      {"tomosu --export 蔵書 - >&-", 0},
+      {"tomosu --export 蔵書 - <&- >&- 2>&-", 0},
+      {"tomosu --export 辞書 X.CSV 2>&-", 1},
+      {"tomosu --export 蔵書 CTBL1.DAT >&- 2>&-", 1},
+      {"tomosu --print 蔵書 >&- 2>&-", 0},
+      {"tomosu --help >&-", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Shell(c.line).status, c.status);
+    EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+    EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
   }
 }
 

@@ -99,6 +99,41 @@ TEST_F(XlsxExportTest, ValuesSheetNamesAndFullSheets) {
   EXPECT_TRUE(NoTemporaries());
 }
 
+// A long card name is cut for the further sheets' numbers at a whole character, never
+// inside one (a workbook with a broken name does not open).
+TEST_F(XlsxExportTest, FurtherSheetsOfALongCardName) {
+  CardDef card;
+  card.fieldCount = 1;
+  card.recordLength = 4;
+  card.field[1] = FieldDef{SJ("値"), kText, 0, 1, 4, 0, 0, 0};
+  WorkbookFile w;
+  w.rowsPerSheet = 2;
+  ASSERT_EQ(WorkbookCreate(w, "L.xlsx", card, SJ("A一二三四五六七八九十壱弐参四五六七八九十")), kOk);
+  for (const char* record : {"x   ", "y   "}) ASSERT_EQ(WorkbookAddRecord(w, card, record), kOk);
+  ASSERT_EQ(WorkbookFinish(w), kOk);
+  EXPECT_EQ(Cells("L.xlsx"),
+            "sheet A一二三四五六七八九十壱弐参四五六七八九十\n"
+            "s:値\n"
+            "s:x\n"
+            "sheet A一二三四五六七八九十壱弐参四五六七八九十 (2)\n"
+            "s:値\n"
+            "s:y\n");
+}
+
+// Spreadsheets read _xHHHH_ in a cell's text as the character HHHH (how control characters
+// are stored), so a text that holds such a sequence must come back as it was typed.
+TEST_F(XlsxExportTest, ATextThatLooksLikeAStoredCharacterStaysItself) {
+  CardDef card;
+  card.fieldCount = 1;
+  card.recordLength = 24;
+  card.field[1] = FieldDef{SJ("値"), kText, 0, 1, 24, 0, 0, 0};
+  WorkbookFile w;
+  ASSERT_EQ(WorkbookCreate(w, "U.xlsx", card, SJ("値")), kOk);
+  ASSERT_EQ(WorkbookAddRecord(w, card, "_x0041_ _x005f_\x01 _x12_ "), kOk);
+  ASSERT_EQ(WorkbookFinish(w), kOk);
+  EXPECT_EQ(Cells("U.xlsx"), "sheet 値\ns:値\ns:_x0041_ _x005f_\x01 _x12_\n");
+}
+
 TEST_F(XlsxExportTest, AFailedExportLeavesTheTargetAsItWas) {
   WriteBytes("OLD.xlsx", "the old workbook");
   // A folder that does not exist, a name that is a folder: told before any record is read.

@@ -198,7 +198,8 @@ TEST(Session, HelpAndVersionTouchNothing) {
     std::system((kBin + "/tomosu --help >help.txt").c_str());
     return ReadBytes("help.txt");
   }();
-  for (const char* part : {"--keys", "--headless", "TOMOSU_PRINTER", "TOMOSU_FRAMES", "Exit status", "End = HELP"})
+  for (const char* part : {"--keys", "--headless", "TOMOSU_PRINTER", "pdf|command", "TOMOSU_PAPER", "TOMOSU_FRAMES",
+                           "Exit status", "End = HELP"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <random>
 
 #include "catalogue/main_menu.h"
@@ -18,6 +22,13 @@
 namespace {
 
 constexpr int kUpdates = 1;
+
+// Inside a death test: writes past this many bytes of any file fail, as on a full disk.
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
 constexpr int kBooks = 2;
 
 struct JoinTest : ::testing::Test, TransferFixture {
@@ -210,6 +221,14 @@ TEST_F(JoinTest, ATargetFileWithAPartialRecordKeepsItsWholeRecords) {
   EXPECT_EQ(Books()[5], "Old Q|Q7|7|floor");
 }
 
+TEST_F(JoinTest, ASourceRecordCutShortAtTheEndStillMatches) {
+  // The last update holds only its code and title: its key is read like any other, and
+  // what the file lacks reads as blanks.
+  WriteBytes("UPD.DAT", ReadBytes("UPD.DAT") + MakeRecord(updates, {"Q7", "New Q"}).substr(0, 18));
+  JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  EXPECT_EQ(Books()[5], "New Q|Q7||");
+}
+
 TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {
   const std::string before = ReadBytes("BOOKS.DAT");
   JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{ESC}{ESC}{ESC}{ESC}{ESC}");
@@ -217,10 +236,44 @@ TEST_F(JoinTest, EscGoesBackStepByStepAndChangesNothing) {
   EXPECT_EQ(t->ui.env.currentCard, 1);
 }
 
+TEST_F(JoinTest, AFullDiskLeavesTheTargetAsItWas) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  const std::string kept = "TOMOSU-DEL 32\n4 79 108\n";
+  WriteBytes("BOOKS.DAT.DEL", kept);
+  // Writes past 100 bytes of any file fail, as on a full disk: not even the records
+  // replaced before the failure are in the target.
+  EXPECT_EXIT(
+      {
+        LimitFileSize(100);
+        JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y");
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  EXPECT_EQ(ReadBytes("BOOKS.DAT.DEL"), kept);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
   books.indexField[1] = 1;
   AddCard(kBooks, books, "蔵書", {MakeRecord(books, {"Old A", "A1"})});
   JoinFromMenu("1{RET}2{RET}1{RET}2{RET}{RET}");
+  EXPECT_EQ(ReadBytes(IndexFileName(kBooks, 1)).substr(0, 12), "New A       ");
+}
+
+TEST_F(JoinTest, AnotherCardOnTheTargetsRecordsSeesTheResult) {
+  // Card 3 names 蔵書's data file in other letters, as cards copied from old disks do: the
+  // joined records take the place of that file, not of a new one beside it, and card 2
+  // reads them, its index rebuilt.
+  books.indexField[1] = 1;
+  AddCard(kBooks, books, "蔵書", {MakeRecord(books, {"Old A", "A1"}), MakeRecord(books, {"Old Q", "Q7"})});
+  CardDef alias = books;
+  alias.dataFile = "books.dat";
+  AddCard(3, alias, "蔵書の別名", {});
+  std::filesystem::remove("books.dat");
+  JoinFromMenu("1{RET}3{RET}1{RET}2{RET}{RET}");
+  EXPECT_FALSE(std::filesystem::exists("books.dat"));
+  EXPECT_EQ(Books(), (std::vector<std::string>{"New A|A1|1|", "Old Q|Q7||"}));
   EXPECT_EQ(ReadBytes(IndexFileName(kBooks, 1)).substr(0, 12), "New A       ");
 }
 
@@ -270,4 +323,17 @@ TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
     CloseDataFile(f.t->data);
     ASSERT_EQ(ReadBytes("T.DAT"), expected) << "round " << round;
   }
+}
+
+// HELP at every question (the page takes a key), then back from the last question to the
+// first: the join is the one without the detour.
+TEST_F(JoinTest, HelpAndBackAtEveryQuestionLeadToTheSameJoin) {
+  WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
+  JoinFromMenu("1{RET}{HELP}x2{RET}{HELP}x1{RET}{HELP}x2{RET}{HELP}x{↑}{↑}{↑}{↑}1{RET}2{RET}1{RET}2{RET}{RET}");
+  const std::vector<std::string> books = Books();
+  ASSERT_EQ(books.size(), 6u);
+  EXPECT_EQ(books[0], "New A|A1|1|");
+  EXPECT_EQ(books[3], "New B|B2|2|");
+  EXPECT_EQ(books[5], "Old Q|Q7|7|floor");
+  EXPECT_EQ(t->ui.env.currentCard, kBooks);
 }

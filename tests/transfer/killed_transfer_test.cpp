@@ -1,6 +1,7 @@
-// A projection or join killed at some moment of its copy: the target holds its old records
-// and a beginning of the new ones, nothing else. The job runs in a child process that is
-// killed after a part of the time an uncut run takes.
+// A projection or join killed at some moment of its copy. A projection's target holds its
+// old records and a beginning of the new ones; a join's target is wholly the old file or
+// wholly the joined one. The job runs in a child process that is killed after a part of the
+// time an uncut run takes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,26 +22,39 @@ namespace {
 constexpr int kSource = 1;
 constexpr int kTarget = 2;
 constexpr int kRecords = 40000;
+constexpr int kUnmatched = 1000;
 
 struct KilledTransferTest : ::testing::Test, TransferFixture {
   CardDef source = MakeCard("S.DAT", {{"番号", 0, 8}, {"値", 0, 24}, {"数", 1, 6}});
   CardDef target = MakeCard("T.DAT", {{"番号", 0, 8}, {"数", 1, 6}, {"秘", 9, 10}, {"値", 0, 20}});
-  std::string old;
+  std::string old, oldKept;
 
   void SetUp() override {
     std::vector<std::string> s, t;
     for (int i = 0; i < kRecords; ++i) {
       s.push_back(MakeRecord(source, {"K" + std::to_string(i), "new value " + std::to_string(i), std::to_string(i)}));
-      t.push_back(MakeRecord(target, {"K" + std::to_string(kRecords - 1 - i), "1", "hidden", "old value"}));
+      // The last target records match nothing: they stay, and as many sources are appended.
+      const std::string key = i < kRecords - kUnmatched ? "K" + std::to_string(kRecords - 1 - i) : "T" + std::to_string(i);
+      t.push_back(MakeRecord(target, {key, "1", "hidden", "old value"}));
     }
+    // Target records 1 and 2 deleted; the join makes the first one live again.
+    t[0][0] = '\xff';
+    t[1][0] = '\xff';
+    t[1][1] = 'X';
     AddCard(kSource, source, "元", s);
     AddCard(kTarget, target, "先", t);
+    // The byte under each mark, 'K', and byte 2 of the record as it was then.
+    WriteBytes("T.DAT.DEL", Header() + "1 75 51\n2 75 88\n");
     old = ReadBytes("T.DAT");
+    oldKept = ReadBytes("T.DAT.DEL");
   }
+
+  std::string Header() const { return "TOMOSU-DEL " + std::to_string(target.recordLength) + "\n"; }
 
   // The job in a child, killed after `ns` (never when negative); the target afterwards.
   std::string RunKilled(bool join, int64_t ns) {
     WriteBytes("T.DAT", old);
+    WriteBytes("T.DAT.DEL", oldKept);
     const pid_t pid = fork();
     if (pid == 0) {
       Start("");
@@ -48,7 +62,7 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
           !CatalogueReadOther(t->ui, t->catalogue, kTarget, t->other) || !OpenDataFile(t->ui, t->data, t->current))
         _exit(1);
       if (join) {
-        TransferByKey(t->ui, t->catalogue, t->current, t->other, t->data, kTarget, 1, 1, false);
+        TransferByKey(t->ui, t->catalogue, t->current, t->other, t->data, kTarget, 1, 1, true);
       } else {
         const FieldMapping mapping = BuildFieldMapping(t->current, t->other);
         CopyRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping, {}, false);
@@ -75,37 +89,36 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
   }
 };
 
-// A write cut by a kill stops at a page of the file: between two pages a record may hold
-// its old bytes on one side and its new ones on the other, never anything else.
-bool OldOrNewByPage(std::string_view got, std::string_view before, std::string_view after) {
-  for (size_t at = 0; at < got.size();) {
-    const size_t end = std::min(got.size(), (at / 4096 + 1) * 4096);
-    const std::string_view piece = got.substr(at, end - at);
-    if (piece != before.substr(at, end - at) && piece != after.substr(at, end - at)) return false;
-    at = end;
-  }
-  return true;
-}
-
-TEST_F(KilledTransferTest, AKilledJoinLeavesEachRecordOldOrNew) {
+TEST_F(KilledTransferTest, AKilledJoinLeavesTheOldFileOrTheJoinedOne) {
   const int64_t start = Now();
   const std::string whole = RunKilled(true, -1);
   const int64_t took = Now() - start;
-  ASSERT_EQ(whole.size(), old.size());
-  ASSERT_NE(whole, old);
   const size_t length = static_cast<size_t>(target.recordLength);
+  // The sources of the target's unmatched keys and that of deleted record 2 (its key changed).
+  ASSERT_EQ(whole.size(), old.size() + (kUnmatched + 1) * length);
+  ASSERT_NE(whole.substr(0, old.size()), old);
+  EXPECT_EQ(whole[0], 'K');                      // live again, from its source
+  EXPECT_EQ(whole[length], '\xff');              // still deleted, its kept byte still there
+  EXPECT_EQ(ReadBytes("T.DAT.DEL"), Header() + "2 75 88\n");
+  int sawOld = 0;
   for (int part = 1; part <= 6; ++part) {
     SCOPED_TRACE(part);
     const std::string got = RunKilled(true, took * part / 7);
-    // Records are replaced in place: none is added, none is lost, and each is the one it was
-    // or the one the join makes of it (the hidden field blank now).
-    ASSERT_EQ(got.size(), old.size());
-    for (size_t at = 0; at < got.size(); at += length) {
-      const std::string_view r(got.data() + at, length);
-      ASSERT_TRUE(OldOrNewByPage(r, std::string_view(old).substr(at, length), std::string_view(whole).substr(at, length)))
-          << "record " << at / length + 1;
+    // Not a record torn between the two, nor a beginning of the appended ones. The side
+    // file may still name the record made live (its next deletion writes over the line),
+    // never lose the one that stays deleted.
+    const std::string kept = ReadBytes("T.DAT.DEL");
+    if (got == old) {
+      ++sawOld;
+      EXPECT_EQ(kept, oldKept);
+    } else {
+      // Compared whole, not printed whole: megabytes of records say nothing.
+      ASSERT_TRUE(got == whole) << got.size() << " bytes, neither the old file nor the joined one";
+      EXPECT_TRUE(kept == oldKept || kept == Header() + "2 75 88\n") << kept;
     }
   }
+  // The kills fall before the rename and after it.
+  EXPECT_GT(sawOld, 0);
 }
 
 TEST_F(KilledTransferTest, AKilledProjectionLeavesTheOldRecordsAndABeginningOfTheCopies) {

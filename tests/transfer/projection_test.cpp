@@ -226,3 +226,15 @@ TEST_F(ProjectionTest, EveryCardErasedInOneDialogueHasItsIndexesRebuilt) {
   // The index of the erased 一覧 holds no record any more.
   EXPECT_EQ(ReadBytes(IndexFileName(kList, 2)).find("old"), std::string::npos);
 }
+
+// HELP at every question (the page takes a key), then back from the last question to the
+// first: each question comes back as it was, and the copy is the one without the detour.
+TEST_F(ProjectionTest, HelpAndBackAtEveryQuestionLeadToTheSameCopy) {
+  WriteBytes("TOMOSU.HLP", std::string(24 * 740, ' '));
+  Project("1{RET}{HELP}x2{RET}{HELP}x{RET}{HELP}x{RET}{HELP}x1{RET}{HELP}x{↑}{↑}{↑}{↑}"
+          "1{RET}2{RET}{RET}{RET}{RET}");
+  EXPECT_EQ(ListTitles(), (std::vector<std::string>{"old|", "Botchan|", "Rashomon|ni", "Yukiguni|"}));
+  // The source question beeps each time it is asked; no constraint field beeps each time.
+  EXPECT_EQ(t->ui.console.beeps, 4);
+  EXPECT_EQ(t->ui.env.currentCard, kList);
+}
