@@ -79,6 +79,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string SjisToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() * 3 / 2);
+  AppendSjisAsUtf8(out, s);
+  return out;
+}
+
+void AppendSjisAsUtf8(std::string& out, std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp = 0;
@@ -91,7 +96,6 @@ std::string SjisToUtf8(std::string_view s) {
     }
     AppendUtf8(out, cp == 0 && c != 0 ? U'?' : cp);
   }
-  return out;
 }
 
 bool Utf8ToSjis(std::string_view s, std::string& out) {

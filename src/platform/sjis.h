@@ -25,6 +25,8 @@ bool CodePointToSjis(char32_t cp, std::string& out);
 // always valid UTF-8. Utf8ToSjis returns false when a character cannot be held (out then
 // has the convertible rest); Sjis() is the form for the system's own literal screen texts.
 std::string SjisToUtf8(std::string_view sjis);
+// The same, appended to `out` (no string of its own for each value of a long export).
+void AppendSjisAsUtf8(std::string& out, std::string_view sjis);
 bool Utf8ToSjis(std::string_view utf8, std::string& out);
 std::string Sjis(std::string_view utf8);
 

@@ -26,22 +26,8 @@ void AppendQuoted(std::string_view value, bool utf8, std::string& out) {
 }  // namespace
 
 void AppendExportText(std::string_view sjis, bool utf8, std::string& out) {
-  if (!utf8) {
-    out.append(sjis);
-    return;
-  }
-  for (size_t i = 0; i < sjis.size();) {
-    const unsigned char b = static_cast<unsigned char>(sjis[i]);
-    const size_t len = CharLength(sjis, i);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      char32_t cp = len == 2 ? SjisToCodePoint(b, static_cast<unsigned char>(sjis[i + 1])) : SjisByteToCodePoint(b);
-      if (cp == 0) out += '?';
-      else AppendUtf8(out, cp);
-    }
-    i += len;
-  }
+  if (utf8) AppendSjisAsUtf8(out, sjis);
+  else out.append(sjis);
 }
 
 std::string CsvFileName(int card) { return "CTBL" + std::to_string(card) + ".CSV"; }
