@@ -49,8 +49,8 @@ int FindCard(const Ui& ui, const std::string& word) {
   return n >= 1 && n <= kMaxCards && !Trim(ui.env.cardName[n]).empty() ? n : 0;
 }
 
-// The operations refuse these with an access error and say why on the screen, which a job
-// has not: the job says it in its message.
+// The operations refuse such a name with an access error and tell why on the screen; a job
+// has no screen, so its message tells why.
 bool Taken(Tomosu& t, const std::string& name) { return !name.empty() && IsOwnFile(t.ui, t.catalogue, t.data, name); }
 constexpr const char* kTaken = "a card's data or a file the system lives on; nothing was written";
 constexpr const char* kTakenForReading = "a card's data or a file the system lives on; nothing was read";
