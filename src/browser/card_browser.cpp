@@ -308,7 +308,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
     } else if (KeyIs(ui, "F2")) {
       ExportCsv(ui, catalogue, current, data);
     } else if (KeyIs(ui, "F3")) {
-      ImportCsv(ui, current, data);
+      ImportCsv(ui, catalogue, current, data);
     } else if (KeyIs(ui, "F4")) {
       b.position = 1;
       CardTableList(ui, current, data, constraint, browser);

@@ -49,10 +49,11 @@ int FindCard(const Ui& ui, const std::string& word) {
   return n >= 1 && n <= kMaxCards && !Trim(ui.env.cardName[n]).empty() ? n : 0;
 }
 
-// The operations refuse these with an access error and say why on the screen, which a job
-// has not: the job says it in its message.
+// The operations refuse such a name with an access error and tell why on the screen; a job
+// has no screen, so its message tells why.
 bool Taken(Tomosu& t, const std::string& name) { return !name.empty() && IsOwnFile(t.ui, t.catalogue, t.data, name); }
 constexpr const char* kTaken = "a card's data or a file the system lives on; nothing was written";
+constexpr const char* kTakenForReading = "a card's data or a file the system lives on; nothing was read";
 
 // The file name as the system's operations take it (Shift-JIS).
 bool SystemName(const std::string& file, std::string& name) { return Utf8ToSjis(file, name) && !name.empty(); }
@@ -79,6 +80,7 @@ int Import(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   std::string name;
   if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
+  if (Taken(t, name)) return Fail(job.file, kTakenForReading);
   const CsvImport done = ReadCsv(ui, t.current, t.data, name, job.replace);
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;

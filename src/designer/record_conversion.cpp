@@ -230,7 +230,9 @@ void FollowFieldsByName(Designer& d) {
   }
 }
 
-SaveOutcome SaveConvertingRecords(Designer& d) {
+namespace {
+
+SaveOutcome SaveConverting(Designer& d) {
   Ui& ui = d.ui;
   CardDef before;
   CardData old;
@@ -266,4 +268,19 @@ SaveOutcome SaveConvertingRecords(Designer& d) {
     return SaveDefinition(d) ? SaveOutcome::Saved : SaveOutcome::Refused;
   }
   return PutInPlace(d, out, before, storedImage, std::move(kept), keptBefore);
+}
+
+}  // namespace
+
+SaveOutcome SaveConvertingRecords(Designer& d) {
+  // Index fields are kept by number: moved with their fields only for this save, so that a
+  // run that goes back to the field table still holds the stored numbers.
+  const auto indexes = d.def.indexField;
+  CardDef stored;
+  std::string image;
+  if (StoredDefinition(d, stored, image) && Trim(stored.dataFile) == Trim(d.def.dataFile))
+    FollowIndexFields(stored, d.def, d.origin);
+  const SaveOutcome outcome = SaveConverting(d);
+  if (outcome != SaveOutcome::Saved) d.def.indexField = indexes;
+  return outcome;
 }

@@ -141,3 +141,16 @@ bool LayoutChanged(const CardDef& before, const CardDef& after, const FieldOrigi
   }
   return false;
 }
+
+void FollowIndexFields(const CardDef& before, CardDef& after, const FieldOrigins& origin) {
+  if (after.indexField != before.indexField) return;
+  const int fields = std::clamp(after.fieldCount, 0, kMaxFields);
+  for (int k = 1; k <= 3; ++k) {
+    const int stored = before.indexField[static_cast<size_t>(k)];
+    if (stored == 0) continue;
+    int now = 0;
+    for (int i = 1; i <= fields && now == 0; ++i)
+      if (origin[static_cast<size_t>(i)] == stored) now = i;
+    after.indexField[static_cast<size_t>(k)] = now;
+  }
+}

@@ -45,3 +45,8 @@ void ConvertRecord(const ConversionPlan& plan, std::string_view old, std::string
 // file, and a different record length, a field whose bytes lie elsewhere than those of the
 // field it came from, or a new field that would read bytes of the old records.
 bool LayoutChanged(const CardDef& before, const CardDef& after, const FieldOrigins& origin);
+
+// The index fields of a design edited from the stored one (`after` still holds the stored
+// numbers) follow their fields: an index on a field that moved stays on it, one on a
+// deleted field goes. A design taken from elsewhere keeps the index fields it brought.
+void FollowIndexFields(const CardDef& before, CardDef& after, const FieldOrigins& origin);

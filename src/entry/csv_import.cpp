@@ -11,6 +11,7 @@
 #include "platform/sjis.h"
 #include "store/csv_line.h"
 #include "store/data_file.h"
+#include "store/files_in_use.h"
 #include "store/index_file.h"
 #include "store/new_data_file.h"
 #include "toolkit/draw.h"
@@ -167,7 +168,7 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   return result;
 }
 
-void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
+void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
   const int titleColour = Colour(ui, kCommentTitle);
   std::string typed = TextPrompt(ui, 24, 33, "N", 0, titleColour, Sjis("現在のカードに上書きしますか？ YES= Y (ESC)"));
   if (!Accepted(ui)) return;
@@ -185,6 +186,11 @@ void ImportCsv(Ui& ui, CardDef& current, CardData& data) {
       continue;
     }
     if (!Accepted(ui)) return;
+    // CTBLn.DAT is a slip of the keys away from CTBLn.CSV.
+    if (IsOwnFile(ui, catalogue, data, Trim(name))) {
+      SayFileIsTaken(ui, 24, 2, titleColour, Trim(name));
+      continue;
+    }
     CsvImport done = ReadCsv(ui, current, data, Trim(name), replace);
     if (!done.opened) {
       TextPrompt(ui, 24, 40, "", 0, titleColour, Sjis("ファイルが有りません"));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
@@ -18,7 +19,9 @@ struct CsvImport {
 
 // F3 on the command screen: overwrite or append, the file name, the import, and the card's
 // indexes rebuilt to match.
-void ImportCsv(Ui& ui, CardDef& current, CardData& data);
+// A card's data file or a file the system lives on is never read as one: its records would
+// replace the card's with their own bytes.
+void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data);
 // Reads the file into the open data file of the current card, one record per line, each
 // drawn on the card screen. Appending, the records follow the existing ones; replacing,
 // they go into a new data file that takes the old one's place only once the whole file

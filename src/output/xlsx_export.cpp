@@ -120,17 +120,13 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   // any record is read, as for the CSV file.
   int rc = ReplaceBegin(w.out, name);
   if (rc != kOk) return rc;
-  // The scratch file loses its name at once, so that a killed program leaves nothing; the
-  // library reaches it through the descriptor's name in /proc.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/tomosu-xlsx-XXXXXX";
-  w.scratchFd = mkostemp(scratch.data(), O_CLOEXEC);
-  if (w.scratchFd < 0) {
-    rc = ErrnoToCode(errno);
+  // The scratch file has no name, so that a killed program leaves nothing; the library
+  // reaches it through the descriptor's name in /proc.
+  rc = ScratchFileOpen(w.scratchFd);
+  if (rc != kOk) {
     ReplaceAbandon(w.out);
     return rc;
   }
-  unlink(scratch.c_str());
   w.scratch = "/proc/self/fd/" + std::to_string(w.scratchFd);
   w.book = w.writer->open(w.scratch.c_str());
   if (!w.book) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sjis.h"
@@ -473,4 +474,17 @@ void OpenMissingStandardDescriptors() {
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);
   }
+}
+
+int ScratchFileOpen(int& fd) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return kOk;
+  // A file system without unnamed files: named for a moment only.
+  std::string name = folder + "/tomosu-scratch-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return ErrnoToCode(errno);
+  unlink(name.c_str());
+  return kOk;
 }

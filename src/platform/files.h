@@ -124,3 +124,8 @@ std::string OsName(std::string_view name);
 // started without (by cron, a daemon, `>&-`), so that no file opened later takes its
 // number and gets what the program writes to standard output or error.
 void OpenMissingStandardDescriptors();
+
+// Opens a scratch file of the program's own in the temporary folder (TMPDIR, /tmp when it
+// is not set): read and write, without a name, so that it is gone when it is closed or the
+// program is killed. 0 and the descriptor, or an error code.
+int ScratchFileOpen(int& fd);

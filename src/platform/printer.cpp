@@ -164,15 +164,8 @@ int OpenPdfFile(const Printer& p, PdfJob& job) {
     if (!Utf8ToSjis(p.target, name)) return kBadFileName;
     return ReplaceBegin(job.file, name);
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp && *tmp ? tmp : "/tmp";
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::string name = folder + "/tomosu-print-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) unlink(name.c_str());
-  }
-  if (fd < 0) return kPrinterTimeout;
+  int fd = -1;
+  if (ScratchFileOpen(fd) != kOk) return kPrinterTimeout;
   job.pipeFile.fd = fd;
   return kOk;
 }

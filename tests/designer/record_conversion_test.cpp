@@ -64,6 +64,7 @@ struct RecordConversionTest : ::testing::Test {
   // Which stored field each new one came from, as the field table's moves left it.
   FieldOrigins origin = {0, 1, 3, 2, 4};
   std::string otherCard;  // the name of card 1, when it has one
+  int indexShown = 3;     // the designer's index field: 題名 by its new number
   std::string data;
 
   void SetUp() override {
@@ -93,7 +94,7 @@ struct RecordConversionTest : ::testing::Test {
     d->def = after;
     d->origin = origin;
     if (after.coProcess == 1) d->def.recordLength -= kCoProcess;  // the confirmation adds it
-    d->def.indexField[1] = 3;           // 題名, now field 3
+    d->def.indexField[1] = indexShown;
     const DesignStep step = ConfirmLayout(*d);
     EXPECT_EQ(d->ui.console.keys.next, d->ui.console.keys.keys.size()) << "keys left: " << keys;
     return step;
@@ -121,6 +122,33 @@ TEST_F(RecordConversionTest, YesRebuildsEveryRecordFieldByField) {
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
   // The index of 題名 is built from the new records.
   EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
+}
+
+TEST_F(RecordConversionTest, AnIndexStaysOnItsFieldThroughTheEdit) {
+  // The designer holds the stored card's index field (題名, field 2) while the field table
+  // moves 題名 to field 3, or deletes it.
+  indexShown = 2;
+  struct Case {
+    const char* keys;
+    CardDef design;
+    FieldOrigins from;
+    int index;
+  } cases[] = {
+      {"{RET}Y", after, origin, 3},
+      {"{RET}N", after, origin, 3},
+      {"{RET}Y", Card({{"コード", 0, 6, 1}, {"著者", 0, 10, 2}, {"秘", 9, 4, 1}}, 1), {0, 1, 3, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + std::to_string(c.index));
+    SetUp();
+    after = c.design;
+    origin = c.from;
+    EXPECT_EQ(Confirm(c.keys), DesignStep::Done);
+    CardDef stored;
+    std::string name;
+    RecordToCard(Stored(), stored, name);
+    EXPECT_EQ(stored.indexField[1], c.index);
+  }
 }
 
 TEST_F(RecordConversionTest, AFieldRenamedAsItMovesKeepsItsValues) {

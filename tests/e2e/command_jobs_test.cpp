@@ -140,6 +140,7 @@ TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
 }
 
 #define TAKEN "a card's data or a file the system lives on; nothing was written"
+#define TAKEN_FOR_READING "a card's data or a file the system lives on; nothing was read"
 
 TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   const std::string data = ReadBytes("CTBL1.DAT");
@@ -156,6 +157,9 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       {"tomosu --export 蔵書 NO/SUCH/X.CSV", 1, "tomosu: NO/SUCH/X.CSV: file not found\n"},
       {"tomosu --export 蔵書 CTBL1.DAT", 1, "tomosu: CTBL1.DAT: " TAKEN "\n"},
       {"tomosu --export 蔵書 ./tomosu.fmr", 1, "tomosu: ./tomosu.fmr: " TAKEN "\n"},
+      // Read as CSV lines, a card's records would replace themselves with their own bytes.
+      {"tomosu --import 蔵書 CTBL1.DAT --replace", 1, "tomosu: CTBL1.DAT: " TAKEN_FOR_READING "\n"},
+      {"tomosu --import 蔵書 TOMOSU.FMR", 1, "tomosu: TOMOSU.FMR: " TAKEN_FOR_READING "\n"},
       {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},

@@ -81,6 +81,11 @@ TEST_F(CsvImportTest, OldRecordsStayUnlessTheNewOnesAreIn) {
       "{F3}y{RET}x{ESC}{ESC}",          // Y, no CTBL1.CSV: "ファイルが有りません", then ESC
       "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}DIR.CSV{RET}x{ESC}{ESC}",  // a folder
       "{F3}{RET}{RET}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}EMPTY.CSV{RET}{ESC}",  // nothing to add
+      // The card's own records, another card's and the catalogue are no CSV file: said so,
+      // then asked again.
+      "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}CTBL1.DAT{RET}x{ESC}{ESC}",
+      "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}zaiko/stock-2026.dat{RET}x{ESC}{ESC}",
+      "{F3}{RET}{RET}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}TOMOSU.FMR{RET}x{ESC}{ESC}",
   };
   for (const char* keys : cases) {
     SCOPED_TRACE(keys);
@@ -90,6 +95,8 @@ TEST_F(CsvImportTest, OldRecordsStayUnlessTheNewOnesAreIn) {
   }
   // The missing file is said so and asked again.
   EXPECT_EXIT(Browse(kBooks, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "ファイルが有りません");
+  EXPECT_EXIT(Browse(kBooks, "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}CTBL1.DAT{RET}"),
+              ::testing::ExitedWithCode(3), "はカードのデータかシステムのファイルです");
 }
 
 TEST_F(CsvImportTest, EscDuringTheImport) {
