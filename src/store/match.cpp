@@ -347,6 +347,32 @@ size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at)
   return i;
 }
 
+size_t NextMatchAt(const SearchPattern& pattern, std::string_view raw, size_t from, size_t last, size_t& end) {
+  size_t m = 0;
+  const uint16_t* codes = PatternCodes(pattern, m);
+  const NormalTable& t = Table();
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  const size_t n = raw.size();
+  // The code of the character at b also gives the next boundary, so the walk and the test
+  // of the first character read it once; most boundaries fail there.
+  for (size_t b = from; b <= last && b < n;) {
+    size_t i = b;
+    const bool first = m == 0 || NextCode(t, p, n, i) == codes[0];
+    const size_t next = m == 0 ? b + MatchCharLength(raw, b) : i;
+    if (first) {
+      size_t j = 1;
+      while (j < m && i < n && NextCode(t, p, n, i) == codes[j]) ++j;
+      const size_t stop = m == 0 ? b : i;
+      if (j >= m && stop != 0) {
+        end = stop;
+        return b;
+      }
+    }
+    b = next;
+  }
+  return last + 1;
+}
+
 namespace {
 
 // The same without the voiced pairs: only the bytes of double-byte characters pair up.

@@ -86,6 +86,10 @@ bool MayContain(const SearchPattern& pattern, std::string_view raw, size_t slack
 // The end (offset past the last byte) of a match that starts at byte `at` of raw, which must
 // be a character boundary; 0 when none starts there.
 size_t MatchEndAt(const SearchPattern& pattern, std::string_view raw, size_t at);
+// The first character boundary b in [from, last] (from being one) at which a match starts,
+// with its end in `end`; last + 1 when there is none. The same as MatchEndAt at every
+// boundary from `from` on, in one pass that reads each character once.
+size_t NextMatchAt(const SearchPattern& pattern, std::string_view raw, size_t from, size_t last, size_t& end);
 // The largest character boundary of raw at or before byte `at`, a half-width kana and its
 // voiced mark being one character: only the run of bytes that may be lead bytes just
 // before it needs to be looked at, since any other byte but a kana before its mark ends a

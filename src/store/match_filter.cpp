@@ -396,10 +396,10 @@ size_t NextCandidateRecord(const SearchPattern& pattern, const ScanWindow& plan,
     }
     unsure = true;
     const std::string_view record(text + recordStart, length);
-    for (size_t b = BoundaryAtOrBefore(record, offset >= 2 * anchor ? offset - 2 * anchor : 0); b <= last;
-         b += MatchCharLength(record, b)) {
-      const size_t end = MatchEndAt(pattern, record, b);
-      if (end == 0) continue;
+    size_t end = 0;
+    for (size_t b = NextMatchAt(pattern, record, BoundaryAtOrBefore(record, offset >= 2 * anchor ? offset - 2 * anchor : 0),
+                                last, end);
+         b <= last; b = NextMatchAt(pattern, record, b + MatchCharLength(record, b), last, end)) {
       matched = true;
       if (static_cast<size_t>(cover[b]) >= end) {
         candidate = r;

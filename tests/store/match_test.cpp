@@ -265,6 +265,24 @@ TEST(MatchModel, VoicedKanaOfBothWidthsAsAReaderSeesThem) {
       const size_t end = here ? m.starts[k + pm.keys.size()] : 0;
       ASSERT_EQ(MatchEndAt(p, text, m.starts[k]), end) << U8(pattern) << " in " << U8(text) << " @" << k;
     }
+    // The first match from each character on, up to each last byte where it may start.
+    std::vector<size_t> ends(m.starts.size(), 0);
+    for (size_t k = 0; k + 1 < m.starts.size(); ++k)
+      if (k + pm.keys.size() <= m.keys.size() &&
+          std::equal(pm.keys.begin(), pm.keys.end(), m.keys.begin() + static_cast<long>(k)))
+        ends[k] = m.starts[k + pm.keys.size()];
+    for (size_t k = 0; k + 1 < m.starts.size(); ++k)
+      for (size_t last = m.starts[k]; last < text.size(); ++last) {
+        size_t first = k;
+        while (first + 1 < m.starts.size() && m.starts[first] <= last && ends[first] == 0) ++first;
+        const bool any = first + 1 < m.starts.size() && m.starts[first] <= last;
+        size_t end = 0;
+        const size_t at = NextMatchAt(p, text, m.starts[k], last, end);
+        ASSERT_EQ(at, any ? m.starts[first] : last + 1) << U8(pattern) << " in " << U8(text) << " @" << k << ".." << last;
+        if (any) {
+          ASSERT_EQ(end, ends[first]) << U8(pattern) << " in " << U8(text) << " @" << k << ".." << last;
+        }
+      }
   }
   EXPECT_GT(found, 5000);
   EXPECT_GT(missed, 5000);
