@@ -169,28 +169,41 @@ bool WriteRecords(const char* name, long long records, Make&& make) {
   return true;
 }
 
-// Names and addresses as an address book holds them: kanji names with their readings in
-// half-width katakana, addresses with full-width numbers, telephone numbers.
-bool WriteJapanese(Ui& ui, long long records) {
-  ui.env.cardName[5] = "JPN";
+// The names both address cards are made of: family and given names in kanji with their
+// readings in half-width katakana, voiced marks and all.
+struct Name {
+  const char* kanji;
+  const char* reading;
+};
+constexpr Name kFamilies[] = {{"佐藤", "ｻﾄｳ"},     {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
+                              {"伊藤", "ｲﾄｳ"},     {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
+                              {"小林", "ｺﾊﾞﾔｼ"},   {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
+                              {"佐々木", "ｻｻｷ"},   {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"},
+                              {"木村", "ｷﾑﾗ"},     {"林", "ﾊﾔｼ"},      {"斎藤", "ｻｲﾄｳ"},   {"清水", "ｼﾐｽﾞ"},
+                              {"山崎", "ﾔﾏｻﾞｷ"},   {"森", "ﾓﾘ"},       {"池田", "ｲｹﾀﾞ"},   {"橋本", "ﾊｼﾓﾄ"},
+                              {"阿部", "ｱﾍﾞ"},     {"石川", "ｲｼｶﾜ"},   {"長谷川", "ﾊｾｶﾞﾜ"}, {"近藤", "ｺﾝﾄﾞｳ"}};
+constexpr Name kGivenNames[] = {{"太郎", "ﾀﾛｳ"},   {"花子", "ﾊﾅｺ"},   {"健一", "ｹﾝｲﾁ"}, {"美咲", "ﾐｻｷ"},
+                                {"翔太", "ｼｮｳﾀ"},  {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
+                                {"誠", "ﾏｺﾄ"},     {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
+                                {"博", "ﾋﾛｼ"},     {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"},
+                                {"和也", "ｶｽﾞﾔ"},  {"聡", "ｻﾄｼ"},     {"学", "ﾏﾅﾌﾞ"},   {"順子", "ｼﾞｭﾝｺ"}};
+
+// Card n named `name` in the environment table and the catalogue.
+bool RegisterCard(Ui& ui, int n, const char* name, const CardDef& card) {
+  ui.env.cardName[n] = name;
   WriteEnvironment(ui);
   Catalogue cat;
   if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
-  const CardDef card = JapaneseCard();
-  if (!CatalogueWrite(ui, cat, 5, card)) return Fail("cannot write TOMOSU.FMR");
+  if (!CatalogueWrite(ui, cat, n, card)) return Fail("cannot write TOMOSU.FMR");
   CatalogueClose(cat);
-  struct Name {
-    const char* kanji;
-    const char* reading;
-  };
-  const Name family[] = {{"佐藤", "ｻﾄｳ"},   {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
-                         {"伊藤", "ｲﾄｳ"},   {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
-                         {"小林", "ｺﾊﾞﾔｼ"}, {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
-                         {"佐々木", "ｻｻｷ"}, {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"}};
-  const Name given[] = {{"太郎", "ﾀﾛｳ"},  {"花子", "ﾊﾅｺ"},   {"健一", "ｹﾝｲﾁ"}, {"美咲", "ﾐｻｷ"},
-                        {"翔太", "ｼｮｳﾀ"}, {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
-                        {"誠", "ﾏｺﾄ"},    {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
-                        {"博", "ﾋﾛｼ"},    {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"}};
+  return true;
+}
+
+// Names and addresses as an address book holds them: kanji names with their readings in
+// half-width katakana, addresses with full-width numbers, telephone numbers.
+bool WriteJapanese(Ui& ui, long long records) {
+  const CardDef card = JapaneseCard();
+  if (!RegisterCard(ui, 5, "JPN", card)) return false;
   const auto cities = SjisWords({"東京都千代田区", "東京都新宿区", "大阪府大阪市北区", "神奈川県横浜市中区",
                                  "愛知県名古屋市中区", "北海道札幌市中央区", "福岡県福岡市博多区", "京都府京都市左京区",
                                  "兵庫県神戸市中央区", "埼玉県さいたま市浦和区"});
@@ -206,8 +219,9 @@ bool WriteJapanese(Ui& ui, long long records) {
   };
   const std::string dash = Sjis("－");
   return WriteRecords("JAPAN.DAT", records, [&](std::string& record, long long) {
-    const Name& f = family[rnd.Next(16)];
-    const Name& g = given[rnd.Next(16)];
+    // The first sixteen of each: the names this card has always been made of.
+    const Name& f = kFamilies[rnd.Next(16)];
+    const Name& g = kGivenNames[rnd.Next(16)];
     SetFieldValue(card, record, 1, 1, Sjis(f.kanji) + Sjis("　") + Sjis(g.kanji));
     SetFieldValue(card, record, 2, 1, Sjis(f.reading) + " " + Sjis(g.reading));
     const size_t city = rnd.Next(static_cast<unsigned>(cities.size()));
@@ -230,29 +244,8 @@ CardDef AddressCard() {
 // codes and addresses written out in kanji with full-width numbers, the same thousand
 // repeated. Nearly every byte is part of a double-byte character.
 bool WriteAddresses(Ui& ui, long long records) {
-  ui.env.cardName[6] = "ADR";
-  WriteEnvironment(ui);
-  Catalogue cat;
-  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
   const CardDef card = AddressCard();
-  if (!CatalogueWrite(ui, cat, 6, card)) return Fail("cannot write TOMOSU.FMR");
-  CatalogueClose(cat);
-  struct Name {
-    const char* kanji;
-    const char* reading;
-  };
-  const Name family[] = {{"佐藤", "ｻﾄｳ"},     {"鈴木", "ｽｽﾞｷ"},   {"高橋", "ﾀｶﾊｼ"},   {"田中", "ﾀﾅｶ"},
-                         {"伊藤", "ｲﾄｳ"},     {"渡辺", "ﾜﾀﾅﾍﾞ"},  {"山本", "ﾔﾏﾓﾄ"},   {"中村", "ﾅｶﾑﾗ"},
-                         {"小林", "ｺﾊﾞﾔｼ"},   {"加藤", "ｶﾄｳ"},    {"吉田", "ﾖｼﾀﾞ"},   {"山田", "ﾔﾏﾀﾞ"},
-                         {"佐々木", "ｻｻｷ"},   {"山口", "ﾔﾏｸﾞﾁ"},  {"松本", "ﾏﾂﾓﾄ"},   {"井上", "ｲﾉｳｴ"},
-                         {"木村", "ｷﾑﾗ"},     {"林", "ﾊﾔｼ"},      {"斎藤", "ｻｲﾄｳ"},   {"清水", "ｼﾐｽﾞ"},
-                         {"山崎", "ﾔﾏｻﾞｷ"},   {"森", "ﾓﾘ"},       {"池田", "ｲｹﾀﾞ"},   {"橋本", "ﾊｼﾓﾄ"},
-                         {"阿部", "ｱﾍﾞ"},     {"石川", "ｲｼｶﾜ"},   {"長谷川", "ﾊｾｶﾞﾜ"}, {"近藤", "ｺﾝﾄﾞｳ"}};
-  const Name given[] = {{"太郎", "ﾀﾛｳ"},   {"花子", "ﾊﾅｺ"},   {"健太", "ｹﾝﾀ"}, {"美咲", "ﾐｻｷ"},
-                        {"翔太", "ｼｮｳﾀ"},  {"陽子", "ﾖｳｺ"},   {"大輔", "ﾀﾞｲｽｹ"}, {"由美", "ﾕﾐ"},
-                        {"誠", "ﾏｺﾄ"},     {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
-                        {"博", "ﾋﾛｼ"},     {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"},
-                        {"和也", "ｶｽﾞﾔ"},  {"聡", "ｻﾄｼ"},     {"学", "ﾏﾅﾌﾞ"},   {"順子", "ｼﾞｭﾝｺ"}};
+  if (!RegisterCard(ui, 6, "ADR", card)) return false;
   const auto cities = SjisWords({"東京都千代田区", "東京都世田谷区", "大阪府大阪市北区", "神奈川県横浜市中区",
                                  "愛知県名古屋市中区", "北海道札幌市中央区", "福岡県福岡市博多区", "京都府京都市左京区",
                                  "兵庫県神戸市中央区", "埼玉県さいたま市浦和区", "千葉県千葉市美浜区",
@@ -272,8 +265,8 @@ bool WriteAddresses(Ui& ui, long long records) {
   std::string record;
   for (int k = 0; k < 1000; ++k) {
     record.assign(kMaxRecordLength, ' ');
-    const Name& f = family[rnd.Next(28)];
-    const Name& g = given[rnd.Next(20)];
+    const Name& f = kFamilies[rnd.Next(static_cast<unsigned>(std::size(kFamilies)))];
+    const Name& g = kGivenNames[rnd.Next(static_cast<unsigned>(std::size(kGivenNames)))];
     SetFieldValue(card, record, 1, 1, Sjis(f.kanji) + blank + Sjis(g.kanji));
     SetFieldValue(card, record, 2, 1, Sjis(f.reading) + " " + Sjis(g.reading));
     char postal[16];
