@@ -488,3 +488,19 @@ int ScratchFileOpen(int& fd) {
   unlink(name.c_str());
   return kOk;
 }
+
+int ScratchFileBeside(File& f, std::string_view name) {
+  FileClose(f);
+  if (name.empty()) return kBadFileName;
+  const std::string path = OsName(name);
+  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const std::string temp = path + kTemporaryMark + std::to_string(getpid());
+    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return ErrnoToCode(errno);
+    unlink(temp.c_str());
+  }
+  f.fd = fd;
+  f.windowFill = 0;
+  return kOk;
+}
