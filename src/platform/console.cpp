@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/hand_over.h"
 #include "platform/key_table.h"
@@ -411,8 +412,8 @@ int InheritedLockFd(const std::string& name) {
   // Only the catalogue of this directory, open for reading and writing, is taken.
   struct stat held, here;
   int flags = fcntl(static_cast<int>(fd), F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || fstat(static_cast<int>(fd), &held) != 0 ||
-      stat(OsName(name).c_str(), &here) != 0 || held.st_dev != here.st_dev || held.st_ino != here.st_ino)
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || FileOs().fstat(static_cast<int>(fd), &held) != 0 ||
+      FileOs().fstatat(AT_FDCWD, OsName(name).c_str(), &here, 0) != 0 || held.st_dev != here.st_dev || held.st_ino != here.st_ino)
     return -1;
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   return static_cast<int>(fd);
