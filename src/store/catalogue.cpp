@@ -8,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "platform/clock.h"
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "types/ui.h"
 
@@ -164,7 +165,7 @@ bool CatalogueLock(Catalogue& cat, LockKind kind, double waitSeconds, std::strin
   const int64_t deadline = MonotonicNs() + static_cast<int64_t>(std::max(waitSeconds, 0.0) * 1e9);
   int64_t pause = 5'000'000;
   for (;;) {
-    if (flock(cat.file.fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+    if (FileOs().flock(cat.file.fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     // A file system without locks (some network mounts) still lets the user work.
     if (errno != EWOULDBLOCK) return true;
