@@ -117,69 +117,6 @@ int Print(Tomosu& t) {
 
 }  // namespace
 
-bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error) {
-  job = CommandJob{};
-  std::vector<std::string> words(argv + 1, argv + argc);
-  bool replace = false;
-  std::vector<std::string> other;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    CommandJob::Kind kind = CommandJob::Kind::None;
-    size_t values = 0;
-    if (w == "--export") {
-      kind = CommandJob::Kind::Export;
-      values = 2;
-    } else if (w == "--import") {
-      kind = CommandJob::Kind::Import;
-      values = 2;
-    } else if (w == "--print") {
-      kind = CommandJob::Kind::Print;
-      values = 1;
-    }
-    if (w == "--replace") {
-      replace = true;
-      continue;
-    }
-    if (kind == CommandJob::Kind::None) {
-      other.push_back(w);
-      continue;
-    }
-    if (job.kind != CommandJob::Kind::None) {
-      error = "only one of --export, --import and --print at a time";
-      return false;
-    }
-    if (i + values >= words.size()) {
-      error = w + (values == 2 ? " needs a card and a file" : " needs a card");
-      return false;
-    }
-    job.kind = kind;
-    job.card = words[i + 1];
-    if (values == 2) job.file = words[i + 2];
-    i += values;
-  }
-  if (job.kind == CommandJob::Kind::None) {
-    if (replace) {
-      error = "--replace goes with --import";
-      return false;
-    }
-    return true;
-  }
-  if (replace && job.kind != CommandJob::Kind::Import) {
-    error = "--replace goes with --import";
-    return false;
-  }
-  job.replace = replace;
-  if (!other.empty()) {
-    error = "unexpected " + other.front() + ": a command-line job takes no other argument";
-    return false;
-  }
-  if (job.card.empty() || (job.kind != CommandJob::Kind::Print && job.file.empty())) {
-    error = "the card and the file must not be empty";
-    return false;
-  }
-  return true;
-}
-
 int RunCommandJob(const CommandJob& job) {
   std::string error;
   // A directory without cards is not made into one by a script that got its path wrong.

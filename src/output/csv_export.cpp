@@ -8,6 +8,7 @@
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/xlsx_export.h"
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
@@ -35,7 +36,7 @@ struct CsvFile {
 
 int WriteStream(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const ssize_t n = FileOs().write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? ErrnoToCode(errno) : kDeviceIo;
     bytes.remove_prefix(static_cast<size_t>(n));

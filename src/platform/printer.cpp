@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -48,7 +49,7 @@ int WriteAllNoSigpipe(int fd, const char* data, size_t n) {
   int err = 0;
   size_t done = 0;
   while (done < n) {
-    ssize_t w = write(fd, data + done, n - done);
+    ssize_t w = FileOs().write(fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -133,7 +134,7 @@ int HandOver(Printer& p) {
     }
   } else {
     if (p.fd < 0) {
-      p.fd = open(p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      p.fd = OpenAtRetrying(AT_FDCWD, p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       if (p.fd < 0) rc = ErrnoToCode(errno);
     }
     if (p.fd >= 0) {
@@ -203,7 +204,7 @@ int PipePdf(Printer& p, int fd) {
   if (rc != kOk) return rc;
   std::string chunk(kHandOverAt, '\0');
   for (off_t at = 0; p.pipeFd >= 0;) {
-    ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
+    ssize_t got = FileOs().pread(fd, chunk.data(), chunk.size(), at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) rc = kPrinterTimeout;
     if (got <= 0) break;
@@ -268,7 +269,7 @@ int PrinterFlush(Printer& p) {
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
   if (!IsCommand(p) && p.fd >= 0) {
-    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+    if (FileOs().close(p.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
     p.fd = -1;
   }
   return rc;

@@ -1,7 +1,6 @@
 #include "platform/programs_info.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -15,8 +14,10 @@ constexpr const char* kOptions =
     "  --keys FILE      read the keys from FILE instead of the keyboard\n"
     "  --keys-from N    start with key N+1 of the key file\n"
     "  --headless       draw nothing; print the last screen as text at the end (needs --keys)\n"
-    "  --help           print this help and end\n"
+    "  -h, --help       print this help and end\n"
     "  --version        print the version and end\n"
+    "Options go in any order, as --opt VALUE or --opt=VALUE; -- ends them (a card name or\n"
+    "a file that starts with -).\n"
     "\n"
     "Environment:\n";
 
@@ -83,21 +84,21 @@ void PrintUsage(const Usage& u) {
 
 }  // namespace
 
-bool AnswerInfoOption(int argc, char** argv, const char* program) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--keys" || a == "--keys-from") {
-      ++i;  // a value, not an option
-      continue;
-    }
-    if (a == "--help") {
-      PrintUsage(std::strcmp(program, "tomosovl") == 0 ? kTomosovlUsage : kTomosuUsage);
-      return true;
-    }
-    if (a == "--version") {
-      std::printf("%s (TOMOSU for Linux) %s\n", program, kVersion);
-      return true;
-    }
+void PrintUsage(Program program) { PrintUsage(program == Program::Tomosovl ? kTomosovlUsage : kTomosuUsage); }
+
+void PrintVersion(Program program) {
+  std::printf("%s (TOMOSU for Linux) %s\n", program == Program::Tomosovl ? "tomosovl" : "tomosu", kVersion);
+}
+
+int AnswerCommandLine(int argc, char** argv, Program program, CommandLine& line) {
+  const char* name = program == Program::Tomosovl ? "tomosovl" : "tomosu";
+  std::string error;
+  if (!ParseCommandLine(argc, argv, program, line, error)) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", name, error.c_str(), name);
+    return 2;
   }
-  return false;
+  if (line.help) PrintUsage(program);
+  else if (line.version) PrintVersion(program);
+  else return -1;
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "errors/errors.h"
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "types/ui.h"
 
@@ -161,7 +162,7 @@ bool CatalogueLock(Catalogue& cat, std::string& message) {
   // stays with the session.
   int rc;
   do {
-    rc = flock(cat.file.fd, LOCK_EX | LOCK_NB);
+    rc = FileOs().flock(cat.file.fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0 && errno == EWOULDBLOCK) {
     FileClose(cat.file);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/pty_run.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
       {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
-      {"tomosu --print 蔵書 --headless", 2, "tomosu: unexpected --headless: a command-line job takes no other argument (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --headless", 2, "tomosu: --headless does not go with --print (see tomosu --help)\n"},
       {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import and --print at a time (see tomosu --help)\n"},
   };
   for (const Case& c : cases) {
@@ -177,6 +178,40 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_FALSE(std::filesystem::exists("X.CSV"));
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+// Options as people type them: the value after = or as the next word, a flag anywhere on
+// the line, an unknown option named, -h.
+TEST_F(CommandJobsTest, OptionsAsPeopleTypeThem) {
+  WriteBytes("CTBL1.CSV.expected", Expected("CTBL1.CSV"));
+  Outcome r = Shell("tomosu --export=蔵書 - | cmp - CTBL1.CSV.expected");
+  EXPECT_EQ(r.status, 0) << r.errors << r.out;
+  WriteBytes("o.csv", Expected("CTBL1.CSV"));
+  r = Shell("tomosu --import 蔵書 --replace o.csv");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+  r = Shell("tomosu -h");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: tomosu", 0), 0u) << r.out;
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    r = Shell("\"" + std::string(TOMOSU_BIN_DIR) + "/" + program + "\" --jsn");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, std::string(program) + ": unknown option --jsn (see " + program + " --help)\n");
+  }
+}
+
+// On a terminal too an unknown option is an error, before the screen is touched.
+TEST_F(CommandJobsTest, AnUnknownOptionOnATerminalStartsNothing) {
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    SCOPED_TRACE(program);
+    PtyRun run(25, 80, "xterm", "unicode", {program, "--jsn"});
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    run.ReadUntil("never", 100);
+    EXPECT_NE(run.out.find("unknown option --jsn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
+  }
 }
 
 // A printer's file or a PDF that is a file the system lives on is refused before anything

@@ -24,6 +24,7 @@ constexpr int kRendererFailed = -1;
 
 // cairo hands its output over in small pieces; they reach the file in large ones.
 struct Sink {
+  ssize_t (*write)(int fd, const void* bytes, size_t n) = nullptr;
   int fd = -1;
   std::string buffer;
   int err = 0;  // errno of the first failed write
@@ -32,7 +33,7 @@ struct Sink {
 bool Drain(Sink& s) {
   size_t done = 0;
   while (s.err == 0 && done < s.buffer.size()) {
-    ssize_t w = write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
+    ssize_t w = s.write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) s.err = w < 0 ? errno : EIO;
     else done += static_cast<size_t>(w);
@@ -138,12 +139,14 @@ void FitGrid(PdfDocument& pdf, const char* family, double paperWidth, double pap
   pdf.grid.lines = std::max(1, static_cast<int>(std::floor((paperHeight - 2 * kMargin) / kLinePitch)));
 }
 
-int Start(PdfDocument** out, int fd, int columns, double width, double height, PdfGrid* grid) {
+int Start(PdfDocument** out, ssize_t (*write)(int, const void*, size_t), int fd, int columns, double width,
+          double height, PdfGrid* grid) {
   *out = nullptr;
   const char* family = InstalledFont();
   if (!family) return kRendererFailed;
   auto* pdf = new PdfDocument;
   *out = pdf;
+  pdf->sink.write = write;
   pdf->sink.fd = fd;
   pdf->columns = std::max(columns, 1);
   pdf->surface = cairo_pdf_surface_create_for_stream(Write, &pdf->sink, width, height);

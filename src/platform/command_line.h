@@ -1,0 +1,32 @@
+// The command line of both programs, read by one parser as GNU tools read theirs: options
+// in any order, --opt=value or --opt value, -- ends the options, an unknown option is an
+// error. It only reads the words: nothing here touches a file or the terminal.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+enum class Program { Tomosu, Tomosovl };
+
+// A job for scripts: work on one card without a terminal and without keys.
+struct CommandJob {
+  enum class Kind { None, Export, Import, Print };
+  Kind kind = Kind::None;
+  std::string card;  // a card name as on the command line, or a slot number
+  std::string file;  // the file to write or read; "-" exports to standard output
+  bool replace = false;
+};
+
+struct CommandLine {
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
+  ConsoleOptions console;
+  CommandJob job;
+  // tomosu without a job: the words of a card name to open at start.
+  std::vector<std::string> words;
+};
+
+// False with a message (without the program's name) when the line is not one the program
+// takes.
+bool ParseCommandLine(int argc, const char* const* argv, Program program, CommandLine& line, std::string& error);
