@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
+#include "store/card_directory.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
@@ -144,14 +145,11 @@ int Print(Tomosu& t) {
 int RunCommandJob(const CommandJob& job) {
   using Kind = CommandJob::Kind;
   std::string error;
-  // A directory without cards is not made into one by a script that got its path wrong.
-  if (!FileExists("TOMOSU.FMR")) {
-    std::fprintf(stderr, "tomosu: no card catalogue (TOMOSU.FMR) in this directory; nothing was changed\n");
-    return 2;
-  }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
-  if (!EnvironmentReadable(error) || !CatalogueLock(t->catalogue, error)) {
+  DirectoryRequest door;
+  door.needCatalogue = true;
+  if (!OpenCardDirectory(t->catalogue, door, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
@@ -162,7 +160,7 @@ int RunCommandJob(const CommandJob& job) {
   const bool toStandardOutput = job.file == "-" || job.kind == Kind::List || job.kind == Kind::Fields;
   if (!toStandardOutput) signal(SIGPIPE, SIG_IGN);
   Ui& ui = t->ui;
-  ConsoleOpenJob(ui.console, "TOMOSU.FMR");
+  ConsoleOpenJob(ui.console, kCatalogueName);
   // The settings as the program starts with them; nothing is written back.
   ui.env.currentCard = 1;
   ui.env.listMode = 1;

@@ -187,10 +187,6 @@ bool OpenData(Ui& ui, CardData& data, const CardDef& card, OpenMode mode) {
   }
   FileSetReadAhead(data.file, kReadAhead);
   if (mode == OpenMode::Read) return true;
-  // The card directory itself is cleared at start; a data file in a subfolder has its side
-  // file's temporaries there.
-  const size_t folder = data.name.find_last_of("/\\");
-  if (folder != std::string::npos) RemoveDeadTemporaries(data.name.substr(0, folder));
   std::string side;
   if (FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data)) == kOk)
     ParseDeletedBytes(side, data.recordLength, data.deletedBytes);

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
+#include "store/catalogue.h"
+#include "store/pending_conversion.h"
 #include "support/pty_run.h"
 #include "support/test_ui.h"
 
@@ -413,6 +416,52 @@ TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.errors.find("no card catalogue"), std::string::npos) << r.errors;
   EXPECT_TRUE(std::filesystem::is_empty("empty"));
+}
+
+// A design conversion cut short (its journal written, the catalogue at the old design or
+// already at the new one) is finished before a job reads or writes the card: an export
+// gives the records, not shifted bytes, and an import's records are not lost to a
+// conversion finished after it.
+TEST_F(CommandJobsTest, AConversionCutShortIsFinishedBeforeAJob) {
+  const std::string records = ReadBytes("CTBL1.DAT"), catalogue = ReadBytes("TOMOSU.FMR");
+  // The new design: 書名 two bytes longer, the fields after it two bytes further on.
+  const std::string oldImage = catalogue.substr(0, kCatalogueRecord);
+  CardDef card;
+  std::string name;
+  RecordToCard(oldImage, card, name);
+  ASSERT_EQ(card.recordLength, 82);
+  const int end = card.field[1].position - 1 + card.field[1].length;
+  card.field[1].length += 2;
+  for (int i = 2; i <= card.fieldCount; ++i) card.field[i].position += 2;
+  card.recordLength += 2;
+  PendingConversion p;
+  p.card = 1;
+  p.dataFile = "CTBL1.DAT";
+  p.image = CardToRecord(card, name);
+  ASSERT_EQ(p.image.size(), static_cast<size_t>(kCatalogueRecord));
+  std::string converted;
+  for (size_t at = 0; at < records.size(); at += 82)
+    converted += records.substr(at, static_cast<size_t>(end)) + "  " + records.substr(at + end, 82 - end);
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  for (bool catalogueConverted : {false, true}) {
+    for (const char* job : {"--export 1 -", "--import 1 IN.CSV"}) {
+      SCOPED_TRACE(std::string(job) + (catalogueConverted ? ", the catalogue converted" : ""));
+      WriteBytes("TOMOSU.FMR", catalogueConverted ? p.image + catalogue.substr(kCatalogueRecord) : catalogue);
+      WriteBytes("CTBL1.DAT", records);
+      WriteBytes("CTBL1.DAT.CNV", converted);
+      ASSERT_EQ(WriteConversionJournal(p), kOk);
+      Outcome r = Shell(std::string("tomosu ") + job);
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_FALSE(std::filesystem::exists(kConversionJournal));
+      EXPECT_FALSE(std::filesystem::exists("CTBL1.DAT.CNV"));
+      const bool imported = std::string(job).find("--import") != std::string::npos;
+      EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), converted.size() + (imported ? 3u * 84 : 0));
+      EXPECT_EQ(r.out, imported ? "" : Expected("CTBL1.CSV"));
+      // What the next program finds: the same records.
+      r = Shell("tomosu --export 1 -");
+      EXPECT_EQ(r.out, imported ? Expected("CTBL1.CSV") + Expected("CTBL1.CSV") : Expected("CTBL1.CSV"));
+    }
+  }
 }
 
 }  // namespace
