@@ -28,12 +28,12 @@ _tomosu() {
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   local program=${COMP_WORDS[0]}
-  local session=$'--keys\n--keys-from\n--headless\n-h\n--help\n--version'
+  local session=$'--keys\n--keys-from\n--headless\n--wait\n-h\n--help\n--version'
   local jobs=$'--export\n--import\n--print\n--list\n--fields\n--replace\n--live\n--json'
   COMPREPLY=()
   case $prev in
     --keys) _tomosu_files "$cur"; return ;;
-    --keys-from) return ;;
+    --keys-from | --wait) return ;;
   esac
   if [[ ${program##*/} == tomosovl ]]; then
     [[ $cur == -* ]] && _tomosu_offer "$session" "$cur"

@@ -142,13 +142,15 @@ int Print(Tomosu& t) {
 
 }  // namespace
 
-int RunCommandJob(const CommandJob& job) {
+int RunCommandJob(const CommandJob& job, double waitSeconds) {
   using Kind = CommandJob::Kind;
   std::string error;
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
   DirectoryRequest door;
   door.needCatalogue = true;
+  door.lock = job.kind == Kind::Import ? LockKind::Exclusive : LockKind::Shared;
+  door.waitSeconds = waitSeconds;
   if (!OpenCardDirectory(t->catalogue, door, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;

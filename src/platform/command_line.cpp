@@ -1,6 +1,7 @@
 #include "platform/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -70,6 +71,17 @@ bool Number(const std::string& text, size_t& n) {
   return true;
 }
 
+// Seconds as a person writes them (3, 0.5); far beyond any wait is as long as a wait goes.
+bool Seconds(const std::string& text, double& seconds) {
+  constexpr double kLongest = 1e9;
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0') return false;
+  seconds = std::min(seconds, kLongest);
+  return true;
+}
+
 // The job the options name, at most one.
 bool TakeJob(const std::vector<Known>& jobs, const std::vector<std::string>& cards, CommandJob& job,
              std::string& error) {
@@ -130,6 +142,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
   std::string keysFrom;
   known.push_back({app.add_option("--keys-from", keysFrom), kScreens, "a number"});
   known.push_back({app.add_flag("--headless", line.console.headless), kScreens, ""});
+  std::string wait;
+  known.push_back({app.add_option("--wait", wait), ~0u, "a number of seconds"});
   std::vector<std::string> cards(std::size(kJobs));
   if (program == Program::Tomosu) {
     for (size_t i = 0; i < std::size(kJobs); ++i) {
@@ -166,6 +180,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
   }
   if (!keysFrom.empty() && !Number(keysFrom, line.console.keysFrom)) {
     error = "--keys-from needs a number";
+    return false;
+  }
+  if (!wait.empty() && !Seconds(wait, line.waitSeconds)) {
+    error = "--wait needs a number of seconds";
     return false;
   }
   if (line.console.headless && line.console.keyFile.empty()) {

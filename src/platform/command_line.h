@@ -25,6 +25,9 @@ struct CommandLine {
   bool version = false;  // --version
   ConsoleOptions console;
   CommandJob job;
+  // --wait SECONDS: how long the program or job waits for a directory another one holds
+  // (0: it ends at once).
+  double waitSeconds = 0;
   // tomosu without a job: the words of a card name to open at start.
   std::vector<std::string> words;
 };

@@ -64,6 +64,8 @@ constexpr Usage kTomosuUsage = {
     "  --fields CARD        one line per field: number, name, type, length, repeat\n"
     "                       count, page (0 in JSON, all in text: every page)\n"
     "  --json               with --list or --fields: a JSON array, an object a line\n"
+    "  --wait SECONDS       wait that long for a directory that another program holds\n"
+    "                       (the jobs that only read share it; --import has it alone)\n"
     "\n",
     "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN);\n"
     "                   a file name ending in .pdf, or pdf|command, gets PDF documents\n"

@@ -183,6 +183,42 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
 }
 
+// Readers side by side: two exports in one pipeline, and every job that only reads while
+// another reader holds the directory. A writer waits for the readers only when asked to.
+TEST_F(CommandJobsTest, ReadersRunSideBySide) {
+  std::string csv;
+  for (int i = 0; i < 40000; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  ASSERT_EQ(Shell("tomosu --import 蔵書 BIG.CSV --replace").status, 0);
+  // The first export fills the pipe and waits, holding the directory, while the second runs.
+  Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
+  for (const char* line : {"tomosu --export 在庫 OUT.CSV", "TOMOSU_PRINTER=out.prn tomosu --print 在庫",
+                           "tomosu --list >/dev/null", "tomosu --fields 在庫 >/dev/null"}) {
+    SCOPED_TRACE(line);
+    r = Shell(line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  const std::string busy = "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n";
+  r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  r = Shell("tomosu --wait 0.2 --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  close(fd);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 40000u * 82);
+  // A reader goes while the writer waits: the writer then has the directory.
+  r = Shell("flock -s TOMOSU.FMR sleep 0.3 & sleep 0.1; tomosu --import 蔵書 IN.CSV --replace --wait=5; s=$?; wait; exit $s");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+}
+
 // Options as people type them: the value after = or as the next word, a flag anywhere on
 // the line, an unknown option named, -h.
 TEST_F(CommandJobsTest, OptionsAsPeopleTypeThem) {

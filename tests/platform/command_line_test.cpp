@@ -44,6 +44,11 @@ std::string Asked(const CommandLine& line) {
   if (!line.console.keyFile.empty())
     out += " keys " + line.console.keyFile + " from " + std::to_string(line.console.keysFrom);
   if (line.console.headless) out += " headless";
+  if (line.waitSeconds > 0) {
+    std::ostringstream wait;
+    wait << " wait " << line.waitSeconds;
+    out += wait.str();
+  }
   return out;
 }
 
@@ -61,6 +66,8 @@ TEST(CommandLine, OptionsInAnyOrderAndEitherForm) {
       {"--print 12", "print 12"},
       {"--live --list --json", "list json live"},
       {"--json --fields=住所録", "fields 住所録 json"},
+      {"--wait 2.5 --export 蔵書 -", "export 蔵書 - wait 2.5"},
+      {"--wait=0 --keys k", "open keys k from 0"},
       // A file whose name looks like an option, after --.
       {"--export 蔵書 -- --out.csv", "export 蔵書 --out.csv"},
       {"", "open"},
@@ -110,6 +117,9 @@ TEST(CommandLine, AnythingElseIsNamedInTheMessage) {
       {"--headless", "--headless needs --keys FILE"},
       {"--keys k --keys-from x", "--keys-from needs a number"},
       {"--keys", "--keys needs a file"},
+      {"--wait x --list", "--wait needs a number of seconds"},
+      {"--wait -1 --list", "--wait needs a number of seconds"},
+      {"--list --wait", "--wait needs a number of seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
