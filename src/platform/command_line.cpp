@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -82,6 +84,70 @@ bool Seconds(const std::string& text, double& seconds) {
   return true;
 }
 
+// A file name's ending, in any letter case.
+bool EndsWith(const std::string& name, std::string_view ending) {
+  return name.size() >= ending.size() &&
+         std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The export's form from the file name when --format does not give it.
+std::string FormatByName(const std::string& file) {
+  constexpr std::pair<std::string_view, const char*> kEndings[] = {
+      {".xlsx", "xlsx"}, {".tsv", "tsv"}, {".tab", "tsv"}, {".jsonl", "jsonl"}, {".ndjson", "jsonl"}};
+  for (const auto& [ending, format] : kEndings)
+    if (EndsWith(file, ending)) return format;
+  return "csv";
+}
+
+// A value out of a list, as people spell it: any letter case, some other names.
+bool OneOf(std::string& value, const std::vector<std::pair<const char*, const char*>>& spellings) {
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [spelling, meant] : spellings)
+    if (lower == spelling) {
+      value = meant;
+      return true;
+    }
+  return false;
+}
+
+// The options of an export that fit one form only, and the form itself.
+bool CheckFormat(CommandJob& job, std::string& error) {
+  if (!job.format.empty() &&
+      !OneOf(job.format, {{"csv", "csv"}, {"tsv", "tsv"}, {"jsonl", "jsonl"}, {"ndjson", "jsonl"}, {"xlsx", "xlsx"}})) {
+    error = "--format needs csv, tsv, jsonl or xlsx";
+    return false;
+  }
+  if (!job.encoding.empty() && !OneOf(job.encoding, {{"shift-jis", "shift-jis"}, {"shift_jis", "shift-jis"},
+                                                     {"sjis", "shift-jis"}, {"cp932", "shift-jis"},
+                                                     {"utf-8", "utf-8"}, {"utf8", "utf-8"}})) {
+    error = "--encoding needs shift-jis or utf-8";
+    return false;
+  }
+  if (job.kind != Kind::Export) return true;
+  if (job.format.empty()) job.format = FormatByName(job.file);
+  const bool text = job.format == "csv" || job.format == "tsv";
+  const char* refused = !text && !job.encoding.empty() && !(job.format == "jsonl" && job.encoding == "utf-8")
+                            ? "--encoding"
+                        : !text && job.bom    ? "--bom"
+                        : !text && job.header ? "--header"
+                                              : nullptr;
+  if (refused) {
+    error = std::string(refused) + " does not go with " + (job.format == "xlsx" ? "a workbook" : "JSON Lines");
+    return false;
+  }
+  if (job.bom && job.encoding == "shift-jis") {
+    error = "--bom goes with UTF-8";
+    return false;
+  }
+  if (job.format == "xlsx" && job.file == "-") {
+    error = "a workbook goes to a file, not to standard output";
+    return false;
+  }
+  return true;
+}
+
 // The job the options name, at most one.
 bool TakeJob(const std::vector<Known>& jobs, const std::vector<std::string>& cards, CommandJob& job,
              std::string& error) {
@@ -154,6 +220,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     known.push_back({app.add_flag("--replace", job.replace), kImport, ""});
     known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
     known.push_back({app.add_flag("--live", job.live), kList, ""});
+    known.push_back({app.add_option("--format", job.format), kExport, "csv, tsv, jsonl or xlsx"});
+    known.push_back({app.add_option("--encoding", job.encoding), kExport, "shift-jis or utf-8"});
+    known.push_back({app.add_flag("--header", job.header), kExport, ""});
+    known.push_back({app.add_flag("--bom", job.bom), kExport, ""});
+    known.push_back({app.add_flag("--trim", job.trim), kExport, ""});
   }
   std::vector<std::string> words;
   app.add_option("words", words);
@@ -190,5 +261,5 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     error = "--headless needs --keys FILE";
     return false;
   }
-  return TakeWords(program, words, line, error);
+  return TakeWords(program, words, line, error) && CheckFormat(job, error);
 }

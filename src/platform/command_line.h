@@ -18,6 +18,14 @@ struct CommandJob {
   bool replace = false;  // --import: the file's records replace the card's
   bool json = false;     // --list, --fields: JSON instead of aligned text
   bool live = false;     // --list: count the live records too
+  // --export, --import: "csv", "tsv", "jsonl" or "xlsx". Without --format an export takes
+  // it from the file name's ending (CSV otherwise); an import ("") from the content.
+  std::string format;
+  // --export: "shift-jis" or "utf-8"; "" as TOMOSU_CSV_ENCODING sets it.
+  std::string encoding;
+  bool header = false;  // --export: a first line of the column titles (else as TOMOSU_CSV_HEADER)
+  bool bom = false;     // --export: a UTF-8 byte-order mark, to standard output too
+  bool trim = false;    // --export: numbers without their padding blanks
 };
 
 struct CommandLine {
