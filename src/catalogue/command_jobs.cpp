@@ -143,13 +143,21 @@ int Fields(Tomosu& t, const CommandJob& job, int n) {
   return WriteOut(job.json ? FieldListJson(card) : FieldListText(card));
 }
 
-int Print(Tomosu& t) {
+int Print(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
+  // The list mode for this job only: the table is not written.
+  if (job.mode != 0) ui.env.listMode = job.mode;
   const int mode = ui.env.listMode;
   const bool toListFile = mode >= 4 && mode <= 6;
-  ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
-  if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
-    return Fail(ui.console.jobFile, kTaken);
+  if (job.file == "-") {
+    ui.console.jobFile = "standard output";
+    t.output.printer.stream = 1;
+    t.output.printer.utf8 = job.encoding == "utf-8";
+  } else {
+    ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+    if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
+      return Fail(ui.console.jobFile, kTaken);
+  }
   ClearErrorFlag(ui);
   const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);
@@ -206,7 +214,7 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
   switch (job.kind) {
     case Kind::Export: status = Export(*t, job); break;
     case Kind::Import: status = Import(*t, job); break;
-    case Kind::Print: status = Print(*t); break;
+    case Kind::Print: status = Print(*t, job); break;
     case Kind::None:
     case Kind::List:
     case Kind::Fields: break;

@@ -14,22 +14,23 @@ using Kind = CommandJob::Kind;
 // of kind None.
 constexpr unsigned Bit(Kind kind) { return 1u << static_cast<unsigned>(kind); }
 constexpr unsigned kScreens = Bit(Kind::None);
-constexpr unsigned kExport = Bit(Kind::Export), kImport = Bit(Kind::Import), kList = Bit(Kind::List),
-                   kFields = Bit(Kind::Fields);
+constexpr unsigned kExport = Bit(Kind::Export), kImport = Bit(Kind::Import), kPrint = Bit(Kind::Print),
+                   kList = Bit(Kind::List), kFields = Bit(Kind::Fields);
 
 struct JobOption {
   Kind kind;
   const char* name;
   const char* value;  // what its value is, for the message when it has none; null: a flag
-  size_t files;       // how many file words besides the options it takes
+  size_t files;       // how many file words besides the options it needs
+  size_t mostFiles;   // and takes
 };
 
 constexpr JobOption kJobs[] = {
-    {Kind::Export, "--export", "a card and a file", 1},
-    {Kind::Import, "--import", "a card and a file", 1},
-    {Kind::Print, "--print", "a card", 0},
-    {Kind::List, "--list", nullptr, 0},
-    {Kind::Fields, "--fields", "a card", 0},
+    {Kind::Export, "--export", "a card and a file", 1, 1},
+    {Kind::Import, "--import", "a card and a file", 1, 1},
+    {Kind::Print, "--print", "a card", 0, 1},
+    {Kind::List, "--list", nullptr, 0, 0},
+    {Kind::Fields, "--fields", "a card", 0, 0},
 };
 
 const JobOption& JobOf(Kind kind) {
@@ -125,6 +126,13 @@ bool CheckFormat(CommandJob& job, std::string& error) {
     error = "--encoding needs shift-jis or utf-8";
     return false;
   }
+  if (job.kind == Kind::Print) {
+    if (!job.encoding.empty() && job.file != "-") {
+      error = "--encoding goes with a printout to standard output (--print CARD -)";
+      return false;
+    }
+    return true;
+  }
   if (job.kind != Kind::Export) return true;
   if (job.format.empty()) job.format = FormatByName(job.file);
   const bool text = job.format == "csv" || job.format == "tsv";
@@ -179,12 +187,17 @@ bool TakeWords(Program program, std::vector<std::string>& words, CommandLine& li
     error = std::string(j.name) + " needs " + j.value;
     return false;
   }
-  if (words.size() > j.files) {
-    const char* takes = j.files ? " takes a card and one file" : j.value ? " takes a card and no file" : " takes no file";
-    error = "unexpected " + words[j.files] + ": " + j.name + takes;
+  // A printout goes to the printer, or to standard output.
+  const bool printout = job.kind == Kind::Print;
+  if (words.size() > j.mostFiles || (printout && !words.empty() && words.front() != "-")) {
+    const char* takes = printout  ? " takes a card, and - for standard output"
+                        : j.files ? " takes a card and one file"
+                        : j.value ? " takes a card and no file"
+                                  : " takes no file";
+    error = "unexpected " + words[printout ? 0 : j.mostFiles] + ": " + j.name + takes;
     return false;
   }
-  if (j.files) job.file = words.front();
+  if (!words.empty()) job.file = words.front();
   if ((j.value && job.card.empty()) || (j.files && job.file.empty())) {
     error = "the card and the file must not be empty";
     return false;
@@ -211,6 +224,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
   std::string wait;
   known.push_back({app.add_option("--wait", wait), ~0u, "a number of seconds"});
   std::vector<std::string> cards(std::size(kJobs));
+  std::string mode;
   if (program == Program::Tomosu) {
     for (size_t i = 0; i < std::size(kJobs); ++i) {
       const JobOption& j = kJobs[i];
@@ -221,7 +235,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
     known.push_back({app.add_flag("--live", job.live), kList, ""});
     known.push_back({app.add_option("--format", job.format), kExport, "csv, tsv, jsonl or xlsx"});
-    known.push_back({app.add_option("--encoding", job.encoding), kExport, "shift-jis or utf-8"});
+    known.push_back({app.add_option("--encoding", job.encoding), kExport | kPrint, "shift-jis or utf-8"});
+    known.push_back({app.add_option("--mode", mode), kPrint, "a list mode 1-7"});
     known.push_back({app.add_flag("--header", job.header), kExport, ""});
     known.push_back({app.add_flag("--bom", job.bom), kExport, ""});
     known.push_back({app.add_flag("--trim", job.trim), kExport, ""});
@@ -252,6 +267,13 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
   if (!keysFrom.empty() && !Number(keysFrom, line.console.keysFrom)) {
     error = "--keys-from needs a number";
     return false;
+  }
+  if (!mode.empty()) {
+    if (mode.size() != 1 || mode[0] < '1' || mode[0] > '7') {
+      error = "--mode needs a list mode 1-7";
+      return false;
+    }
+    job.mode = mode[0] - '0';
   }
   if (!wait.empty() && !Seconds(wait, line.waitSeconds)) {
     error = "--wait needs a number of seconds";

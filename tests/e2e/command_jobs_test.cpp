@@ -147,6 +147,63 @@ TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
   }
 }
 
+// A slot of two digits is a slot number, not a card's name.
+TEST_F(CommandJobsTest, ASlotOfTwoDigitsIsFound) {
+  // Card 12 reads the stock card's records under the name 写し.
+  std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string stock = catalogue.substr(1024, 1024);
+  catalogue.resize(11 * 1024, ' ');
+  WriteBytes("TOMOSU.FMR", catalogue + stock);
+  std::string table = ReadBytes("TOMOSU.TBL");
+  size_t at = 0;
+  for (int line = 0; line < 23; ++line) at = table.find("\r\n", at) + 2;
+  ASSERT_EQ(table.substr(at, 2), "\r\n");
+  WriteBytes("TOMOSU.TBL", table.insert(at, SJ("写し")));
+  for (const char* card : {"12", "写し"}) {
+    Outcome r = Shell("tomosu --export " + std::string(card) + " -");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
+  }
+  Outcome r = Shell("tomosu --list | tail -1");
+  EXPECT_EQ(r.out, "  12  写し  ZAIKO/STOCK-2026.DAT      2       2\n");
+}
+
+// --mode chooses the list mode of one job; - sends the printout to standard output, the
+// same bytes the printer or the list file gets (UTF-8 with --encoding utf-8).
+TEST_F(CommandJobsTest, PrintInAnyModeToStandardOutput) {
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  for (int mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string m = std::to_string(mode);
+    const char* file = mode >= 4 && mode <= 6 ? "CTBL1.TXT" : "out.prn";
+    Outcome r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode " + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to " + std::string(file) + " (list mode " + m + ")\n");
+    const std::string printed = ReadBytes(file);
+    std::filesystem::remove(file);
+    r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 - --mode=" + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to standard output (list mode " + m + ")\n");
+    EXPECT_EQ(r.out, printed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    r = Shell("tomosu --print 蔵書 - --mode " + m + " --encoding utf-8");
+    EXPECT_EQ(SJ(r.out), printed);
+    if (mode == 6) {
+      EXPECT_EQ(printed.substr(0, Expected("LIST-MODE6.TXT").size()), Expected("LIST-MODE6.TXT"));
+    }
+    // Mode 5: every value as stored, one a line, as the list file takes them.
+    if (mode == 5) {
+      const std::string record = ReadBytes("CTBL1.DAT").substr(0, 82);
+      EXPECT_EQ(printed.substr(0, 82), record.substr(0, 30) + "\r\n" + record.substr(30, 20) + "\r\n" +
+                                           record.substr(50, 20) + "\r\n" + record.substr(70, 4) + "\r\n");
+    }
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
+  // A reader that stops early ends the job as it ends any program in a pipeline.
+  Outcome r = Shell("tomosu --print 蔵書 - --mode 4 | head -1");
+  EXPECT_EQ(r.out, SJ("書名         :吾輩は猫である\r\n"));
+}
+
 #define TAKEN "a card's data or a file the system lives on; nothing was written"
 #define TAKEN_FOR_READING "a card's data or a file the system lives on; nothing was read"
 
