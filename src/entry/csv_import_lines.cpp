@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
 #include "store/csv_line.h"
@@ -143,7 +144,7 @@ struct Columns {
 int OpenCsvLines(CsvLines& in, std::string_view name) {
   if (name.empty()) return kBadFileName;
   struct stat st;
-  if (stat(OsName(name).c_str(), &st) != 0) return ErrnoToCode(errno);
+  if (FileOs().fstatat(AT_FDCWD, OsName(name).c_str(), &st, 0) != 0) return ErrnoToCode(errno);
   if (!S_ISREG(st.st_mode)) return kAccessError;
   int rc = FileOpen(in.file, name, OpenMode::Read);
   if (rc != kOk) return rc;
