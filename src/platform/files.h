@@ -132,7 +132,7 @@ void OpenMissingStandardDescriptors();
 // card's records needs room for them where the card has it, which the temporary folder,
 // often memory, may not): read and write, without a name, so that it is gone when it is
 // closed or the program is killed. Where the file system has no unnamed files it stands
-// for a moment under the temporary name of a ReplacingFile of `name`.
+// for a moment under a temporary name that the sweep at start knows.
 int ScratchFileBeside(File& f, std::string_view name);
 
 // Opens a scratch file of the program's own in the temporary folder (TMPDIR, /tmp when it
