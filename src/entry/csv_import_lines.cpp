@@ -146,7 +146,7 @@ int OpenCsvLines(CsvLines& in, std::string_view name) {
   struct stat st;
   if (FileOs().fstatat(AT_FDCWD, OsName(name).c_str(), &st, 0) != 0) return ErrnoToCode(errno);
   if (!S_ISREG(st.st_mode)) return kAccessError;
-  int rc = FileOpen(in.file, name, OpenMode::Read);
+  int rc = FileOpen(in.file, name, OpenMode::Read, Reach::AsTyped);
   if (rc != kOk) return rc;
   rc = FileLength(in.file, in.limit);
   if (rc != kOk) return rc;
