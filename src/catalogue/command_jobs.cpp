@@ -2,13 +2,16 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "browser/card_browser.h"
+#include "catalogue/card_listing.h"
 #include "catalogue/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
@@ -100,6 +103,27 @@ int Import(Tomosu& t, const CommandJob& job) {
   return 0;
 }
 
+// What a job writes to standard output, all of it or a message saying why not.
+int WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail("standard output", std::strerror(errno));
+  return 0;
+}
+
+int List(Tomosu& t, const CommandJob& job) {
+  std::vector<CardEntry> cards;
+  if (!ListCards(t.ui, t.catalogue, job.live, cards)) return FailWithCode(t.ui, cards.back().dataFile);
+  return WriteOut(job.json ? CardListJson(cards, job.live) : CardListText(cards, job.live));
+}
+
+int Fields(Tomosu& t, const CommandJob& job, int n) {
+  CardDef card;
+  ClearErrorFlag(t.ui);
+  if (!CatalogueReadOther(t.ui, t.catalogue, n, card) || ErrorFlagSet(t.ui))
+    return Fail(job.card, "the card's definition cannot be read");
+  return WriteOut(job.json ? FieldListJson(card) : FieldListText(card));
+}
+
 int Print(Tomosu& t) {
   Ui& ui = t.ui;
   const int mode = ui.env.listMode;
@@ -118,21 +142,25 @@ int Print(Tomosu& t) {
 
 }  // namespace
 
-int RunCommandJob(const CommandJob& job) {
+int RunCommandJob(const CommandJob& job, double waitSeconds) {
+  using Kind = CommandJob::Kind;
   std::string error;
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
   DirectoryRequest door;
   door.needCatalogue = true;
+  door.lock = job.kind == Kind::Import ? LockKind::Exclusive : LockKind::Shared;
+  door.waitSeconds = waitSeconds;
   if (!OpenCardDirectory(t->catalogue, door, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
   // A write past a file-size limit, or to a printer command that has gone, fails with an
-  // error the job reports. A pipeline reading the export on standard output that stops
-  // early ends the job quietly, as it ends any other program in a pipeline.
+  // error the job reports. A pipeline reading the job's standard output that stops early
+  // ends the job quietly, as it ends any other program in a pipeline.
   signal(SIGXFSZ, SIG_IGN);
-  if (!(job.kind == CommandJob::Kind::Export && job.file == "-")) signal(SIGPIPE, SIG_IGN);
+  const bool toStandardOutput = job.file == "-" || job.kind == Kind::List || job.kind == Kind::Fields;
+  if (!toStandardOutput) signal(SIGPIPE, SIG_IGN);
   Ui& ui = t->ui;
   ConsoleOpenJob(ui.console, kCatalogueName);
   // The settings as the program starts with them; nothing is written back.
@@ -143,30 +171,28 @@ int RunCommandJob(const CommandJob& job) {
   if (ui.env.listMode == 0) ui.env.listMode = 1;
   ClearLabelBuffer(ui, t->output);
   CatalogueOpen(ui, t->catalogue);
+  if (job.kind == Kind::List) return List(*t, job);
   const int n = FindCard(ui, job.card);
   if (n == 0) return Fail(job.card, "no such card in this directory");
   ui.env.currentCard = n;
-  // A card without records may have no data file yet; opening the card makes one, which an
-  // export or a printout must not leave behind.
-  bool hadDataFile = true;
-  if (job.kind != CommandJob::Kind::Import && CatalogueRead(ui, t->catalogue, n, t->current) &&
-      !Trim(t->current.dataFile).empty())
-    hadDataFile = FileExists(t->current.dataFile);
-  const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n);
+  if (job.kind == Kind::Fields) return Fields(*t, job, n);
+  // Only an import writes: the other jobs read the card as it is and leave no file behind,
+  // not even the empty data file of a card without records.
+  const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n, job.kind != Kind::Import);
   if (opening != CardOpening::Open)
     return Fail(job.card, opening == CardOpening::NotFound ? "no such card in this directory"
                                                            : "the card's definition or data file cannot be used");
   ui.console.jobFile = job.file;
   int status = 1;
   switch (job.kind) {
-    case CommandJob::Kind::Export: status = Export(*t, job); break;
-    case CommandJob::Kind::Import: status = Import(*t, job); break;
-    case CommandJob::Kind::Print: status = Print(*t); break;
-    case CommandJob::Kind::None: break;
+    case Kind::Export: status = Export(*t, job); break;
+    case Kind::Import: status = Import(*t, job); break;
+    case Kind::Print: status = Print(*t); break;
+    case Kind::None:
+    case Kind::List:
+    case Kind::Fields: break;
   }
-  const bool empty = t->data.length == 0;
   CloseDataFile(t->data);
-  if (!hadDataFile && empty) FileDelete(t->current.dataFile);
   CatalogueClose(t->catalogue);
   return status;
 }

@@ -6,5 +6,6 @@
 
 // Runs a job in the current directory and returns the exit status: 0 done, 1 an error (a
 // message naming the file is on standard error), 2 the directory could not be used (no
-// catalogue, another program running there).
-int RunCommandJob(const CommandJob& job);
+// catalogue, another program running there for longer than `waitSeconds`). The jobs that
+// only read share the directory with each other; an import has it alone.
+int RunCommandJob(const CommandJob& job, double waitSeconds);

@@ -1,41 +1,47 @@
 #include "platform/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
-#include <string_view>
 
 namespace {
 
 using Kind = CommandJob::Kind;
 
-// What an option goes with: the session on the screens (no job) or some of the jobs.
-enum Goes : unsigned { kScreens = 1, kExport = 2, kImport = 4, kPrint = 8, kAnyJob = kExport | kImport | kPrint };
+// What an option goes with, a bit per kind of job; the session on the screens is the job
+// of kind None.
+constexpr unsigned Bit(Kind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned kScreens = Bit(Kind::None);
+constexpr unsigned kExport = Bit(Kind::Export), kImport = Bit(Kind::Import), kList = Bit(Kind::List),
+                   kFields = Bit(Kind::Fields);
 
-unsigned Bit(Kind kind) {
-  switch (kind) {
-    case Kind::Export: return kExport;
-    case Kind::Import: return kImport;
-    case Kind::Print: return kPrint;
-    case Kind::None: break;
-  }
-  return kScreens;
-}
+struct JobOption {
+  Kind kind;
+  const char* name;
+  const char* value;  // what its value is, for the message when it has none; null: a flag
+  size_t files;       // how many file words besides the options it takes
+};
 
-constexpr std::pair<Kind, const char*> kJobNames[] = {
-    {Kind::Export, "--export"}, {Kind::Import, "--import"}, {Kind::Print, "--print"}};
+constexpr JobOption kJobs[] = {
+    {Kind::Export, "--export", "a card and a file", 1},
+    {Kind::Import, "--import", "a card and a file", 1},
+    {Kind::Print, "--print", "a card", 0},
+    {Kind::List, "--list", nullptr, 0},
+    {Kind::Fields, "--fields", "a card", 0},
+};
 
-const char* JobName(Kind kind) {
-  for (const auto& [k, name] : kJobNames)
-    if (k == kind) return name;
-  return "";
+const JobOption& JobOf(Kind kind) {
+  for (const JobOption& j : kJobs)
+    if (j.kind == kind) return j;
+  return kJobs[0];
 }
 
 // "--export or --import": the jobs an option goes with, for the message when it is used
 // with another.
 std::string JobList(unsigned goes) {
   std::vector<std::string> names;
-  for (const auto& [k, name] : kJobNames)
-    if (goes & Bit(k)) names.push_back(name);
+  for (const JobOption& j : kJobs)
+    if (goes & Bit(j.kind)) names.push_back(j.name);
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
   return out;
@@ -65,32 +71,92 @@ bool Number(const std::string& text, size_t& n) {
   return true;
 }
 
+// Seconds as a person writes them (3, 0.5); far beyond any wait is as long as a wait goes.
+bool Seconds(const std::string& text, double& seconds) {
+  constexpr double kLongest = 1e9;
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0') return false;
+  seconds = std::min(seconds, kLongest);
+  return true;
+}
+
+// The job the options name, at most one.
+bool TakeJob(const std::vector<Known>& jobs, const std::vector<std::string>& cards, CommandJob& job,
+             std::string& error) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].option->count() == 0) continue;
+    if (job.kind != Kind::None) {
+      error = "only one of --export, --import, --print, --list and --fields at a time";
+      return false;
+    }
+    job.kind = kJobs[i].kind;
+    job.card = cards[i];
+  }
+  return true;
+}
+
+// The words that are no option: the file of a job, or the card name to open.
+bool TakeWords(Program program, std::vector<std::string>& words, CommandLine& line, std::string& error) {
+  CommandJob& job = line.job;
+  if (job.kind == Kind::None) {
+    if (program == Program::Tomosovl && !words.empty()) {
+      error = "unexpected " + words.front() + ": tomosovl takes no card name";
+      return false;
+    }
+    line.words = std::move(words);
+    return true;
+  }
+  const JobOption& j = JobOf(job.kind);
+  if (words.size() < j.files) {
+    error = std::string(j.name) + " needs " + j.value;
+    return false;
+  }
+  if (words.size() > j.files) {
+    const char* takes = j.files ? " takes a card and one file" : j.value ? " takes a card and no file" : " takes no file";
+    error = "unexpected " + words[j.files] + ": " + j.name + takes;
+    return false;
+  }
+  if (j.files) job.file = words.front();
+  if ((j.value && job.card.empty()) || (j.files && job.file.empty())) {
+    error = "the card and the file must not be empty";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, Program program, CommandLine& line, std::string& error) {
   line = CommandLine{};
+  CommandJob& job = line.job;
   CLI::App app;
   // Help is printed by the program from its own text; an unknown option is ours to name.
   app.set_help_flag();
   app.allow_extras();
-  std::vector<Known> known;
   app.add_flag("-h,--help", line.help);
   app.add_flag("--version", line.version);
+  std::vector<Known> known, jobs;
   known.push_back({app.add_option("--keys", line.console.keyFile), kScreens, "a file"});
   std::string keysFrom;
   known.push_back({app.add_option("--keys-from", keysFrom), kScreens, "a number"});
   known.push_back({app.add_flag("--headless", line.console.headless), kScreens, ""});
-  std::string cards[3];
-  CLI::Option* jobs[3] = {};
+  std::string wait;
+  known.push_back({app.add_option("--wait", wait), ~0u, "a number of seconds"});
+  std::vector<std::string> cards(std::size(kJobs));
   if (program == Program::Tomosu) {
-    for (size_t i = 0; i < 3; ++i) {
-      jobs[i] = app.add_option(kJobNames[i].second, cards[i]);
-      known.push_back({jobs[i], Bit(kJobNames[i].first), kJobNames[i].first == Kind::Print ? "a card" : "a card and a file"});
+    for (size_t i = 0; i < std::size(kJobs); ++i) {
+      const JobOption& j = kJobs[i];
+      jobs.push_back({j.value ? app.add_option(j.name, cards[i]) : app.add_flag(j.name), Bit(j.kind), j.value});
+      known.push_back(jobs.back());
     }
-    known.push_back({app.add_flag("--replace", line.job.replace), kImport, ""});
+    known.push_back({app.add_flag("--replace", job.replace), kImport, ""});
+    known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
+    known.push_back({app.add_flag("--live", job.live), kList, ""});
   }
-  std::vector<std::string> operands;
-  app.add_option("operands", operands);
+  std::vector<std::string> words;
+  app.add_option("words", words);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -104,55 +170,25 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     }
   if (line.help || line.version) return true;
 
-  CommandJob& job = line.job;
-  for (size_t i = 0; i < 3; ++i) {
-    if (!jobs[i] || jobs[i]->count() == 0) continue;
-    if (job.kind != Kind::None) {
-      error = "only one of --export, --import and --print at a time";
-      return false;
-    }
-    job.kind = kJobNames[i].first;
-    job.card = cards[i];
-  }
+  if (!TakeJob(jobs, cards, job, error)) return false;
   for (const Known& k : known) {
     if (k.option->count() == 0 || (k.goes & Bit(job.kind))) continue;
     const std::string name = k.option->get_name();
-    if (job.kind == Kind::None) error = name + " goes with " + JobList(k.goes);
-    else if (k.goes & kScreens) error = name + " does not go with " + JobName(job.kind);
+    if (job.kind != Kind::None && (k.goes & kScreens)) error = name + " does not go with " + JobOf(job.kind).name;
     else error = name + " goes with " + JobList(k.goes);
     return false;
   }
-
   if (!keysFrom.empty() && !Number(keysFrom, line.console.keysFrom)) {
     error = "--keys-from needs a number";
+    return false;
+  }
+  if (!wait.empty() && !Seconds(wait, line.waitSeconds)) {
+    error = "--wait needs a number of seconds";
     return false;
   }
   if (line.console.headless && line.console.keyFile.empty()) {
     error = "--headless needs --keys FILE";
     return false;
   }
-  const size_t files = job.kind == Kind::Export || job.kind == Kind::Import ? 1 : 0;
-  if (job.kind == Kind::None) {
-    if (program == Program::Tomosovl && !operands.empty()) {
-      error = "unexpected " + operands.front() + ": tomosovl takes no card name";
-      return false;
-    }
-    line.words = std::move(operands);
-    return true;
-  }
-  if (operands.size() < files) {
-    error = std::string(JobName(job.kind)) + " needs a card and a file";
-    return false;
-  }
-  if (operands.size() > files) {
-    error = "unexpected " + operands[files] + ": " + JobName(job.kind) +
-            (files ? " takes a card and one file" : " takes a card and no file");
-    return false;
-  }
-  if (files) job.file = operands.front();
-  if (job.card.empty() || (files && job.file.empty())) {
-    error = "the card and the file must not be empty";
-    return false;
-  }
-  return true;
+  return TakeWords(program, words, line, error);
 }

@@ -11,11 +11,13 @@ enum class Program { Tomosu, Tomosovl };
 
 // A job for scripts: work on one card without a terminal and without keys.
 struct CommandJob {
-  enum class Kind { None, Export, Import, Print };
+  enum class Kind { None, Export, Import, Print, List, Fields };
   Kind kind = Kind::None;
   std::string card;  // a card name as on the command line, or a slot number
   std::string file;  // the file to write or read; "-" exports to standard output
-  bool replace = false;
+  bool replace = false;  // --import: the file's records replace the card's
+  bool json = false;     // --list, --fields: JSON instead of aligned text
+  bool live = false;     // --list: count the live records too
 };
 
 struct CommandLine {
@@ -23,6 +25,9 @@ struct CommandLine {
   bool version = false;  // --version
   ConsoleOptions console;
   CommandJob job;
+  // --wait SECONDS: how long the program or job waits for a directory another one holds
+  // (0: it ends at once).
+  double waitSeconds = 0;
   // tomosu without a job: the words of a card name to open at start.
   std::vector<std::string> words;
 };

@@ -5,16 +5,18 @@
 #pragma once
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "store/card_directory.h"
 #include "store/catalogue.h"
 
 // False with a message for the user when the program cannot start.
-inline bool StartSession(Catalogue& catalogue, Console& console, const ConsoleOptions& options,
-                         std::string& error) {
+inline bool StartSession(Catalogue& catalogue, Console& console, const CommandLine& line, std::string& error) {
   // Started at a hand-over: the session's lock comes along on the catalogue descriptor.
   catalogue.file.fd = InheritedLockFd(kCatalogueName);
-  if (!OpenCardDirectory(catalogue, DirectoryRequest{}, error)) return false;
+  DirectoryRequest door;
+  door.waitSeconds = line.waitSeconds;
+  if (!OpenCardDirectory(catalogue, door, error)) return false;
   console.lockFd = catalogue.file.fd;
-  return ConsoleOpen(console, options, error);
+  return ConsoleOpen(console, line.console, error);
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto d = std::make_unique<Designer>();
   d->ui.designer = true;
-  if (!StartSession(d->catalogue, d->ui.console, line.console, error)) {
+  if (!StartSession(d->catalogue, d->ui.console, line, error)) {
     std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
     return 2;
   }

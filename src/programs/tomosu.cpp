@@ -18,11 +18,11 @@ int main(int argc, char** argv) {
   CommandLine line;
   const int answered = AnswerCommandLine(argc, argv, Program::Tomosu, line);
   if (answered >= 0) return answered;
-  if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job);
+  if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job, line.waitSeconds);
   std::string error;
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
-  if (!StartSession(t->catalogue, t->ui.console, line.console, error)) {
+  if (!StartSession(t->catalogue, t->ui.console, line, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }

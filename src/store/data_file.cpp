@@ -158,7 +158,9 @@ bool CardIsUsable(const CardDef& card) {
   return true;
 }
 
-bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
+namespace {
+
+bool OpenData(Ui& ui, CardData& data, const CardDef& card, OpenMode mode) {
   CloseDataFile(data);
   data.name = card.dataFile;
   if (!CardIsUsable(card)) {
@@ -175,17 +177,27 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
   KeepBufferSize(data.record);
   KeepBufferSize(data.previous);
   data.recordLength = card.recordLength;
-  if (!Succeeded(ui, FileOpen(data.file, card.dataFile, OpenMode::ReadWrite))) return false;
+  const int rc = FileOpen(data.file, card.dataFile, mode);
+  // A card without records may have no data file yet: to a reader it is empty.
+  if (mode == OpenMode::Read && rc == kFileNotFound) return true;
+  if (!Succeeded(ui, rc)) return false;
   if (!Succeeded(ui, FileLength(data.file, data.length))) {
     FileClose(data.file);
     return false;
   }
   FileSetReadAhead(data.file, kReadAhead);
+  if (mode == OpenMode::Read) return true;
   std::string side;
   if (FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data)) == kOk)
     ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
   return true;
 }
+
+}  // namespace
+
+bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) { return OpenData(ui, data, card, OpenMode::ReadWrite); }
+
+bool OpenDataFileToRead(Ui& ui, CardData& data, const CardDef& card) { return OpenData(ui, data, card, OpenMode::Read); }
 
 void CloseDataFile(CardData& data) {
   FileClose(data.file);

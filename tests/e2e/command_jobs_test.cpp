@@ -170,7 +170,7 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
       {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
       {"tomosu --print 蔵書 --headless", 2, "tomosu: --headless does not go with --print (see tomosu --help)\n"},
-      {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import and --print at a time (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import, --print, --list and --fields at a time (see tomosu --help)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -182,6 +182,42 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_FALSE(std::filesystem::exists("X.CSV"));
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+// Readers side by side: two exports in one pipeline, and every job that only reads while
+// another reader holds the directory. A writer waits for the readers only when asked to.
+TEST_F(CommandJobsTest, ReadersRunSideBySide) {
+  std::string csv;
+  for (int i = 0; i < 40000; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  ASSERT_EQ(Shell("tomosu --import 蔵書 BIG.CSV --replace").status, 0);
+  // The first export fills the pipe and waits, holding the directory, while the second runs.
+  Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
+  for (const char* line : {"tomosu --export 在庫 OUT.CSV", "TOMOSU_PRINTER=out.prn tomosu --print 在庫",
+                           "tomosu --list >/dev/null", "tomosu --fields 在庫 >/dev/null"}) {
+    SCOPED_TRACE(line);
+    r = Shell(line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  const std::string busy = "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n";
+  r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  r = Shell("tomosu --wait 0.2 --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  close(fd);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 40000u * 82);
+  // A reader goes while the writer waits: the writer then has the directory.
+  r = Shell("flock -s TOMOSU.FMR sleep 0.3 & sleep 0.1; tomosu --import 蔵書 IN.CSV --replace --wait=5; s=$?; wait; exit $s");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
 }
 
 // Options as people type them: the value after = or as the next word, a flag anywhere on
@@ -201,6 +237,67 @@ TEST_F(CommandJobsTest, OptionsAsPeopleTypeThem) {
     r = Shell("\"" + std::string(TOMOSU_BIN_DIR) + "/" + program + "\" --jsn");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.errors, std::string(program) + ": unknown option --jsn (see " + program + " --help)\n");
+  }
+}
+
+// What a cron loop asks before it guesses slot numbers: the cards and their fields.
+TEST_F(CommandJobsTest, TheCatalogueFromTheShell) {
+  Outcome r = Shell("tomosu --list");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out,
+            "slot  name  data file             slots  fields\n"
+            "   1  蔵書  CTBL1.DAT                 5       4\n"
+            "   2  在庫  ZAIKO/STOCK-2026.DAT      2       2\n");
+  EXPECT_EQ(r.errors, "");
+  // Five records in the file, one of them deleted and one blank: three live ones.
+  r = Shell("tomosu --list --live | awk '$2 == \"蔵書\" { print $NF }'");
+  EXPECT_EQ(r.out, "3\n");
+  r = Shell("tomosu --fields 在庫");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out,
+            "no  name  type    length  repeat  page\n"
+            " 1  品番  text         8       1     1\n"
+            " 2  数量  number       5       1     1\n");
+  // As JSON, read by a program: numbers as numbers, names as UTF-8.
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") == 0) {
+    r = Shell("tomosu --list --live --json | python3 -c 'import json,sys; print([(c[\"name\"], c[\"live\"]) for c in json.load(sys.stdin)])'");
+    EXPECT_EQ(r.out, "[('蔵書', 3), ('在庫', 2)]\n") << r.errors;
+    r = Shell("tomosu --fields=1 --json | python3 -c 'import json,sys; print([(f[\"name\"], f[\"repeat\"]) for f in json.load(sys.stdin)])'");
+    EXPECT_EQ(r.out, "[('書名', 1), ('著者', 2), ('出版年', 1), ('ﾒﾓ', 1)]\n") << r.errors;
+  }
+  // A card without records yet counts none, and gets no data file from being listed.
+  std::filesystem::rename("ZAIKO/STOCK-2026.DAT", "STOCK.KEEP");
+  r = Shell("tomosu --list --live --json | grep 在庫");
+  EXPECT_NE(r.out.find("\"record_slots\":0,\"fields\":2,\"live\":0"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists("ZAIKO/STOCK-2026.DAT"));
+  std::filesystem::rename("STOCK.KEEP", "ZAIKO/STOCK-2026.DAT");
+  r = Shell("tomosu --fields 辞書");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: 辞書: no such card in this directory\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// Bash completion offers the options, and the directory's card names where a card goes.
+TEST_F(CommandJobsTest, CompletionOffersOptionsAndCardNames) {
+  const std::string script = std::string(TOMOSU_TEST_DATA) + "/../../completion/tomosu.bash";
+  struct Case {
+    const char* words;  // the words typed, the last one being completed
+    const char* offered;
+  } cases[] = {
+      {"tomosu --exp", "--export"},
+      {"tomosu --export 蔵", "蔵書"},
+      {"tomosu --export = 在", "在庫"},
+      {"tomosu --fields ''", "蔵書 在庫"},
+      {"tomosu --export 蔵書 CTBL1.D", "CTBL1.DAT"},
+      {"tomosovl --h", "--headless --help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    const std::string line = "source '" + script + "'; COMP_WORDS=(" + c.words +
+                             "); COMP_WORDS[0]=\"" + TOMOSU_BIN_DIR + "/${COMP_WORDS[0]}\"; "
+                             "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tomosu; echo \"${COMPREPLY[*]}\"";
+    Outcome r = Shell(line);
+    EXPECT_EQ(r.out, std::string(c.offered) + "\n") << r.errors;
   }
 }
 

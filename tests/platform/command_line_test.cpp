@@ -31,15 +31,24 @@ std::string Asked(const CommandLine& line) {
     case CommandJob::Kind::Export: out = "export " + j.card + " " + j.file; break;
     case CommandJob::Kind::Import: out = "import " + j.card + " " + j.file; break;
     case CommandJob::Kind::Print: out = "print " + j.card; break;
+    case CommandJob::Kind::List: out = "list"; break;
+    case CommandJob::Kind::Fields: out = "fields " + j.card; break;
     case CommandJob::Kind::None:
       out = "open";
       for (const std::string& w : line.words) out += " " + w;
       break;
   }
   if (j.replace) out += " replace";
+  if (j.json) out += " json";
+  if (j.live) out += " live";
   if (!line.console.keyFile.empty())
     out += " keys " + line.console.keyFile + " from " + std::to_string(line.console.keysFrom);
   if (line.console.headless) out += " headless";
+  if (line.waitSeconds > 0) {
+    std::ostringstream wait;
+    wait << " wait " << line.waitSeconds;
+    out += wait.str();
+  }
   return out;
 }
 
@@ -55,6 +64,10 @@ TEST(CommandLine, OptionsInAnyOrderAndEitherForm) {
       {"--replace --import=蔵書 o.csv", "import 蔵書 o.csv replace"},
       {"--import 蔵書 o.csv --replace", "import 蔵書 o.csv replace"},
       {"--print 12", "print 12"},
+      {"--live --list --json", "list json live"},
+      {"--json --fields=住所録", "fields 住所録 json"},
+      {"--wait 2.5 --export 蔵書 -", "export 蔵書 - wait 2.5"},
+      {"--wait=0 --keys k", "open keys k from 0"},
       // A file whose name looks like an option, after --.
       {"--export 蔵書 -- --out.csv", "export 蔵書 --out.csv"},
       {"", "open"},
@@ -92,7 +105,11 @@ TEST(CommandLine, AnythingElseIsNamedInTheMessage) {
       {"--export 蔵書 a b", "unexpected b: --export takes a card and one file"},
       {"--print 蔵書 x", "unexpected x: --print takes a card and no file"},
       {"--export a --export b -", "--export is given more than once"},
-      {"--print 蔵書 --export 蔵書 X", "only one of --export, --import and --print at a time"},
+      {"--print 蔵書 --export 蔵書 X", "only one of --export, --import, --print, --list and --fields at a time"},
+      {"--list x", "unexpected x: --list takes no file"},
+      {"--fields", "--fields needs a card"},
+      {"--fields 蔵書 --live", "--live goes with --list"},
+      {"--json", "--json goes with --list or --fields"},
       {"--export 蔵書 X.xlsx --replace", "--replace goes with --import"},
       {"--replace", "--replace goes with --import"},
       {"--print 蔵書 --headless", "--headless does not go with --print"},
@@ -100,6 +117,9 @@ TEST(CommandLine, AnythingElseIsNamedInTheMessage) {
       {"--headless", "--headless needs --keys FILE"},
       {"--keys k --keys-from x", "--keys-from needs a number"},
       {"--keys", "--keys needs a file"},
+      {"--wait x --list", "--wait needs a number of seconds"},
+      {"--wait -1 --list", "--wait needs a number of seconds"},
+      {"--list --wait", "--wait needs a number of seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
