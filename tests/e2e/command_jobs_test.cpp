@@ -315,6 +315,34 @@ TEST_F(CommandJobsTest, AnUnknownOptionOnATerminalStartsNothing) {
   }
 }
 
+// A conversion journal that cannot be followed stops both programs on a terminal, and the
+// jobs, before the screen or any file is touched: nobody can tell which design the records
+// are in.
+TEST_F(CommandJobsTest, AJournalThatCannotBeFollowedStopsEveryStart) {
+  WriteBytes("TOMOSU.CNV", "TOMOSU-CNV\n1\nCTBL1");
+  const std::string catalogue = ReadBytes("TOMOSU.FMR"), data = ReadBytes("CTBL1.DAT");
+  const std::string why =
+      "TOMOSU.CNV: the journal of a design conversion cut short is damaged; no card is opened while it stands";
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    SCOPED_TRACE(program);
+    PtyRun run(25, 80, "xterm", "unicode", {program});
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    run.ReadUntil("never", 100);
+    EXPECT_NE(run.out.find(std::string(program) + ": " + why), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
+  }
+  for (const char* job : {"--export 1 -", "--import 1 CTBL1.CSV"}) {
+    Outcome r = Shell(std::string("tomosu ") + job);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: " + why + "\n");
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_EQ(ReadBytes("TOMOSU.CNV"), "TOMOSU-CNV\n1\nCTBL1");
+}
+
 // A printer's file or a PDF that is a file the system lives on is refused before anything
 // is put out, and the message says why.
 TEST_F(CommandJobsTest, APrintoutOverASystemFileIsRefused) {
