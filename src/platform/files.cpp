@@ -363,6 +363,15 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach) {
   return kOk;
 }
 
+int ReplaceLike(ReplacingFile& f, std::string_view model) {
+  std::string path;
+  struct stat st;
+  if (ResolveInside(model, path) != kOk || StatPath(path, st) != 0 || !S_ISREG(st.st_mode)) return kOk;
+  const int rc = KeepOwnership(f.file.fd, st);
+  if (rc != kOk) ReplaceAbandon(f);
+  return rc;
+}
+
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes) {
   const int rc = FileWriteAt(f.file, f.length, bytes.data(), bytes.size());
   if (rc != kOk) return rc;

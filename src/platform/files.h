@@ -100,6 +100,11 @@ struct ReplacingFile {
 // directory's files, a link's target is replaced and the link stays; a name the user typed
 // (Reach::AsTyped) is replaced itself.
 int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach = Reach::CardDirectory);
+// Gives the new file the owner, group and rights of the card directory's file `model`, as
+// ReplaceBegin does with those of its target: for a file made under a name of its own and
+// renamed over `model` later (a card's converted records). An access error, the new file
+// dropped, when the group cannot be kept.
+int ReplaceLike(ReplacingFile& f, std::string_view model);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
 // Puts the new file in place: synced, renamed over the target, the directory synced so the
