@@ -29,7 +29,7 @@ _tomosu() {
   fi
   local program=${COMP_WORDS[0]}
   local session=$'--keys\n--keys-from\n--headless\n--wait\n-h\n--help\n--version'
-  local jobs=$'--export\n--import\n--print\n--list\n--fields\n--replace\n--live\n--json'
+  local jobs=$'--export\n--import\n--print\n--list\n--fields\n--replace\n--live\n--json\n--format\n--encoding\n--header\n--bom\n--trim\n--mode'
   COMPREPLY=()
   case $prev in
     --keys) _tomosu_files "$cur"; return ;;
@@ -40,6 +40,9 @@ _tomosu() {
     return
   fi
   case $prev in
+    --format) _tomosu_offer $'csv\ntsv\njsonl\nxlsx' "$cur"; return ;;
+    --encoding) _tomosu_offer $'shift-jis\nutf-8' "$cur"; return ;;
+    --mode) _tomosu_offer $'1\n2\n3\n4\n5\n6\n7' "$cur"; return ;;
     --export | --import | --print | --fields)
       _tomosu_offer "$(_tomosu_cards "$program")" "$cur"
       return ;;

@@ -62,18 +62,37 @@ constexpr const char* kTakenForReading = "a card's data or a file the system liv
 // The file name as the system's operations take it (Shift-JIS).
 bool SystemName(const std::string& file, std::string& name) { return Utf8ToSjis(file, name) && !name.empty(); }
 
+// The export's options from the job's, the environment's where the job gives none. A
+// UTF-8 file starts with a byte-order mark, for the spreadsheets; standard output only when
+// asked, for the programs that read it.
+ExportOptions JobExportOptions(const CommandJob& job) {
+  ExportOptions o = ScreenExportOptions(job.file);
+  constexpr std::pair<const char*, ExportFormat> kFormats[] = {{"csv", ExportFormat::Csv},
+                                                               {"tsv", ExportFormat::Tsv},
+                                                               {"jsonl", ExportFormat::JsonLines},
+                                                               {"xlsx", ExportFormat::Workbook}};
+  for (const auto& [name, format] : kFormats)
+    if (job.format == name) o.format = format;
+  if (!job.encoding.empty()) o.utf8 = job.encoding == "utf-8";
+  o.mark = job.bom || (o.utf8 && job.file != "-");
+  o.header = o.header || job.header;
+  o.trim = job.trim;
+  return o;
+}
+
 int Export(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   int64_t count = 0;
   bool ok;
+  const ExportOptions options = JobExportOptions(job);
   if (job.file == "-") {
     ui.console.jobFile = "standard output";
-    ok = WriteCsvStream(ui, t.current, t.data, 1, &count);
+    ok = WriteExportStream(ui, t.current, t.data, 1, options, &count);
   } else {
     std::string name;
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
     if (Taken(t, name)) return Fail(job.file, kTaken);
-    ok = WriteCsv(ui, t.catalogue, t.current, t.data, name, &count);
+    ok = WriteExport(ui, t.catalogue, t.current, t.data, name, options, &count);
   }
   if (!ok) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records written to %s\n", count, ui.console.jobFile.c_str());
@@ -124,13 +143,21 @@ int Fields(Tomosu& t, const CommandJob& job, int n) {
   return WriteOut(job.json ? FieldListJson(card) : FieldListText(card));
 }
 
-int Print(Tomosu& t) {
+int Print(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
+  // The list mode for this job only: the table is not written.
+  if (job.mode != 0) ui.env.listMode = job.mode;
   const int mode = ui.env.listMode;
   const bool toListFile = mode >= 4 && mode <= 6;
-  ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
-  if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
-    return Fail(ui.console.jobFile, kTaken);
+  if (job.file == "-") {
+    ui.console.jobFile = "standard output";
+    t.output.printer.stream = 1;
+    t.output.printer.utf8 = job.encoding == "utf-8";
+  } else {
+    ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+    if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
+      return Fail(ui.console.jobFile, kTaken);
+  }
   ClearErrorFlag(ui);
   const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);
@@ -187,7 +214,7 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
   switch (job.kind) {
     case Kind::Export: status = Export(*t, job); break;
     case Kind::Import: status = Import(*t, job); break;
-    case Kind::Print: status = Print(*t); break;
+    case Kind::Print: status = Print(*t, job); break;
     case Kind::None:
     case Kind::List:
     case Kind::Fields: break;

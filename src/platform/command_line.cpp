@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -12,22 +14,23 @@ using Kind = CommandJob::Kind;
 // of kind None.
 constexpr unsigned Bit(Kind kind) { return 1u << static_cast<unsigned>(kind); }
 constexpr unsigned kScreens = Bit(Kind::None);
-constexpr unsigned kExport = Bit(Kind::Export), kImport = Bit(Kind::Import), kList = Bit(Kind::List),
-                   kFields = Bit(Kind::Fields);
+constexpr unsigned kExport = Bit(Kind::Export), kImport = Bit(Kind::Import), kPrint = Bit(Kind::Print),
+                   kList = Bit(Kind::List), kFields = Bit(Kind::Fields);
 
 struct JobOption {
   Kind kind;
   const char* name;
   const char* value;  // what its value is, for the message when it has none; null: a flag
-  size_t files;       // how many file words besides the options it takes
+  size_t files;       // how many file words besides the options it needs
+  size_t mostFiles;   // and takes
 };
 
 constexpr JobOption kJobs[] = {
-    {Kind::Export, "--export", "a card and a file", 1},
-    {Kind::Import, "--import", "a card and a file", 1},
-    {Kind::Print, "--print", "a card", 0},
-    {Kind::List, "--list", nullptr, 0},
-    {Kind::Fields, "--fields", "a card", 0},
+    {Kind::Export, "--export", "a card and a file", 1, 1},
+    {Kind::Import, "--import", "a card and a file", 1, 1},
+    {Kind::Print, "--print", "a card", 0, 1},
+    {Kind::List, "--list", nullptr, 0, 0},
+    {Kind::Fields, "--fields", "a card", 0, 0},
 };
 
 const JobOption& JobOf(Kind kind) {
@@ -82,6 +85,77 @@ bool Seconds(const std::string& text, double& seconds) {
   return true;
 }
 
+// A file name's ending, in any letter case.
+bool EndsWith(const std::string& name, std::string_view ending) {
+  return name.size() >= ending.size() &&
+         std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The export's form from the file name when --format does not give it.
+std::string FormatByName(const std::string& file) {
+  constexpr std::pair<std::string_view, const char*> kEndings[] = {
+      {".xlsx", "xlsx"}, {".tsv", "tsv"}, {".tab", "tsv"}, {".jsonl", "jsonl"}, {".ndjson", "jsonl"}};
+  for (const auto& [ending, format] : kEndings)
+    if (EndsWith(file, ending)) return format;
+  return "csv";
+}
+
+// A value out of a list, as people spell it: any letter case, some other names.
+bool OneOf(std::string& value, const std::vector<std::pair<const char*, const char*>>& spellings) {
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [spelling, meant] : spellings)
+    if (lower == spelling) {
+      value = meant;
+      return true;
+    }
+  return false;
+}
+
+// The options of an export that fit one form only, and the form itself.
+bool CheckFormat(CommandJob& job, std::string& error) {
+  if (!job.format.empty() &&
+      !OneOf(job.format, {{"csv", "csv"}, {"tsv", "tsv"}, {"jsonl", "jsonl"}, {"ndjson", "jsonl"}, {"xlsx", "xlsx"}})) {
+    error = "--format needs csv, tsv, jsonl or xlsx";
+    return false;
+  }
+  if (!job.encoding.empty() && !OneOf(job.encoding, {{"shift-jis", "shift-jis"}, {"shift_jis", "shift-jis"},
+                                                     {"sjis", "shift-jis"}, {"cp932", "shift-jis"},
+                                                     {"utf-8", "utf-8"}, {"utf8", "utf-8"}})) {
+    error = "--encoding needs shift-jis or utf-8";
+    return false;
+  }
+  if (job.kind == Kind::Print) {
+    if (!job.encoding.empty() && job.file != "-") {
+      error = "--encoding goes with a printout to standard output (--print CARD -)";
+      return false;
+    }
+    return true;
+  }
+  if (job.kind != Kind::Export) return true;
+  if (job.format.empty()) job.format = FormatByName(job.file);
+  const bool text = job.format == "csv" || job.format == "tsv";
+  const char* refused = !text && !job.encoding.empty() && !(job.format == "jsonl" && job.encoding == "utf-8")
+                            ? "--encoding"
+                        : !text && job.bom    ? "--bom"
+                        : !text && job.header ? "--header"
+                                              : nullptr;
+  if (refused) {
+    error = std::string(refused) + " does not go with " + (job.format == "xlsx" ? "a workbook" : "JSON Lines");
+    return false;
+  }
+  if (job.bom && job.encoding == "shift-jis") {
+    error = "--bom goes with UTF-8";
+    return false;
+  }
+  if (job.format == "xlsx" && job.file == "-") {
+    error = "a workbook goes to a file, not to standard output";
+    return false;
+  }
+  return true;
+}
+
 // The job the options name, at most one.
 bool TakeJob(const std::vector<Known>& jobs, const std::vector<std::string>& cards, CommandJob& job,
              std::string& error) {
@@ -113,12 +187,17 @@ bool TakeWords(Program program, std::vector<std::string>& words, CommandLine& li
     error = std::string(j.name) + " needs " + j.value;
     return false;
   }
-  if (words.size() > j.files) {
-    const char* takes = j.files ? " takes a card and one file" : j.value ? " takes a card and no file" : " takes no file";
-    error = "unexpected " + words[j.files] + ": " + j.name + takes;
+  // A printout goes to the printer, or to standard output.
+  const bool printout = job.kind == Kind::Print;
+  if (words.size() > j.mostFiles || (printout && !words.empty() && words.front() != "-")) {
+    const char* takes = printout  ? " takes a card, and - for standard output"
+                        : j.files ? " takes a card and one file"
+                        : j.value ? " takes a card and no file"
+                                  : " takes no file";
+    error = "unexpected " + words[printout ? 0 : j.mostFiles] + ": " + j.name + takes;
     return false;
   }
-  if (j.files) job.file = words.front();
+  if (!words.empty()) job.file = words.front();
   if ((j.value && job.card.empty()) || (j.files && job.file.empty())) {
     error = "the card and the file must not be empty";
     return false;
@@ -145,6 +224,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
   std::string wait;
   known.push_back({app.add_option("--wait", wait), ~0u, "a number of seconds"});
   std::vector<std::string> cards(std::size(kJobs));
+  std::string mode;
   if (program == Program::Tomosu) {
     for (size_t i = 0; i < std::size(kJobs); ++i) {
       const JobOption& j = kJobs[i];
@@ -154,6 +234,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     known.push_back({app.add_flag("--replace", job.replace), kImport, ""});
     known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
     known.push_back({app.add_flag("--live", job.live), kList, ""});
+    known.push_back({app.add_option("--format", job.format), kExport, "csv, tsv, jsonl or xlsx"});
+    known.push_back({app.add_option("--encoding", job.encoding), kExport | kPrint, "shift-jis or utf-8"});
+    known.push_back({app.add_option("--mode", mode), kPrint, "a list mode 1-7"});
+    known.push_back({app.add_flag("--header", job.header), kExport, ""});
+    known.push_back({app.add_flag("--bom", job.bom), kExport, ""});
+    known.push_back({app.add_flag("--trim", job.trim), kExport, ""});
   }
   std::vector<std::string> words;
   app.add_option("words", words);
@@ -182,6 +268,13 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     error = "--keys-from needs a number";
     return false;
   }
+  if (!mode.empty()) {
+    if (mode.size() != 1 || mode[0] < '1' || mode[0] > '7') {
+      error = "--mode needs a list mode 1-7";
+      return false;
+    }
+    job.mode = mode[0] - '0';
+  }
   if (!wait.empty() && !Seconds(wait, line.waitSeconds)) {
     error = "--wait needs a number of seconds";
     return false;
@@ -190,5 +283,5 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     error = "--headless needs --keys FILE";
     return false;
   }
-  return TakeWords(program, words, line, error);
+  return TakeWords(program, words, line, error) && CheckFormat(job, error);
 }

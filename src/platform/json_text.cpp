@@ -1,5 +1,7 @@
 #include "platform/json_text.h"
 
+#include "platform/sjis.h"
+
 void AppendJsonString(std::string& out, std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -22,5 +24,21 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     }
   }
   out.append(utf8.data() + plain, utf8.size() - plain);
+  out += '"';
+}
+
+void AppendSjisAsJsonString(std::string& out, std::string_view sjis) {
+  out += '"';
+  const size_t start = out.size();
+  AppendSjisAsUtf8(out, sjis);
+  for (size_t i = start; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    // Rare: a character to escape. The text is taken out and written again, escaped.
+    const std::string text = out.substr(start);
+    out.resize(start - 1);
+    AppendJsonString(out, text);
+    return;
+  }
   out += '"';
 }

@@ -7,3 +7,7 @@
 // `utf8` as a JSON string: quotes, backslashes and control characters escaped; every other
 // byte as it is (the text must already be valid UTF-8).
 void AppendJsonString(std::string& out, std::string_view utf8);
+
+// Shift-JIS text as a JSON string in UTF-8 (bytes without a character shown as '?'), made
+// in place in `out` without a copy of its own for each value of a long export.
+void AppendSjisAsJsonString(std::string& out, std::string_view sjis);

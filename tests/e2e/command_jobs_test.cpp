@@ -69,9 +69,13 @@ TEST_F(CommandJobsTest, ExportToAFileAWorkbookAndAPipeline) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
   EXPECT_EQ(r.errors, "tomosu: 2 records written to standard output\n");
+  // UTF-8 to a file starts with a byte-order mark for the spreadsheets; to standard output
+  // it does not, for the programs that read it.
   r = Shell("TOMOSU_CSV_ENCODING=UTF-8 TOMOSU_CSV_HEADER=1 tomosu --export 蔵書 - | head -2");
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.out, "\xEF\xBB\xBF\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n\"吾輩は猫である\",\"夏目漱石\",\"\",1905\r\n");
+  EXPECT_EQ(r.out, "\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n\"吾輩は猫である\",\"夏目漱石\",\"\",1905\r\n");
+  r = Shell("TOMOSU_CSV_ENCODING=UTF-8 tomosu --export 蔵書 U.CSV && head -c 3 U.CSV");
+  EXPECT_EQ(r.out, "\xEF\xBB\xBF");
   // A workbook, named in UTF-8 on the command line.
   r = Shell("tomosu --export 在庫 在庫.xlsx");
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -144,6 +148,63 @@ TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
   }
 }
 
+// A slot of two digits is a slot number, not a card's name.
+TEST_F(CommandJobsTest, ASlotOfTwoDigitsIsFound) {
+  // Card 12 reads the stock card's records under the name 写し.
+  std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string stock = catalogue.substr(1024, 1024);
+  catalogue.resize(11 * 1024, ' ');
+  WriteBytes("TOMOSU.FMR", catalogue + stock);
+  std::string table = ReadBytes("TOMOSU.TBL");
+  size_t at = 0;
+  for (int line = 0; line < 23; ++line) at = table.find("\r\n", at) + 2;
+  ASSERT_EQ(table.substr(at, 2), "\r\n");
+  WriteBytes("TOMOSU.TBL", table.insert(at, SJ("写し")));
+  for (const char* card : {"12", "写し"}) {
+    Outcome r = Shell("tomosu --export " + std::string(card) + " -");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
+  }
+  Outcome r = Shell("tomosu --list | tail -1");
+  EXPECT_EQ(r.out, "  12  写し  ZAIKO/STOCK-2026.DAT      2       2\n");
+}
+
+// --mode chooses the list mode of one job; - sends the printout to standard output, the
+// same bytes the printer or the list file gets (UTF-8 with --encoding utf-8).
+TEST_F(CommandJobsTest, PrintInAnyModeToStandardOutput) {
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  for (int mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string m = std::to_string(mode);
+    const char* file = mode >= 4 && mode <= 6 ? "CTBL1.TXT" : "out.prn";
+    Outcome r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode " + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to " + std::string(file) + " (list mode " + m + ")\n");
+    const std::string printed = ReadBytes(file);
+    std::filesystem::remove(file);
+    r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 - --mode=" + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to standard output (list mode " + m + ")\n");
+    EXPECT_EQ(r.out, printed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    r = Shell("tomosu --print 蔵書 - --mode " + m + " --encoding utf-8");
+    EXPECT_EQ(SJ(r.out), printed);
+    if (mode == 6) {
+      EXPECT_EQ(printed.substr(0, Expected("LIST-MODE6.TXT").size()), Expected("LIST-MODE6.TXT"));
+    }
+    // Mode 5: every value as stored, one a line, as the list file takes them.
+    if (mode == 5) {
+      const std::string record = ReadBytes("CTBL1.DAT").substr(0, 82);
+      EXPECT_EQ(printed.substr(0, 82), record.substr(0, 30) + "\r\n" + record.substr(30, 20) + "\r\n" +
+                                           record.substr(50, 20) + "\r\n" + record.substr(70, 4) + "\r\n");
+    }
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
+  // A reader that stops early ends the job as it ends any program in a pipeline.
+  Outcome r = Shell("tomosu --print 蔵書 - --mode 4 | head -1");
+  EXPECT_EQ(r.out, SJ("書名         :吾輩は猫である\r\n"));
+}
+
 #define TAKEN "a card's data or a file the system lives on; nothing was written"
 #define TAKEN_FOR_READING "a card's data or a file the system lives on; nothing was read"
 
@@ -182,6 +243,75 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_FALSE(std::filesystem::exists("X.CSV"));
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+// The forms scripts read: numbers without their blanks, UTF-8 without a mark on standard
+// output, tab-separated values, JSON Lines that jq and Python read with numbers as numbers.
+TEST_F(CommandJobsTest, FormsForScripts) {
+  struct Case {
+    const char* line;
+    std::string out;
+  } cases[] = {
+      {"tomosu --export 在庫 -", Expected("CTBL2.CSV")},
+      {"tomosu --export 在庫 - --trim", SJ("\"A-001\",12,\"echo 在庫確認\"\r\n\"B-002\",0,\"\"\r\n")},
+      {"tomosu --export 在庫 - --encoding utf-8 --trim", "\"A-001\",12,\"echo 在庫確認\"\r\n\"B-002\",0,\"\"\r\n"},
+      {"tomosu --export 在庫 - --encoding=utf-8 --bom --header",
+       "\xEF\xBB\xBF\"品番\",\"数量\",\"コプロセス\"\r\n\"A-001\",   12,\"echo 在庫確認\"\r\n\"B-002\",    0,\"\"\r\n"},
+      {"TOMOSU_CSV_ENCODING=UTF-8 tomosu --export 在庫 - --encoding shift-jis", Expected("CTBL2.CSV")},
+      {"tomosu --export 在庫 - --format tsv --encoding utf-8 --header --trim",
+       "品番\t数量\tコプロセス\nA-001\t12\techo 在庫確認\nB-002\t0\t\n"},
+      {"tomosu --export 蔵書 - --format=jsonl",
+       "{\"書名\":\"吾輩は猫である\",\"著者1\":\"夏目漱石\",\"著者2\":\"\",\"出版年\":1905}\n"
+       "{\"書名\":\"Tale, \\\"of\\\" Two\",\"著者1\":\"Dickens\",\"著者2\":\"\",\"出版年\":1859}\n"
+       "{\"書名\":\"ｶﾀｶﾅ ﾀｲﾄﾙ\",\"著者1\":\"著者A\",\"著者2\":\"著者B\",\"出版年\":\"\"}\n"},
+      // The form by the file's name, as for a workbook.
+      {"tomosu --export 在庫 stock.tsv --encoding utf-8 && cat stock.tsv",
+       "\xEF\xBB\xBF" "A-001\t   12\techo 在庫確認\nB-002\t    0\t\n"},
+      {"tomosu --export 在庫 stock.jsonl && cat stock.jsonl",
+       "{\"品番\":\"A-001\",\"数量\":12,\"コプロセス\":\"echo 在庫確認\"}\n"
+       "{\"品番\":\"B-002\",\"数量\":0,\"コプロセス\":\"\"}\n"},
+      {"tomosu --export 在庫 stock.jsonl --format csv && cat stock.jsonl", Expected("CTBL2.CSV")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, c.out);
+  }
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") == 0) {
+    Outcome r = Shell("tomosu --export 蔵書 - --format jsonl | python3 -c 'import json,sys; print([json.loads(l)[\"出版年\"] for l in sys.stdin])'");
+    EXPECT_EQ(r.out, "[1905, 1859, '']\n") << r.errors;
+  }
+  struct Refused {
+    const char* line;
+    const char* message;
+  } refused[] = {
+      {"tomosu --export 在庫 - --format json", "--format needs csv, tsv, jsonl or xlsx"},
+      {"tomosu --export 在庫 - --encoding latin1", "--encoding needs shift-jis or utf-8"},
+      {"tomosu --export 在庫 x.jsonl --bom", "--bom does not go with JSON Lines"},
+      {"tomosu --export 在庫 x.jsonl --encoding shift-jis", "--encoding does not go with JSON Lines"},
+      {"tomosu --export 在庫 x.xlsx --header", "--header does not go with a workbook"},
+      {"tomosu --export 在庫 - --bom --encoding sjis", "--bom goes with UTF-8"},
+      {"tomosu --export 在庫 - --format xlsx", "a workbook goes to a file, not to standard output"},
+      {"tomosu --import 在庫 x.csv --trim", "--trim goes with --export"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.line);
+    Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: " + std::string(c.message) + " (see tomosu --help)\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.jsonl"));
+}
+
+// Every demo card as JSON Lines, read by Python's json: numbers as numbers.
+TEST(CommandJobsDemo, EveryDemoCardReadsAsJsonLines) {
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  DemoDir demo;
+  Outcome r = Shell("python3 " + std::string(TOMOSU_TEST_DATA) + "/../support/check_jsonl.py " + TOMOSU_BIN_DIR +
+                    "/tomosu");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "蔵書 12 12\n住所録 4 0\n在庫 4 8\n読書記録 4 4\n蔵書の写し 0 0\n蔵書の更新 3 3\n") << r.errors;
 }
 
 // Readers side by side: two exports in one pipeline, and every job that only reads while
@@ -290,6 +420,7 @@ TEST_F(CommandJobsTest, CompletionOffersOptionsAndCardNames) {
       {"tomosu --fields ''", "蔵書 在庫"},
       {"tomosu --export 蔵書 CTBL1.D", "CTBL1.DAT"},
       {"tomosovl --h", "--headless --help"},
+      {"tomosu --export 蔵書 - --format j", "jsonl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);

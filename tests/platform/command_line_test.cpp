@@ -30,7 +30,7 @@ std::string Asked(const CommandLine& line) {
   switch (j.kind) {
     case CommandJob::Kind::Export: out = "export " + j.card + " " + j.file; break;
     case CommandJob::Kind::Import: out = "import " + j.card + " " + j.file; break;
-    case CommandJob::Kind::Print: out = "print " + j.card; break;
+    case CommandJob::Kind::Print: out = "print " + j.card + (j.file.empty() ? "" : " " + j.file); break;
     case CommandJob::Kind::List: out = "list"; break;
     case CommandJob::Kind::Fields: out = "fields " + j.card; break;
     case CommandJob::Kind::None:
@@ -40,6 +40,8 @@ std::string Asked(const CommandLine& line) {
   }
   if (j.replace) out += " replace";
   if (j.json) out += " json";
+  if (j.mode) out += " mode " + std::to_string(j.mode);
+  if (!j.encoding.empty()) out += " " + j.encoding;
   if (j.live) out += " live";
   if (!line.console.keyFile.empty())
     out += " keys " + line.console.keyFile + " from " + std::to_string(line.console.keysFrom);
@@ -64,6 +66,7 @@ TEST(CommandLine, OptionsInAnyOrderAndEitherForm) {
       {"--replace --import=蔵書 o.csv", "import 蔵書 o.csv replace"},
       {"--import 蔵書 o.csv --replace", "import 蔵書 o.csv replace"},
       {"--print 12", "print 12"},
+      {"--print 12 - --mode=5 --encoding utf8", "print 12 - mode 5 utf-8"},
       {"--live --list --json", "list json live"},
       {"--json --fields=住所録", "fields 住所録 json"},
       {"--wait 2.5 --export 蔵書 -", "export 蔵書 - wait 2.5"},
@@ -103,7 +106,12 @@ TEST(CommandLine, AnythingElseIsNamedInTheMessage) {
       {"--export= -", "--export needs a card and a file"},
       {"--export 蔵書 ''", "the card and the file must not be empty"},
       {"--export 蔵書 a b", "unexpected b: --export takes a card and one file"},
-      {"--print 蔵書 x", "unexpected x: --print takes a card and no file"},
+      {"--print 蔵書 x", "unexpected x: --print takes a card, and - for standard output"},
+      {"--print 蔵書 - -", "unexpected -: --print takes a card, and - for standard output"},
+      {"--print 蔵書 --mode 8", "--mode needs a list mode 1-7"},
+      {"--print 蔵書 --mode=", "--mode needs a list mode 1-7"},
+      {"--export 蔵書 - --mode 1", "--mode goes with --print"},
+      {"--print 蔵書 --encoding utf-8", "--encoding goes with a printout to standard output (--print CARD -)"},
       {"--export a --export b -", "--export is given more than once"},
       {"--print 蔵書 --export 蔵書 X", "only one of --export, --import, --print, --list and --fields at a time"},
       {"--list x", "unexpected x: --list takes no file"},
