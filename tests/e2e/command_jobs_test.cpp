@@ -345,6 +345,16 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  // From one card into another in one pipeline: the import gathers what comes through the
+  // pipe before it takes the directory, which the export holds until it has written all.
+  const std::string big = ReadBytes("CTBL1.DAT");
+  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 /dev/stdin --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
+  r = Shell("tomosu --import 蔵書 <(tomosu --export 蔵書 -)");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big + big);
+  WriteBytes("CTBL1.DAT", big);
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
