@@ -12,6 +12,7 @@
 #include "catalogue/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
+#include "entry/import_report.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
 #include "output/extended_menu.h"
@@ -79,9 +80,23 @@ int Export(Tomosu& t, const CommandJob& job) {
 int Import(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   std::string name;
-  if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
-  if (Taken(t, name)) return Fail(job.file, kTakenForReading);
-  const CsvImport done = ReadCsv(ui, t.current, t.data, name, job.replace);
+  const bool standardInput = job.file == "-";
+  if (standardInput) {
+    name = "-";
+    ui.console.jobFile = "standard input";
+  } else {
+    if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
+    if (Taken(t, name)) return Fail(job.file, kTakenForReading);
+  }
+  ImportOptions options;
+  options.replace = job.replace;
+  options.check = job.check;
+  options.strict = job.strict;
+  options.dropExtra = job.dropExtra;
+  options.pipes = true;
+  const CsvImport done = ReadCsv(ui, t.current, t.data, name, options);
+  const std::string& file = ui.console.jobFile;
+  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   // Records that went in before a failure are the card's now: its indexes must know them.
@@ -92,11 +107,20 @@ int Import(Tomosu& t, const CommandJob& job) {
   }
   if (failed) {
     ui.errorCode = code;
-    return FailWithCode(ui, job.file);
+    return FailWithCode(ui, file);
   }
-  std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s, %" PRId64 " characters replaced by 〓\n",
-               done.records, job.file.c_str(), done.replaced);
-  return 0;
+  const bool lost = Losses(done.counts) > 0;
+  const char* how = done.titled ? " (columns by their titles)" : "";
+  if (job.check)
+    std::fprintf(stderr, "tomosu: %" PRId64 " records would be read from %s%s; nothing was changed (--check)\n",
+                 done.counts.records, file.c_str(), how);
+  else if (job.strict && lost)
+    std::fprintf(stderr, "tomosu: %s: values would be lost; nothing was changed (--strict)\n", file.c_str());
+  else
+    std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s%s\n", done.counts.records, file.c_str(), how);
+  for (const std::string& line : LossLines(t.current, done.counts))
+    std::fprintf(stderr, "tomosu: %s: %s\n", file.c_str(), line.c_str());
+  return lost ? kImportLostValues : 0;
 }
 
 int Print(Tomosu& t) {
@@ -120,7 +144,7 @@ int Print(Tomosu& t) {
 bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error) {
   job = CommandJob{};
   std::vector<std::string> words(argv + 1, argv + argc);
-  bool replace = false;
+  bool replace = false, check = false, strict = false, dropExtra = false;
   std::vector<std::string> other;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -136,8 +160,10 @@ bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error)
       kind = CommandJob::Kind::Print;
       values = 1;
     }
-    if (w == "--replace") {
-      replace = true;
+    bool* flag = w == "--replace" ? &replace : w == "--check" ? &check : w == "--strict" ? &strict
+                                                               : w == "--drop-extra" ? &dropExtra : nullptr;
+    if (flag) {
+      *flag = true;
       continue;
     }
     if (kind == CommandJob::Kind::None) {
@@ -157,18 +183,16 @@ bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error)
     if (values == 2) job.file = words[i + 2];
     i += values;
   }
-  if (job.kind == CommandJob::Kind::None) {
-    if (replace) {
-      error = "--replace goes with --import";
-      return false;
-    }
-    return true;
-  }
-  if (replace && job.kind != CommandJob::Kind::Import) {
-    error = "--replace goes with --import";
+  const char* importOnly = replace ? "--replace" : check ? "--check" : strict ? "--strict" : dropExtra ? "--drop-extra" : nullptr;
+  if (importOnly && job.kind != CommandJob::Kind::Import) {
+    error = std::string(importOnly) + " goes with --import";
     return false;
   }
+  if (job.kind == CommandJob::Kind::None) return true;
   job.replace = replace;
+  job.check = check;
+  job.strict = strict;
+  job.dropExtra = dropExtra;
   if (!other.empty()) {
     error = "unexpected " + other.front() + ": a command-line job takes no other argument";
     return false;

@@ -10,14 +10,21 @@ struct CommandJob {
   std::string card;  // a card name as on the command line, or a slot number
   std::string file;  // the file to write or read; "-" exports to standard output
   bool replace = false;
+  bool check = false;      // --check: count what an import would store and lose, change nothing
+  bool strict = false;     // --strict: refuse an import that would lose anything
+  bool dropExtra = false;  // --drop-extra: drop columns whose titles name no field
 };
 
-// Finds --export CARD FILE, --import CARD FILE [--replace] or --print CARD on the command
-// line (kind None when there is none). False with a message when the line is not one of
+// The exit status of an import that stored (with --check or --strict: found) values that
+// did not go in whole: the records are in, and standard error says what was lost.
+constexpr int kImportLostValues = 4;
+
+// Finds --export CARD FILE, --import CARD FILE [--replace] [--check] [--strict]
+// [--drop-extra] or --print CARD on the command line (kind None when there is none). False with a message when the line is not one of
 // those whole.
 bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error);
 
 // Runs a job in the current directory and returns the exit status: 0 done, 1 an error (a
 // message naming the file is on standard error), 2 the directory could not be used (no
-// catalogue, another program running there).
+// catalogue, another program running there), kImportLostValues an import that lost values.
 int RunCommandJob(const CommandJob& job);
