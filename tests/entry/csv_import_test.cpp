@@ -330,6 +330,11 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
       {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
       {"UTF-8 katakana", "\"ﾈｺ\",1\r\n\"アイ\",2\r\n", SJ("アイ"), 0},
+      // A spreadsheet's "Unicode text": UTF-16 after a byte-order mark, either byte order;
+      // 𠮷 is a pair of surrogates, and has no Shift-JIS form.
+      {"UTF-16, little end first", std::string("\xFF\xFE\"\0\x42\x30\x42\xD8\xB7\xDF\"\0,\0\x31\0\r\0\n\0", 20),
+       SJ("あ〓"), 1},
+      {"UTF-16, big end first", std::string("\xFE\xFF\0\"\x30\x44\0\"\0,\0\x31", 12), SJ("い"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,9 +346,49 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
     ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
     EXPECT_EQ(Trim(file.substr(file.size() - kStockLength, 8)), c.code);
   }
-  // The import says how many characters became 〓.
+  // The import counts the characters that became 〓, with their field.
   WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
   EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "品番       〓2");
+}
+
+TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
+  // 数量 holds five digits: 123456 does not fit, x is no number.
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("CTBL2.CSV", "\"A-001\",123456,\"\"\r\n\"B\",x,\"\"\r\n");
+  const std::vector<std::string> lossy = {Stock("A-001", "*****", ""), Stock("B", "*****", "")};
+  // Replacing: the counts field by field, and the question, while the card keeps its
+  // records; anything but Y keeps them.
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3),
+              "ファイルの読込   2 件  列は並び順で(.|\n)* 2 数量       ＊1数1(.|\n)*これで現在のカードに上書きしますか");
+  for (const char* keys : {"{F3}y{RET}n{ESC}", "{F3}y{RET}{ESC}{ESC}", "{F3}y{RET}{RET}{ESC}"}) {
+    SCOPED_TRACE(keys);
+    Browse(kStock, keys);
+    EXPECT_EQ(ReadBytes(kStockFile), before);
+    EXPECT_FALSE(LeftTemporary("ZAIKO"));
+  }
+  Browse(kStock, "{F3}y{RET}y{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), lossy[0] + lossy[1]);
+  // Appending: the records are in, the counts shown until a key.
+  WriteBytes(kStockFile, before);
+  EXPECT_EXIT(Browse(kStock, "{F3}{RET}{RET}{RET}"), ::testing::ExitedWithCode(3), "＊1数1(.|\n)*追加しました");
+  WriteBytes(kStockFile, before);
+  Browse(kStock, "{F3}{RET}{RET}{RET}x{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before + lossy[0] + lossy[1]);
+}
+
+TEST_F(CsvImportTest, OnTheScreenAFileThatIsNoCsvChangesNothing) {
+  // A workbook's zip bytes, even after Y: said so, then the name is asked again.
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("CTBL2.CSV", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + "not a workbook");
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "CSVファイルでもワークブックでもありません");
+  Browse(kStock, "{F3}y{RET}x{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+  // A title that names no field: named, nothing changed.
+  WriteBytes("CTBL2.CSV", SJ("\"品番\",\"個数\"\r\n\"A\",1\r\n"));
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "項目名にない見出し: 個数");
+  Browse(kStock, "{F3}y{RET}x{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+  EXPECT_FALSE(LeftTemporary("ZAIKO"));
 }
 
 TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
