@@ -84,6 +84,8 @@ int Import(Tomosu& t, const CommandJob& job) {
   if (standardInput) {
     name = "-";
     ui.console.jobFile = "standard input";
+    // A card's own file given as standard input (< CTBL1.DAT) is no CSV file either.
+    if (Taken(t, "/dev/stdin")) return Fail(ui.console.jobFile, kTakenForReading);
   } else {
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
     if (Taken(t, name)) return Fail(job.file, kTakenForReading);

@@ -131,6 +131,10 @@ TEST_F(ImportJobsTest, StandardInputAndPipes) {
     }
     EXPECT_EQ(Records(), want);
   }
+  // A card's data file is never read as CSV, whatever names it.
+  const Outcome r = Shell("tomosu --import 蔵書 - --replace <CTBL1.DAT");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: standard input: a card's data or a file the system lives on; nothing was read\n");
 }
 
 TEST_F(ImportJobsTest, WhatIsNoCsvFileChangesNothing) {
