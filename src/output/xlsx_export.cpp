@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "store/csv_line.h"
 #include "store/data_file.h"
@@ -145,7 +146,7 @@ int WorkbookFinish(WorkbookFile& w) {
   // The scratch file's bytes, read through the descriptor kept open since it was made.
   std::string chunk(1 << 20, '\0');
   for (off_t at = 0; rc == kOk;) {
-    const ssize_t n = pread(w.scratchFd, chunk.data(), chunk.size(), at);
+    const ssize_t n = FileOs().pread(w.scratchFd, chunk.data(), chunk.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) rc = ErrnoToCode(errno);
     if (n <= 0) break;
@@ -160,7 +161,7 @@ int WorkbookFinish(WorkbookFile& w) {
 void WorkbookDrop(WorkbookFile& w) {
   if (w.book) w.writer->free(w.book);
   w.book = nullptr;
-  if (w.scratchFd >= 0) close(w.scratchFd);
+  if (w.scratchFd >= 0) FileOs().close(w.scratchFd);
   w.scratchFd = -1;
   w.scratch.clear();
   ReplaceAbandon(w.out);

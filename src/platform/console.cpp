@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/hand_over.h"
 #include "platform/key_table.h"
@@ -140,40 +141,6 @@ bool ParseKeyScript(std::string_view s, std::vector<std::string>& keys, std::str
       return false;
     }
     keys.push_back(raw);
-  }
-  return true;
-}
-
-bool ParseConsoleOptions(int argc, char** argv, ConsoleOptions& options,
-                         std::vector<std::string>& rest, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--keys" || a == "--keys-from") {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      std::string v = argv[++i];
-      if (a == "--keys") {
-        options.keyFile = v;
-      } else {
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0') {
-          error = "--keys-from needs a number";
-          return false;
-        }
-        options.keysFrom = static_cast<size_t>(n);
-      }
-    } else {
-      rest.push_back(a);
-    }
-  }
-  if (options.headless && options.keyFile.empty()) {
-    error = "--headless needs --keys FILE";
-    return false;
   }
   return true;
 }
@@ -445,8 +412,8 @@ int InheritedLockFd(const std::string& name) {
   // Only the catalogue of this directory, open for reading and writing, is taken.
   struct stat held, here;
   int flags = fcntl(static_cast<int>(fd), F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || fstat(static_cast<int>(fd), &held) != 0 ||
-      stat(OsName(name).c_str(), &here) != 0 || held.st_dev != here.st_dev || held.st_ino != here.st_ino)
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || FileOs().fstat(static_cast<int>(fd), &held) != 0 ||
+      FileOs().fstatat(AT_FDCWD, OsName(name).c_str(), &here, 0) != 0 || held.st_dev != here.st_dev || held.st_ino != here.st_ino)
     return -1;
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   return static_cast<int>(fd);

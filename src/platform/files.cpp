@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 
 int ErrnoToCode(int err) {
@@ -50,12 +51,24 @@ File::~File() { FileClose(*this); }
 
 namespace {
 
-constexpr char kTemporaryMark[] = ".tmp-";
-constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+// The system's own mark, so that the sweep at start never takes a file of the user's that
+// merely ends in a number.
+constexpr std::string_view kTemporaryMark = kReplacementMark;
+
+int StatPath(const std::string& path, struct stat& st) { return FileOs().fstatat(AT_FDCWD, path.c_str(), &st, 0); }
+
+// A folder opened for reading its entries; closedir() lets its descriptor go.
+DIR* OpenDirectory(const std::string& dir) {
+  const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  DIR* d = fdopendir(fd);
+  if (!d) FileOs().close(fd);
+  return d;
+}
 
 // Finds an entry of dir whose name equals base but for letter case.
 std::string FindCaseInsensitive(const std::string& dir, const std::string& base) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = OpenDirectory(dir.empty() ? "." : dir);
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
@@ -83,11 +96,11 @@ std::string OsName(std::string_view name) {
   }
   std::string path = SjisToUtf8(sj);
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) == 0) return path;
+  if (path.empty() || StatPath(path, st) == 0) return path;
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!dir.empty() && stat(dir.c_str(), &st) != 0) {
+  if (!dir.empty() && StatPath(dir, st) != 0) {
     std::string fixedDir = OsName(dir);
     if (fixedDir != dir) dir = fixedDir;
   }
@@ -109,11 +122,11 @@ int FileOpen(File& f, std::string_view name, OpenMode mode) {
   }
   // Without blocking: a FIFO or a device under one of the system's names would otherwise
   // hold the program in open() for good. Only regular files are the system's files.
-  int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
+  int fd = OpenAtRetrying(AT_FDCWD, path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) return ErrnoToCode(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (FileOs().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileOs().close(fd);
     return kAccessError;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -125,7 +138,7 @@ int FileOpen(File& f, std::string_view name, OpenMode mode) {
 bool FileIsOpen(const File& f) { return f.fd >= 0; }
 
 void FileClose(File& f) {
-  if (f.fd >= 0) close(f.fd);
+  if (f.fd >= 0) FileOs().close(f.fd);
   f.fd = -1;
   f.windowFill = 0;
 }
@@ -140,14 +153,14 @@ namespace {
 
 // Back to a length after a failed write; a failure here leaves nothing better to do.
 void CutBack(int fd, int64_t length) {
-  while (ftruncate(fd, length) != 0 && errno == EINTR) {
+  while (FileOs().ftruncate(fd, length) != 0 && errno == EINTR) {
   }
 }
 
 int ReadFully(int fd, int64_t offset, char* buf, size_t n, size_t& got) {
   got = 0;
   while (got < n) {
-    ssize_t r = pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    ssize_t r = FileOs().pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return ErrnoToCode(errno);
@@ -171,15 +184,15 @@ int FileOpenInput(File& f, std::string_view name, bool pipes, bool& stream) {
   } else {
     const std::string path = OsName(name);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return ErrnoToCode(errno);
+    if (StatPath(path, st) != 0) return ErrnoToCode(errno);
     // Only a pipe may make open() wait (for its writer); a device never gets that far.
     if (!S_ISREG(st.st_mode) && !(pipes && S_ISFIFO(st.st_mode))) return kAccessError;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0));
+    fd = OpenAtRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0), 0);
   }
   if (fd < 0) return ErrnoToCode(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !pipes)) {
-    close(fd);
+  if (FileOs().fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !pipes)) {
+    FileOs().close(fd);
     return kAccessError;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -193,7 +206,7 @@ int FileReadNext(File& f, void* buf, size_t n, size_t& got) {
   got = 0;
   if (f.fd < 0) return kBadFileNumber;
   for (;;) {
-    const ssize_t r = read(f.fd, buf, n);
+    const ssize_t r = FileOs().read(f.fd, buf, n);
     if (r >= 0) {
       got = static_cast<size_t>(r);
       return kOk;
@@ -232,7 +245,7 @@ int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n, size_t& writ
   f.windowFill = 0;
   const char* in = static_cast<const char*>(buf);
   while (written < n) {
-    ssize_t w = pwrite(f.fd, in + written, n - written, offset + static_cast<int64_t>(written));
+    ssize_t w = FileOs().pwrite(f.fd, in + written, n - written, offset + static_cast<int64_t>(written));
     if (w < 0) {
       if (errno == EINTR) continue;
       return ErrnoToCode(errno);
@@ -252,11 +265,11 @@ int FileAppend(File& f, std::string_view bytes) {
   f.windowFill = 0;
   // Reads and writes go by position, so the descriptor's own offset is not at the end of a
   // file opened for reading and writing.
-  const off_t before = lseek(f.fd, 0, SEEK_END);
+  const off_t before = FileOs().lseek(f.fd, 0, SEEK_END);
   if (before < 0) return ErrnoToCode(errno);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t w = write(f.fd, bytes.data() + done, bytes.size() - done);
+    ssize_t w = FileOs().write(f.fd, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       const int rc = ErrnoToCode(errno);
@@ -274,7 +287,7 @@ int FileLength(const File& f, int64_t& length) {
   length = 0;
   if (f.fd < 0) return kBadFileNumber;
   struct stat st;
-  if (fstat(f.fd, &st) != 0) return ErrnoToCode(errno);
+  if (FileOs().fstat(f.fd, &st) != 0) return ErrnoToCode(errno);
   length = st.st_size;
   return kOk;
 }
@@ -282,33 +295,37 @@ int FileLength(const File& f, int64_t& length) {
 int FileTruncate(File& f, int64_t length) {
   if (f.fd < 0) return kBadFileNumber;
   f.windowFill = 0;
-  if (ftruncate(f.fd, length) != 0) return ErrnoToCode(errno);
+  int rc;
+  do {
+    rc = FileOs().ftruncate(f.fd, length);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return ErrnoToCode(errno);
   return kOk;
 }
 
 int FileSync(File& f) {
   if (f.fd < 0) return kBadFileNumber;
-  if (fsync(f.fd) != 0) return ErrnoToCode(errno);
+  if (FileOs().fsync(f.fd) != 0) return ErrnoToCode(errno);
   return kOk;
 }
 
 int FileDelete(std::string_view name) {
   if (name.empty()) return kBadFileName;
   std::string path = OsName(name);
-  if (unlink(path.c_str()) != 0) return ErrnoToCode(errno);
+  if (FileOs().unlinkat(AT_FDCWD, path.c_str(), 0) != 0) return ErrnoToCode(errno);
   return kOk;
 }
 
 bool FileExists(std::string_view name) {
   if (name.empty()) return false;
   struct stat st;
-  return stat(OsName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return StatPath(OsName(name), st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
   struct stat sa, sb;
-  if (stat(OsName(a).c_str(), &sa) != 0 || stat(OsName(b).c_str(), &sb) != 0) return false;
+  if (StatPath(OsName(a), sa) != 0 || StatPath(OsName(b), sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -339,10 +356,10 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  FileOs().fsync(fd);
+  FileOs().close(fd);
 }
 
 }  // namespace
@@ -353,30 +370,31 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name) {
   ReplaceAbandon(f);
   if (name.empty()) return kBadFileName;
   f.target = OsName(name);
-  f.temp = f.target + kTemporaryMark + std::to_string(getpid());
+  f.temp = f.target + std::string(kTemporaryMark) + std::to_string(getpid());
   const std::string dir = DirectoryOf(f.target);
   struct stat st;
-  const bool existed = stat(f.target.c_str(), &st) == 0;
+  const bool existed = StatPath(f.target, st) == 0;
   // Only a regular file is replaced, as only one is opened: a FIFO, a device or a folder
   // under the name stays what it is for every other program. A file the user may not write
   // is as closed to a replacement as to a write in place.
-  if (existed && (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, f.target.c_str(), W_OK, AT_EACCESS) != 0))
+  if (existed && (!S_ISREG(st.st_mode) || FileOs().faccessat(AT_FDCWD, f.target.c_str(), W_OK, AT_EACCESS) != 0))
     return kAccessError;
   const mode_t mode = existed ? (st.st_mode & 07777) : 0666;
   // Linking an unnamed file goes through /proc; without it the file is named from the start.
   int fd = -1;
-  if (access("/proc/self/fd", X_OK) == 0) fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (FileOs().faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0)
+    fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
     // The name carries this process's number, so whatever stands under it is a leftover of
     // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
-    unlink(f.temp.c_str());
-    fd = open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
+    fd = OpenAtRetrying(AT_FDCWD, f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return ErrnoToCode(errno);
     f.named = true;
   }
   f.file.fd = fd;
   // Exactly the rights the old file had, whatever the umask.
-  if (existed) fchmod(fd, mode);
+  if (existed) FileOs().fchmod(fd, mode);
   return kOk;
 }
 
@@ -385,7 +403,7 @@ int ReplaceWrite(ReplacingFile& f, std::string_view bytes) {
   if (rc != kOk) return rc;
   // The disk starts on each piece while the next is put together, so that the wait for the
   // whole file at the commit is short.
-  sync_file_range(f.file.fd, f.length, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  FileOs().syncFileRange(f.file.fd, f.length, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
   f.length += static_cast<int64_t>(bytes.size());
   return kOk;
 }
@@ -394,15 +412,17 @@ int ReplaceCommit(ReplacingFile& f) {
   if (!FileIsOpen(f.file)) return kBadFileNumber;
   int rc = FileSync(f.file);
   if (rc == kOk && !f.named) {
-    unlink(f.temp.c_str());
+    FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
     const std::string self = "/proc/self/fd/" + std::to_string(f.file.fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = ErrnoToCode(errno);
+    if (FileOs().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = ErrnoToCode(errno);
     else f.named = true;
   }
-  // A close that fails (a full disk seen only now) is a failed write too.
-  if (close(f.file.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+  // A close that fails (a full disk seen only now) is a failed write too; one interrupted by
+  // a signal has still closed the file, whose bytes are on disk already.
+  if (FileOs().close(f.file.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
   f.file.fd = -1;
-  if (rc == kOk && rename(f.temp.c_str(), f.target.c_str()) != 0) rc = ErrnoToCode(errno);
+  if (rc == kOk && FileOs().renameat(AT_FDCWD, f.temp.c_str(), AT_FDCWD, f.target.c_str()) != 0)
+    rc = ErrnoToCode(errno);
   if (rc != kOk) {
     ReplaceAbandon(f);
     return rc;
@@ -417,7 +437,7 @@ int ReplaceCommit(ReplacingFile& f) {
 
 void ReplaceAbandon(ReplacingFile& f) {
   FileClose(f.file);
-  if (f.named) unlink(f.temp.c_str());
+  if (f.named) FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
   f.named = false;
   f.length = 0;
 }
@@ -436,7 +456,7 @@ void SyncDirectoryOf(std::string_view name) { SyncDirectory(DirectoryOf(OsName(n
 int FileRename(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return kBadFileName;
   const std::string a = OsName(from), b = OsName(to);
-  if (rename(a.c_str(), b.c_str()) != 0) return ErrnoToCode(errno);
+  if (FileOs().renameat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str()) != 0) return ErrnoToCode(errno);
   const std::string da = DirectoryOf(a), db = DirectoryOf(b);
   SyncDirectory(db);
   if (da != db) SyncDirectory(da);
@@ -445,13 +465,13 @@ int FileRename(std::string_view from, std::string_view to) {
 
 namespace {
 
-// Whether an entry is a temporary file of a ReplacingFile ("NAME.tmp-PID") whose process
+// Whether an entry is a temporary file of a ReplacingFile ("NAME.tomosu.tmp-PID") whose process
 // is gone. At start no write of this process is under way, so its own number counts too (a
 // process of an earlier run may have had it).
 bool IsDeadTemporary(std::string_view entry) {
   size_t mark = entry.rfind(kTemporaryMark);
   if (mark == std::string_view::npos || mark == 0) return false;
-  std::string_view digits = entry.substr(mark + kTemporaryMarkLength);
+  std::string_view digits = entry.substr(mark + kTemporaryMark.size());
   if (digits.empty() || digits.size() > 9) return false;
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
@@ -463,7 +483,7 @@ bool IsDeadTemporary(std::string_view entry) {
 
 void RemoveDeadTemporaries(std::string_view directory) {
   std::string dir = directory.empty() ? std::string(".") : OsName(directory);
-  DIR* d = opendir(dir.c_str());
+  DIR* d = OpenDirectory(dir);
   if (!d) return;
   std::vector<std::string> dead;
   while (dirent* e = readdir(d))
@@ -471,14 +491,15 @@ void RemoveDeadTemporaries(std::string_view directory) {
   closedir(d);
   for (const std::string& path : dead) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    if (FileOs().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      FileOs().unlinkat(AT_FDCWD, path.c_str(), 0);
   }
 }
 
 std::vector<std::string> DirectoryNames(std::string_view directory) {
   std::vector<std::string> names;
   const std::string dir = directory.empty() ? std::string(".") : OsName(directory);
-  DIR* d = opendir(dir.c_str());
+  DIR* d = OpenDirectory(dir);
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     const std::string_view n = e->d_name;
@@ -521,12 +542,12 @@ void OpenMissingStandardDescriptors() {
 int ScratchFileOpen(int& fd) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = tmp && *tmp ? tmp : "/tmp";
-  fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  fd = OpenAtRetrying(AT_FDCWD, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return kOk;
   // A file system without unnamed files: named for a moment only.
   std::string name = folder + "/tomosu-scratch-XXXXXX";
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return ErrnoToCode(errno);
-  unlink(name.c_str());
+  FileOs().unlinkat(AT_FDCWD, name.c_str(), 0);
   return kOk;
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "platform/file_calls.h"
 #include "platform/programs.h"
 
 Module::Module(Module&& other) noexcept
@@ -34,7 +35,7 @@ const void* LoadModule(Module& m, const char* name, const char* entry, int versi
   m.error = std::string(name) + " not found";
   for (const std::string& path : {dir + "/" + name, dir + "/../" TOMOSU_MODULE_SUBDIR "/" + name}) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (FileOs().fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     // Never unloaded again: the libraries a module brings (glib's type system above all)
     // cannot be taken out of a running process safely, and a second load costs nothing.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

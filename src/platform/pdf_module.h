@@ -3,7 +3,11 @@
 // are the printout's (pdf_printout.cpp); the module only draws UTF-8 text into cells.
 #pragma once
 
-constexpr int kPdfModuleVersion = 1;
+#include <sys/types.h>
+
+#include <cstddef>
+
+constexpr int kPdfModuleVersion = 2;
 constexpr const char* kPdfModuleFile = "tomosu-pdf.so";
 constexpr const char* kPdfModuleEntry = "tomosu_pdf_module";
 
@@ -23,8 +27,10 @@ struct PdfDocument;
 struct PdfModule {
   int version;  // kPdfModuleVersion
   // A document of `columns` columns a line on paper of width x height points, written to fd
-  // as it is made (fd stays the caller's). The document is made even on failure: free it.
-  int (*start)(PdfDocument** doc, int fd, int columns, double width, double height, PdfGrid* grid);
+  // through `write` (the program's file layer, a write(2) in its effect) as it is made; fd
+  // stays the caller's. The document is made even on failure: free it.
+  int (*start)(PdfDocument** doc, ssize_t (*write)(int fd, const void* bytes, size_t n), int fd, int columns,
+               double width, double height, PdfGrid* grid);
   // One line of text at a row of the page, its first character in grid column `column`;
   // columnAt[i] is the column (counted from `column`) of the character byte i belongs to,
   // columnAt[length] the column after the last.

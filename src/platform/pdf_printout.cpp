@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -96,6 +97,9 @@ bool PaperNamed(std::string_view name, PaperSize& paper) {
 
 namespace {
 
+// The module's bytes reach the disk through the file layer like every other file's.
+ssize_t WriteThroughFileLayer(int fd, const void* bytes, size_t n) { return FileOs().write(fd, bytes, n); }
+
 int Start(PdfPrintoutPtr& out, Module* renderer, int fd, int columns, PaperSize paper) {
   out.reset();
   PdfPrintoutPtr pdf(new PdfPrintout);
@@ -103,7 +107,7 @@ int Start(PdfPrintoutPtr& out, Module* renderer, int fd, int columns, PaperSize 
   pdf->renderer = static_cast<const PdfModule*>(LoadModule(module, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion));
   if (!pdf->renderer) return kPrinterTimeout;
   pdf->columns = std::max(columns, 1);
-  const int rc = CodeOf(pdf->renderer->start(&pdf->document, fd, pdf->columns, paper.width, paper.height, &pdf->grid));
+  const int rc = CodeOf(pdf->renderer->start(&pdf->document, WriteThroughFileLayer, fd, pdf->columns, paper.width, paper.height, &pdf->grid));
   if (rc != kOk) return rc;
   out = std::move(pdf);
   return kOk;

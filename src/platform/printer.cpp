@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -26,9 +27,10 @@ constexpr size_t kHandOverAt = 64 * 1024;
 
 constexpr std::string_view kPdfCommand = "pdf|";
 
-bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
+bool IsCommand(const Printer& p) { return p.stream < 0 && !p.target.empty() && p.target[0] == '|'; }
 
 bool IsPdf(const Printer& p) {
+  if (p.stream >= 0) return false;
   if (p.target.starts_with(kPdfCommand)) return true;
   if (IsCommand(p) || p.target.size() < 4) return false;
   return strcasecmp(p.target.c_str() + p.target.size() - 4, ".pdf") == 0;
@@ -48,7 +50,7 @@ int WriteAllNoSigpipe(int fd, const char* data, size_t n) {
   int err = 0;
   size_t done = 0;
   while (done < n) {
-    ssize_t w = write(fd, data + done, n - done);
+    ssize_t w = FileOs().write(fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -119,7 +121,17 @@ int EndJob(Printer& p) {
 int HandOver(Printer& p) {
   if (p.pending.empty()) return kOk;
   int rc = kOk;
-  if (IsCommand(p)) {
+  if (p.stream >= 0) {
+    // Standard output, in a pipeline: a reader that has gone ends the job quietly, as it
+    // ends any other program in a pipeline.
+    std::string_view bytes = p.pending;
+    while (!bytes.empty() && rc == kOk) {
+      const ssize_t n = FileOs().write(p.stream, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) rc = n < 0 ? ErrnoToCode(errno) : kDeviceIo;
+      else bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  } else if (IsCommand(p)) {
     // A command that has stopped reading gets nothing more; its exit status at the end
     // of the job tells whether the printout went through.
     if (p.pipeFd >= 0) {
@@ -133,7 +145,7 @@ int HandOver(Printer& p) {
     }
   } else {
     if (p.fd < 0) {
-      p.fd = open(p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      p.fd = OpenAtRetrying(AT_FDCWD, p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       if (p.fd < 0) rc = ErrnoToCode(errno);
     }
     if (p.fd >= 0) {
@@ -203,7 +215,7 @@ int PipePdf(Printer& p, int fd) {
   if (rc != kOk) return rc;
   std::string chunk(kHandOverAt, '\0');
   for (off_t at = 0; p.pipeFd >= 0;) {
-    ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
+    ssize_t got = FileOs().pread(fd, chunk.data(), chunk.size(), at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) rc = kPrinterTimeout;
     if (got <= 0) break;
@@ -238,7 +250,8 @@ int PrinterWriteLine(Printer& p, std::string_view bytes) {
   if (IsPdf(p)) return PdfPrinterLine(p, bytes);
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
-  p.pending.append(bytes);
+  if (p.utf8) AppendSjisAsUtf8(p.pending, bytes);
+  else p.pending.append(bytes);
   p.pending += "\r\n";
   return p.pending.size() >= kHandOverAt ? HandOver(p) : kOk;
 }
@@ -265,10 +278,11 @@ int PrinterFlush(Printer& p) {
   // A PDF document is only handed over whole, when the printout ends.
   if (IsPdf(p)) return kOk;
   int rc = HandOver(p);
+  if (p.stream >= 0) return rc;
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
   if (!IsCommand(p) && p.fd >= 0) {
-    if (close(p.fd) != 0 && rc == kOk) rc = ErrnoToCode(errno);
+    if (FileOs().close(p.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
     p.fd = -1;
   }
   return rc;

@@ -13,22 +13,7 @@
 
 #include "platform/pdf_module.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// fontconfig keeps the configuration it loads for the life of the process and lets it go
-// unreferenced at exit; the leak checker would fail every sanitizer run that prints a PDF.
-// The checker reads its suppressions only from the program itself, never from a module
-// loaded later, so the configuration is loaded here, first, with the checker looking away.
-void LoadFontConfiguration() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler unchecked;
-#endif
-  FcInit();
-}
 
 // Japanese monospace fonts whose half-width characters are exactly half the full-width
 // ones, so that the grid of the old printer holds; the first one installed is taken.
@@ -39,6 +24,7 @@ constexpr int kRendererFailed = -1;
 
 // cairo hands its output over in small pieces; they reach the file in large ones.
 struct Sink {
+  ssize_t (*write)(int fd, const void* bytes, size_t n) = nullptr;
   int fd = -1;
   std::string buffer;
   int err = 0;  // errno of the first failed write
@@ -47,7 +33,7 @@ struct Sink {
 bool Drain(Sink& s) {
   size_t done = 0;
   while (s.err == 0 && done < s.buffer.size()) {
-    ssize_t w = write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
+    ssize_t w = s.write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) s.err = w < 0 ? errno : EIO;
     else done += static_cast<size_t>(w);
@@ -153,13 +139,14 @@ void FitGrid(PdfDocument& pdf, const char* family, double paperWidth, double pap
   pdf.grid.lines = std::max(1, static_cast<int>(std::floor((paperHeight - 2 * kMargin) / kLinePitch)));
 }
 
-int Start(PdfDocument** out, int fd, int columns, double width, double height, PdfGrid* grid) {
+int Start(PdfDocument** out, ssize_t (*write)(int, const void*, size_t), int fd, int columns, double width,
+          double height, PdfGrid* grid) {
   *out = nullptr;
-  LoadFontConfiguration();
   const char* family = InstalledFont();
   if (!family) return kRendererFailed;
   auto* pdf = new PdfDocument;
   *out = pdf;
+  pdf->sink.write = write;
   pdf->sink.fd = fd;
   pdf->columns = std::max(columns, 1);
   pdf->surface = cairo_pdf_surface_create_for_stream(Write, &pdf->sink, width, height);

@@ -1,0 +1,44 @@
+// A file layer that fails one call: the tests put it in front of the disk (through the seam
+// of platform/file_calls.h) to see what an operation does when the Nth call of its kind
+// fails, as a disk that breaks, fills up, a signal or a slow device would make it fail.
+#pragma once
+#include <string>
+
+#include "platform/file_calls.h"
+
+enum class FileFault {
+  Io,          // EIO from any call that reads, writes, syncs, names or closes a file
+  NoSpace,     // ENOSPC from any call that may need room on the disk
+  Interrupt,   // EINTR from any call a signal can interrupt (nothing is lost: retried)
+  ShortWrite,  // a write that takes only part of the bytes (nothing is lost: written on)
+};
+
+const char* FileFaultName(FileFault fault);
+
+// While it lives, the calls that `fault` applies to are counted, and the `failAt`th of them
+// (1 for the first; 0 for none) fails. One at a time.
+class FaultyFiles {
+ public:
+  FaultyFiles(FileFault fault, int failAt);
+  ~FaultyFiles();
+  FaultyFiles(const FaultyFiles&) = delete;
+  FaultyFiles& operator=(const FaultyFiles&) = delete;
+
+  // The calls the fault applies to seen so far.
+  int Calls() const { return calls_; }
+  bool Fired() const { return !firedCall_.empty(); }
+  // The name of the call that failed ("fsync", "renameat", ...), or "".
+  const std::string& FiredCall() const { return firedCall_; }
+
+  // For the table's functions only: whether this call (of that name, `applies` whether
+  // the fault fits it) is the one to fail.
+  bool Strike(const char* call, bool applies);
+  FileFault fault() const { return fault_; }
+
+ private:
+  FileFault fault_;
+  int failAt_;
+  int calls_ = 0;
+  std::string firedCall_;
+  const FileCalls* before_ = nullptr;
+};
