@@ -195,9 +195,31 @@ int Print(Tomosu& t, const CommandJob& job) {
 
 }  // namespace
 
+// The descriptor an input named so reads: standard input, or a descriptor the shell handed
+// on (<(...)); -1 for another name.
+int InputDescriptor(const std::string& name) {
+  if (name == "-" || name == "/dev/stdin") return 0;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string_view prefix = folder;
+    if (!name.starts_with(prefix)) continue;
+    const std::string number = name.substr(prefix.size());
+    if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(number.c_str());
+  }
+  return -1;
+}
+
 int RunCommandJob(const CommandJob& job, double waitSeconds) {
   using Kind = CommandJob::Kind;
   std::string error;
+  // An import from a pipe reads all of it before it enters the directory: what writes into
+  // the pipe may be a job of the same directory (tomosu --export A - | tomosu --import B -),
+  // which holds the directory until it has written everything.
+  const int input = job.kind == Kind::Import ? InputDescriptor(job.file) : -1;
+  if (input >= 0) {
+    const int rc = GatherPipe(input);
+    if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
+  }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
   DirectoryRequest door;

@@ -551,3 +551,34 @@ int ScratchFileOpen(int& fd) {
   FileOs().unlinkat(AT_FDCWD, name.c_str(), 0);
   return kOk;
 }
+
+int GatherPipe(int fd) {
+  struct stat st;
+  if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);
+  if (!S_ISFIFO(st.st_mode)) return kOk;
+  int scratch = -1;
+  int rc = ScratchFileOpen(scratch);
+  if (rc != kOk) return rc;
+  std::vector<char> chunk(1 << 20);
+  for (off_t at = 0; rc == kOk;) {
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) rc = ErrnoToCode(errno);
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && rc == kOk;) {
+      const ssize_t w = FileOs().pwrite(scratch, chunk.data() + done, static_cast<size_t>(n - done), at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) rc = w < 0 ? ErrnoToCode(errno) : kDeviceIo;
+      else {
+        done += w;
+        at += w;
+      }
+    }
+  }
+  // The scratch file takes the pipe's place: a descriptor of the same number, not closed
+  // on exec when the pipe's was not.
+  const int flags = fcntl(fd, F_GETFD);
+  if (rc == kOk && dup3(scratch, fd, flags & FD_CLOEXEC ? O_CLOEXEC : 0) < 0) rc = ErrnoToCode(errno);
+  FileOs().close(scratch);
+  return rc;
+}

@@ -142,3 +142,8 @@ void OpenMissingStandardDescriptors();
 // is not set): read and write, without a name, so that it is gone when it is closed or the
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
+
+// When descriptor `fd` is a pipe: reads it to its end into a scratch file, which then takes
+// the descriptor's number, read from its start (the pipe is closed). Nothing to do for any
+// other kind of file. 0, or an error code; on an error `fd` is as it was.
+int GatherPipe(int fd);

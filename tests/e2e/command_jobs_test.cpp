@@ -293,6 +293,27 @@ TEST(CommandJobsDemo, EveryDemoCardReadsAsJsonLines) {
   EXPECT_EQ(r.out, "蔵書 12 12\n住所録 4 0\n在庫 4 8\n読書記録 4 4\n蔵書の写し 0 0\n蔵書の更新 3 3\n") << r.errors;
 }
 
+// The examples of the README's "Scripting", as a shell runs them in the demo directory.
+TEST(CommandJobsDemo, TheExamplesOfTheReadme) {
+  DemoDir demo;
+  std::filesystem::create_directory("backup");
+  Outcome r = Shell("tomosu --wait 600 --export 蔵書 \"backup/蔵書-$(date +%F).xlsx\" && head -c 2 backup/*.xlsx");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "PK");
+  r = Shell("PS1='[蔵書 $(tomosu --list --live | awk '\\''$2 == \"蔵書\" { print $NF }'\\'')] \\$ '; echo \"${PS1@P}\"");
+  EXPECT_EQ(r.out, getuid() == 0 ? "[蔵書 12] # \n" : "[蔵書 12] $ \n") << r.errors;
+  r = Shell("tomosu --export 蔵書 books.csv --trim &&\n"
+            "  awk -F, -v OFS=, '$4 < 1900 { print $1, $2, $4, $5, \"\\\"\\\"\" }' books.csv >old.csv &&\n"
+            "  tomosu --import 蔵書の写し old.csv && tomosu --export 蔵書の写し - --encoding utf-8");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "\"舞姫\",\"森鴎外\",1890,\"小説\",\"\"\r\n");
+  if (std::system("jq --version >/dev/null 2>&1") == 0) {
+    r = Shell("tomosu --export 在庫 - --format jsonl | jq -r 'select(.[\"数量\"] < 100) | [.[\"品番\"], .[\"数量\"]] | @tsv'");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, "A-101\t45\nC-310\t12\n");
+  }
+}
+
 // Readers side by side: two exports in one pipeline, and every job that only reads while
 // another reader holds the directory. A writer waits for the readers only when asked to.
 TEST_F(CommandJobsTest, ReadersRunSideBySide) {
@@ -304,6 +325,16 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  // From one card into another in one pipeline: the import gathers what comes through the
+  // pipe before it takes the directory, which the export holds until it has written all.
+  const std::string big = ReadBytes("CTBL1.DAT");
+  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 /dev/stdin --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
+  r = Shell("tomosu --import 蔵書 <(tomosu --export 蔵書 -)");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big + big);
+  WriteBytes("CTBL1.DAT", big);
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
