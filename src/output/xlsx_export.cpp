@@ -94,7 +94,7 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   if (!w.writer) return kFeatureNotSupported;
   // Begun first, so that a folder that does not exist or cannot be written is told before
   // any record is read, as for the CSV file.
-  int rc = ReplaceBegin(w.out, name);
+  int rc = ReplaceBegin(w.out, name, Reach::AsTyped);
   if (rc != kOk) return rc;
   // The scratch file has no name, so that a killed program leaves nothing; the library
   // reaches it through the descriptor's name in /proc.

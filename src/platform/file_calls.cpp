@@ -43,6 +43,7 @@ const FileCalls kSystem = {
     .renameat = renameat,
     .unlinkat = unlinkat,
     .linkat = linkat,
+    .readlinkat = readlinkat,
     .flock = flock,
     .read = read,
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -456,6 +457,34 @@ TEST_F(CommandJobsTest, AnUnknownOptionOnATerminalStartsNothing) {
   }
 }
 
+// A conversion journal that cannot be followed stops both programs on a terminal, and the
+// jobs, before the screen or any file is touched: nobody can tell which design the records
+// are in.
+TEST_F(CommandJobsTest, AJournalThatCannotBeFollowedStopsEveryStart) {
+  WriteBytes("TOMOSU.CNV", "TOMOSU-CNV\n1\nCTBL1");
+  const std::string catalogue = ReadBytes("TOMOSU.FMR"), data = ReadBytes("CTBL1.DAT");
+  const std::string why =
+      "TOMOSU.CNV: the journal of a design conversion cut short is damaged; no card is opened while it stands";
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    SCOPED_TRACE(program);
+    PtyRun run(25, 80, "xterm", "unicode", {program});
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    run.ReadUntil("never", 100);
+    EXPECT_NE(run.out.find(std::string(program) + ": " + why), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
+  }
+  for (const char* job : {"--export 1 -", "--import 1 CTBL1.CSV"}) {
+    Outcome r = Shell(std::string("tomosu ") + job);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: " + why + "\n");
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_EQ(ReadBytes("TOMOSU.CNV"), "TOMOSU-CNV\n1\nCTBL1");
+}
+
 // A printer's file or a PDF that is a file the system lives on is refused before anything
 // is put out, and the message says why.
 TEST_F(CommandJobsTest, APrintoutOverASystemFileIsRefused) {
@@ -640,6 +669,105 @@ TEST_F(CommandJobsTest, AConversionCutShortIsFinishedBeforeAJob) {
       EXPECT_EQ(r.out, imported ? Expected("CTBL1.CSV") + Expected("CTBL1.CSV") : Expected("CTBL1.CSV"));
     }
   }
+}
+
+// The card directory's own files are never followed out of it through a link, as an
+// archive unpacked there may carry one: a card whose data file lies behind a link out is
+// refused, and a link inside is written through, the link kept.
+TEST_F(CommandJobsTest, ACardsFilesStayInsideItsDirectory) {
+  namespace fs = std::filesystem;
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  auto dataFile = [&](const std::string& name) {
+    CardDef card;
+    std::string title;
+    RecordToCard(catalogue.substr(0, kCatalogueRecord), card, title);
+    card.dataFile = name;
+    WriteBytes("TOMOSU.FMR", CardToRecord(card, title) + catalogue.substr(kCatalogueRecord));
+  };
+  WriteBytes("IN.CSV", "\"PATH=/evil\",\"x\",\"\",1\r\n");
+  fs::create_directories("cards");
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename() != "cards") fs::rename(entry.path(), "cards" / entry.path().filename());
+  fs::create_directory("outside");
+  WriteBytes("outside/.profile", "the user's profile");
+  fs::current_path("cards");
+  fs::create_symlink("../outside", "h");
+  fs::create_symlink(fs::absolute("../outside"), "H2");
+  fs::create_symlink("../outside/.profile", "OUT.DAT");
+  for (const char* name : {"h/.profile", "H2/.profile", "OUT.DAT"}) {
+    dataFile(name);
+    for (const char* job : {"--import 1 IN.CSV --replace", "--import 1 IN.CSV", "--export 1 -"}) {
+      SCOPED_TRACE(std::string(name) + ": " + job);
+      Outcome r = Shell(std::string("tomosu ") + job);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.errors, "tomosu: 1: the card's definition or data file cannot be used\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(ReadBytes("../outside/.profile"), "the user's profile");
+  EXPECT_EQ(fs::directory_iterator("../outside")->path().filename(), ".profile");
+
+  // A link inside: the records are replaced in its target.
+  fs::create_directory("DATA");
+  fs::rename("CTBL1.DAT", "DATA/BOOKS.DAT");
+  fs::create_symlink("DATA/BOOKS.DAT", "CTBL1.DAT");
+  WriteBytes("TOMOSU.FMR", catalogue);
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  Outcome r = Shell("tomosu --import 1 IN.CSV --replace && tomosu --export 1 -");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL1.CSV"));
+  EXPECT_TRUE(fs::is_symlink("CTBL1.DAT"));
+  EXPECT_EQ(fs::file_size("DATA/BOOKS.DAT"), 3u * 82);
+}
+
+// In a folder shared by a group, a rewrite of a card by one member keeps the file the
+// group's, with its rights: the other members still use the card. Where the group cannot
+// be kept, the rewrite is refused and the old file stays.
+TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a folder shared by a group";
+  constexpr uid_t kOwner = 4101, kMember = 4102, kStranger = 4103;
+  constexpr gid_t kGroup = 4100;
+  auto share = [](mode_t mode) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      ASSERT_EQ(lchown(entry.path().c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chown(".", kOwner, kGroup), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      ASSERT_EQ(chmod(entry.path().c_str(), entry.is_directory() ? 0777 : mode), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+  };
+  auto ownership = [] {
+    struct stat st;
+    EXPECT_EQ(stat("CTBL1.DAT", &st), 0);
+    return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode & 0777);
+  };
+  const std::string kept = std::to_string(kOwner) + ":" + std::to_string(kGroup) + " " + std::to_string(0664);
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  share(0664);
+  // The superuser keeps owner and group.
+  Outcome r = Shell("tomosu --import 1 IN.CSV --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ownership(), kept);
+  // A member keeps the group; the owner then still writes the card.
+  AsUser(kMember, {kGroup}, [] {
+    Outcome m = Shell("tomosu --import 1 IN.CSV --replace");
+    EXPECT_EQ(m.status, 0) << m.errors;
+  });
+  EXPECT_EQ(ownership(), std::to_string(kMember) + ":" + std::to_string(kGroup) + " " + std::to_string(0664));
+  AsUser(kOwner, {kGroup}, [] {
+    Outcome o = Shell("tomosu --import 1 IN.CSV && tomosu --export 1 -");
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.out, Expected("CTBL1.CSV") + Expected("CTBL1.CSV"));
+  });
+  // One who may write the file but not give it the group is refused.
+  share(0666);
+  const std::string data = ReadBytes("CTBL1.DAT");
+  AsUser(kStranger, {}, [] {
+    Outcome s = Shell("tomosu --import 1 IN.CSV --replace");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
+  });
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_EQ(ownership(), std::to_string(kOwner) + ":" + std::to_string(kGroup) + " " + std::to_string(0666));
 }
 
 }  // namespace
