@@ -45,6 +45,7 @@ const FileCalls kSystem = {
     .linkat = linkat,
     .readlinkat = readlinkat,
     .flock = flock,
+    .read = read,
 };
 
 }  // namespace

@@ -153,6 +153,48 @@ int ReadFully(int fd, int64_t offset, char* buf, size_t n, size_t& got) {
 
 }  // namespace
 
+int FileOpenInput(File& f, std::string_view name, bool pipes, bool& stream) {
+  FileClose(f);
+  stream = false;
+  if (name.empty()) return kBadFileName;
+  int fd = -1;
+  if (pipes && name == "-") {
+    // A copy, so that closing the input leaves the program's standard input alone.
+    fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  } else {
+    const std::string path = OsName(name);
+    struct stat st;
+    if (StatPath(path, st) != 0) return ErrnoToCode(errno);
+    // Only a pipe may make open() wait (for its writer); a device never gets that far.
+    if (!S_ISREG(st.st_mode) && !(pipes && S_ISFIFO(st.st_mode))) return kAccessError;
+    fd = OpenAtRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0), 0);
+  }
+  if (fd < 0) return ErrnoToCode(errno);
+  struct stat st;
+  if (FileOs().fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !pipes)) {
+    FileOs().close(fd);
+    return kAccessError;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  stream = !S_ISREG(st.st_mode);
+  f.fd = fd;
+  f.windowFill = 0;
+  return kOk;
+}
+
+int FileReadNext(File& f, void* buf, size_t n, size_t& got) {
+  got = 0;
+  if (f.fd < 0) return kBadFileNumber;
+  for (;;) {
+    const ssize_t r = FileOs().read(f.fd, buf, n);
+    if (r >= 0) {
+      got = static_cast<size_t>(r);
+      return kOk;
+    }
+    if (errno != EINTR) return ErrnoToCode(errno);
+  }
+}
+
 int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got) {
   got = 0;
   if (f.fd < 0) return kBadFileNumber;

@@ -50,6 +50,16 @@ bool FileIsOpen(const File& f);
 void FileClose(File& f);
 void FileSetReadAhead(File& f, size_t bytes);
 
+// Opens a file that is read once from its start, as an import reads its input: a regular
+// file, or, when `pipes`, a pipe (a FIFO, /dev/stdin, a shell's <(...)), which waits for its
+// writer as any reader of a pipe does; "-" is then standard input. Anything else (a
+// folder, a device) is an access error. `stream` tells that the input is read in order
+// (FileReadNext) rather than by offset.
+int FileOpenInput(File& f, std::string_view name, bool pipes, bool& stream);
+// Reads up to n bytes from where the last read ended: what a pipe holds at the moment (at
+// least one byte unless at its end), or a regular file's next bytes.
+int FileReadNext(File& f, void* buf, size_t n, size_t& got);
+
 // Reads up to n bytes at a 0-based offset; got says how many arrived (fewer at the end).
 int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got);
 int FileWriteAt(File& f, int64_t offset, const void* buf, size_t n);

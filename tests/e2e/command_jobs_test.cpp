@@ -16,34 +16,10 @@
 #include "store/catalogue.h"
 #include "store/pending_conversion.h"
 #include "support/pty_run.h"
+#include "support/shell_run.h"
 #include "support/test_ui.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;     // standard output
-  std::string errors;  // standard error
-};
-
-// Runs a shell command line in the current directory; "tomosu" in it is the built program.
-Outcome Shell(const std::string& line) {
-  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
-  std::string command = "tomosu() { \"" + program + "\" \"$@\"; }; " + line;
-  const std::string wrapped = "bash -c '" + std::string("set -o pipefail; ") + [&] {
-    std::string q;
-    for (char c : command) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q;
-  }() + "' </dev/null >run.out 2>run.err";
-  Outcome r;
-  const int status = std::system(wrapped.c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadBytes("run.out");
-  r.errors = ReadBytes("run.err");
-  std::filesystem::remove("run.out");
-  std::filesystem::remove("run.err");
-  return r;
-}
 
 std::string Expected(const std::string& name) { return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name); }
 
@@ -102,7 +78,7 @@ TEST_F(CommandJobsTest, ImportAppendsOrReplacesAndSaysWhat) {
   WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
   Outcome r = Shell("tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "tomosu: 3 records read from IN.CSV, 0 characters replaced by 〓\n");
+  EXPECT_EQ(r.errors, "tomosu: 3 records read from IN.CSV\n");
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), before.size() + 3u * 82);
   // Replacing: the card is the file's records; an export gives the file again.
   r = Shell("tomosu --import 蔵書 IN.CSV --replace && tomosu --export 蔵書 - >AGAIN.CSV");
@@ -110,11 +86,15 @@ TEST_F(CommandJobsTest, ImportAppendsOrReplacesAndSaysWhat) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
   EXPECT_EQ(ReadBytes("AGAIN.CSV"), Expected("CTBL1.CSV"));
   EXPECT_FALSE(std::filesystem::exists("HOMURA.TMP"));
-  // Characters without a Shift-JIS form are counted; the index of 品番 is rebuilt.
+  // What did not go in whole is counted, and the status says so; the records are in and
+  // the index of 品番 is rebuilt.
   WriteBytes("U.CSV", "\xEF\xBB\xBF\"한국\",1\r\n\"C-003\",3\r\n");
   r = Shell("tomosu --import 在庫 U.CSV");
-  EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "tomosu: 2 records read from U.CSV, 2 characters replaced by 〓\n");
+  EXPECT_EQ(r.status, 4) << r.errors;
+  EXPECT_EQ(r.errors,
+            "tomosu: 2 records read from U.CSV\n"
+            "tomosu: U.CSV: 2 characters without a Shift-JIS form, stored as 〓 (品番 2)\n"
+            "tomosu: U.CSV: 2 lines with fewer columns than the card, the rest left blank\n");
   EXPECT_NE(ReadBytes("IX2X1.INX").find("C-003"), std::string::npos);
 }
 
