@@ -286,6 +286,16 @@ bool SameFile(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool FileWrittenAfter(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (StatPath(OsName(a), sa) != 0 || StatPath(OsName(b), sb) != 0) return false;
+  // Written in the same tick of the clock counts as after: a file system's times are that
+  // coarse, and an index built at once from its data is current.
+  if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
+  return sa.st_mtim.tv_nsec >= sb.st_mtim.tv_nsec;
+}
+
 int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
   out.clear();
   File f;
@@ -312,11 +322,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncDirectory(const std::string& dir) {
+int SyncDirectory(const std::string& dir) {
   const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  FileOs().fsync(fd);
+  if (fd < 0) return ErrnoToCode(errno);
+  const int rc = FileOs().fsync(fd) == 0 ? kOk : ErrnoToCode(errno);
   FileOs().close(fd);
+  return rc;
 }
 
 }  // namespace
@@ -350,8 +361,13 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name) {
     f.named = true;
   }
   f.file.fd = fd;
-  // Exactly the rights the old file had, whatever the umask.
-  if (existed) FileOs().fchmod(fd, mode);
+  // Exactly the rights the old file had, whatever the umask: a file that would lose them
+  // (and with them the group's access) is not put in place.
+  if (existed && FileOs().fchmod(fd, mode) != 0) {
+    const int rc = ErrnoToCode(errno);
+    ReplaceAbandon(f);
+    return rc;
+  }
   return kOk;
 }
 
@@ -386,10 +402,9 @@ int ReplaceCommit(ReplacingFile& f) {
   }
   f.named = false;  // the temporary name is the target's now
   f.length = 0;
-  // The new file is in place whatever the directory's sync says: only how long the rename
-  // lasts through a power cut depends on it, and there is nothing else to try.
-  SyncDirectory(DirectoryOf(f.target));
-  return kOk;
+  // Only the folder's sync makes the rename last through a power cut. When it fails, the
+  // new file is in place all the same, but the failure is told.
+  return SyncDirectory(DirectoryOf(f.target));
 }
 
 void ReplaceAbandon(ReplacingFile& f) {
@@ -408,16 +423,16 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes) {
   return rc;
 }
 
-void SyncDirectoryOf(std::string_view name) { SyncDirectory(DirectoryOf(OsName(name))); }
+int SyncDirectoryOf(std::string_view name) { return SyncDirectory(DirectoryOf(OsName(name))); }
 
 int FileRename(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return kBadFileName;
   const std::string a = OsName(from), b = OsName(to);
   if (FileOs().renameat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str()) != 0) return ErrnoToCode(errno);
   const std::string da = DirectoryOf(a), db = DirectoryOf(b);
-  SyncDirectory(db);
-  if (da != db) SyncDirectory(da);
-  return kOk;
+  int rc = SyncDirectory(db);
+  if (da != db && rc == kOk) rc = SyncDirectory(da);
+  return rc;
 }
 
 namespace {
