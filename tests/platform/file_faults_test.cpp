@@ -74,7 +74,7 @@ TEST(FileFaults, AFailedReadIsTold) {
   size_t got = 0;
   FaultyFiles faults(FileFault::Io, 1);
   EXPECT_EQ(FileReadAt(f, 0, buf, sizeof buf, got), kDeviceIo);
-  EXPECT_EQ(faults.FiredCall(), "pread");
+  EXPECT_EQ(faults.FiredCall(), "pread CTBL1.DAT");
 }
 
 }  // namespace
