@@ -337,7 +337,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
 
 }  // namespace
 
-CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n) {
+CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n, bool toRead) {
   if (n < 1 || n > kMaxCards || Trim(ui.env.cardName[n]).empty() || n > CatalogueRecordCount(ui, catalogue))
     return CardOpening::NotFound;
   ClearErrorFlag(ui);
@@ -351,7 +351,7 @@ CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
   ClearErrorFlag(ui);
   // A data file that cannot be opened (a missing directory, no access) leaves nothing to
   // work on.
-  if (!OpenDataFile(ui, data, current)) return CardOpening::Broken;
+  if (!(toRead ? OpenDataFileToRead(ui, data, current) : OpenDataFile(ui, data, current))) return CardOpening::Broken;
   return CardOpening::Open;
 }
 

@@ -16,5 +16,7 @@ void CardBrowser(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other,
 enum class CardOpening { Open, NotFound, Broken };
 // Makes card n the current card and opens its data file, as the card browser does first:
 // NotFound when the slot holds no card, Broken when its definition or data file cannot be
-// used (the error flag may tell why).
-CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n);
+// used (the error flag may tell why). `toRead`: for a job that only reads, opened for
+// reading (OpenDataFileToRead).
+CardOpening OpenCardFiles(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data, int n,
+                          bool toRead = false);

@@ -2,13 +2,16 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "browser/card_browser.h"
+#include "catalogue/card_listing.h"
 #include "catalogue/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
@@ -20,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
+#include "store/card_directory.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
@@ -58,18 +62,37 @@ constexpr const char* kTakenForReading = "a card's data or a file the system liv
 // The file name as the system's operations take it (Shift-JIS).
 bool SystemName(const std::string& file, std::string& name) { return Utf8ToSjis(file, name) && !name.empty(); }
 
+// The export's options from the job's, the environment's where the job gives none. A
+// UTF-8 file starts with a byte-order mark, for the spreadsheets; standard output only when
+// asked, for the programs that read it.
+ExportOptions JobExportOptions(const CommandJob& job) {
+  ExportOptions o = ScreenExportOptions(job.file);
+  constexpr std::pair<const char*, ExportFormat> kFormats[] = {{"csv", ExportFormat::Csv},
+                                                               {"tsv", ExportFormat::Tsv},
+                                                               {"jsonl", ExportFormat::JsonLines},
+                                                               {"xlsx", ExportFormat::Workbook}};
+  for (const auto& [name, format] : kFormats)
+    if (job.format == name) o.format = format;
+  if (!job.encoding.empty()) o.utf8 = job.encoding == "utf-8";
+  o.mark = job.bom || (o.utf8 && job.file != "-");
+  o.header = o.header || job.header;
+  o.trim = job.trim;
+  return o;
+}
+
 int Export(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   int64_t count = 0;
   bool ok;
+  const ExportOptions options = JobExportOptions(job);
   if (job.file == "-") {
     ui.console.jobFile = "standard output";
-    ok = WriteCsvStream(ui, t.current, t.data, 1, &count);
+    ok = WriteExportStream(ui, t.current, t.data, 1, options, &count);
   } else {
     std::string name;
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
     if (Taken(t, name)) return Fail(job.file, kTaken);
-    ok = WriteCsv(ui, t.catalogue, t.current, t.data, name, &count);
+    ok = WriteExport(ui, t.catalogue, t.current, t.data, name, options, &count);
   }
   if (!ok) return FailWithCode(ui, ui.console.jobFile);
   std::fprintf(stderr, "tomosu: %" PRId64 " records written to %s\n", count, ui.console.jobFile.c_str());
@@ -99,13 +122,42 @@ int Import(Tomosu& t, const CommandJob& job) {
   return 0;
 }
 
-int Print(Tomosu& t) {
+// What a job writes to standard output, all of it or a message saying why not.
+int WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail("standard output", std::strerror(errno));
+  return 0;
+}
+
+int List(Tomosu& t, const CommandJob& job) {
+  std::vector<CardEntry> cards;
+  if (!ListCards(t.ui, t.catalogue, job.live, cards)) return FailWithCode(t.ui, cards.back().dataFile);
+  return WriteOut(job.json ? CardListJson(cards, job.live) : CardListText(cards, job.live));
+}
+
+int Fields(Tomosu& t, const CommandJob& job, int n) {
+  CardDef card;
+  ClearErrorFlag(t.ui);
+  if (!CatalogueReadOther(t.ui, t.catalogue, n, card) || ErrorFlagSet(t.ui))
+    return Fail(job.card, "the card's definition cannot be read");
+  return WriteOut(job.json ? FieldListJson(card) : FieldListText(card));
+}
+
+int Print(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
+  // The list mode for this job only: the table is not written.
+  if (job.mode != 0) ui.env.listMode = job.mode;
   const int mode = ui.env.listMode;
   const bool toListFile = mode >= 4 && mode <= 6;
-  ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
-  if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
-    return Fail(ui.console.jobFile, kTaken);
+  if (job.file == "-") {
+    ui.console.jobFile = "standard output";
+    t.output.printer.stream = 1;
+    t.output.printer.utf8 = job.encoding == "utf-8";
+  } else {
+    ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+    if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
+      return Fail(ui.console.jobFile, kTaken);
+  }
   ClearErrorFlag(ui);
   const int64_t count = BulkOutput(ui, t.catalogue, t.output, t.current, t.data);
   FinishPrintout(ui, t.output);
@@ -117,89 +169,27 @@ int Print(Tomosu& t) {
 
 }  // namespace
 
-bool ParseCommandJob(int argc, char** argv, CommandJob& job, std::string& error) {
-  job = CommandJob{};
-  std::vector<std::string> words(argv + 1, argv + argc);
-  bool replace = false;
-  std::vector<std::string> other;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    CommandJob::Kind kind = CommandJob::Kind::None;
-    size_t values = 0;
-    if (w == "--export") {
-      kind = CommandJob::Kind::Export;
-      values = 2;
-    } else if (w == "--import") {
-      kind = CommandJob::Kind::Import;
-      values = 2;
-    } else if (w == "--print") {
-      kind = CommandJob::Kind::Print;
-      values = 1;
-    }
-    if (w == "--replace") {
-      replace = true;
-      continue;
-    }
-    if (kind == CommandJob::Kind::None) {
-      other.push_back(w);
-      continue;
-    }
-    if (job.kind != CommandJob::Kind::None) {
-      error = "only one of --export, --import and --print at a time";
-      return false;
-    }
-    if (i + values >= words.size()) {
-      error = w + (values == 2 ? " needs a card and a file" : " needs a card");
-      return false;
-    }
-    job.kind = kind;
-    job.card = words[i + 1];
-    if (values == 2) job.file = words[i + 2];
-    i += values;
-  }
-  if (job.kind == CommandJob::Kind::None) {
-    if (replace) {
-      error = "--replace goes with --import";
-      return false;
-    }
-    return true;
-  }
-  if (replace && job.kind != CommandJob::Kind::Import) {
-    error = "--replace goes with --import";
-    return false;
-  }
-  job.replace = replace;
-  if (!other.empty()) {
-    error = "unexpected " + other.front() + ": a command-line job takes no other argument";
-    return false;
-  }
-  if (job.card.empty() || (job.kind != CommandJob::Kind::Print && job.file.empty())) {
-    error = "the card and the file must not be empty";
-    return false;
-  }
-  return true;
-}
-
-int RunCommandJob(const CommandJob& job) {
+int RunCommandJob(const CommandJob& job, double waitSeconds) {
+  using Kind = CommandJob::Kind;
   std::string error;
-  // A directory without cards is not made into one by a script that got its path wrong.
-  if (!FileExists("TOMOSU.FMR")) {
-    std::fprintf(stderr, "tomosu: no card catalogue (TOMOSU.FMR) in this directory; nothing was changed\n");
-    return 2;
-  }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
-  if (!EnvironmentReadable(error) || !CatalogueLock(t->catalogue, error)) {
+  DirectoryRequest door;
+  door.needCatalogue = true;
+  door.lock = job.kind == Kind::Import ? LockKind::Exclusive : LockKind::Shared;
+  door.waitSeconds = waitSeconds;
+  if (!OpenCardDirectory(t->catalogue, door, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
   // A write past a file-size limit, or to a printer command that has gone, fails with an
-  // error the job reports. A pipeline reading the export on standard output that stops
-  // early ends the job quietly, as it ends any other program in a pipeline.
+  // error the job reports. A pipeline reading the job's standard output that stops early
+  // ends the job quietly, as it ends any other program in a pipeline.
   signal(SIGXFSZ, SIG_IGN);
-  if (!(job.kind == CommandJob::Kind::Export && job.file == "-")) signal(SIGPIPE, SIG_IGN);
+  const bool toStandardOutput = job.file == "-" || job.kind == Kind::List || job.kind == Kind::Fields;
+  if (!toStandardOutput) signal(SIGPIPE, SIG_IGN);
   Ui& ui = t->ui;
-  ConsoleOpenJob(ui.console, "TOMOSU.FMR");
+  ConsoleOpenJob(ui.console, kCatalogueName);
   // The settings as the program starts with them; nothing is written back.
   ui.env.currentCard = 1;
   ui.env.listMode = 1;
@@ -208,30 +198,28 @@ int RunCommandJob(const CommandJob& job) {
   if (ui.env.listMode == 0) ui.env.listMode = 1;
   ClearLabelBuffer(ui, t->output);
   CatalogueOpen(ui, t->catalogue);
+  if (job.kind == Kind::List) return List(*t, job);
   const int n = FindCard(ui, job.card);
   if (n == 0) return Fail(job.card, "no such card in this directory");
   ui.env.currentCard = n;
-  // A card without records may have no data file yet; opening the card makes one, which an
-  // export or a printout must not leave behind.
-  bool hadDataFile = true;
-  if (job.kind != CommandJob::Kind::Import && CatalogueRead(ui, t->catalogue, n, t->current) &&
-      !Trim(t->current.dataFile).empty())
-    hadDataFile = FileExists(t->current.dataFile);
-  const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n);
+  if (job.kind == Kind::Fields) return Fields(*t, job, n);
+  // Only an import writes: the other jobs read the card as it is and leave no file behind,
+  // not even the empty data file of a card without records.
+  const CardOpening opening = OpenCardFiles(ui, t->catalogue, t->current, t->data, n, job.kind != Kind::Import);
   if (opening != CardOpening::Open)
     return Fail(job.card, opening == CardOpening::NotFound ? "no such card in this directory"
                                                            : "the card's definition or data file cannot be used");
   ui.console.jobFile = job.file;
   int status = 1;
   switch (job.kind) {
-    case CommandJob::Kind::Export: status = Export(*t, job); break;
-    case CommandJob::Kind::Import: status = Import(*t, job); break;
-    case CommandJob::Kind::Print: status = Print(*t); break;
-    case CommandJob::Kind::None: break;
+    case Kind::Export: status = Export(*t, job); break;
+    case Kind::Import: status = Import(*t, job); break;
+    case Kind::Print: status = Print(*t, job); break;
+    case Kind::None:
+    case Kind::List:
+    case Kind::Fields: break;
   }
-  const bool empty = t->data.length == 0;
   CloseDataFile(t->data);
-  if (!hadDataFile && empty) FileDelete(t->current.dataFile);
   CatalogueClose(t->catalogue);
   return status;
 }

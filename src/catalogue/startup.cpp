@@ -6,7 +6,6 @@
 #include "platform/sjis.h"
 #include "store/catalogue.h"
 #include "store/environment_table.h"
-#include "store/pending_conversion.h"
 #include "toolkit/draw.h"
 #include "types/environment.h"
 
@@ -44,9 +43,6 @@ void StartUp(Tomosu& t, const MenuCalls& calls) {
   ClearLabelBuffer(t.ui, t.output);
   if (ui.env.listMode == 0) ui.env.listMode = 1;
   CatalogueOpen(ui, t.catalogue);
-  // The directory is this session's (the lock is held): what killed programs left is gone.
-  RemoveDeadTemporaries("");
-  SettleConversions(ui, t.catalogue);
   if (RecoverCardNames(ui, t.catalogue)) WriteEnvironment(ui);
 
   if (!t.startArgument.empty()) {

@@ -6,7 +6,6 @@
 #include "platform/sjis.h"
 #include "settings/environment_settings.h"
 #include "store/environment_table.h"
-#include "store/pending_conversion.h"
 #include "toolkit/draw.h"
 #include "toolkit/edit_line.h"
 
@@ -61,10 +60,6 @@ void StartDesigner(Designer& d) {
   ReadEnvironment(ui);
   ClearErrorFlag(ui);
   CatalogueOpen(ui, d.catalogue);
-  RemoveDeadTemporaries("");
-  // A design conversion that a killed program left between its two files is finished
-  // before the card is designed again.
-  SettleConversions(ui, d.catalogue);
   const int n = ui.env.currentCard;
   if (n >= 1 && n <= kMaxCards) {
     if (ui.env.workMode == 1) {

@@ -15,6 +15,7 @@
 #include "platform/text_encoding.h"
 #include "store/data_file.h"
 #include "store/files_in_use.h"
+#include "store/json_line.h"
 #include "store/record_scan.h"
 #include "toolkit/blanks.h"
 #include "toolkit/draw.h"
@@ -68,16 +69,39 @@ int Finish(CsvFile& f) {
   return rc;
 }
 
-// The records into a CSV file or stream (book null) or a workbook.
-bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::string& name, CsvFile& out,
-                  WorkbookFile* book, int64_t* written) {
-  const bool workbook = book != nullptr;
-  const bool utf8 = CsvExportsUtf8();
-  int rc = kOk;
-  if (!workbook) {
-    if (utf8) out.buffer += kUtf8Mark;
-    if (CsvExportsHeader()) AppendCsvHeader(current, utf8, out.buffer);
+// The lines of a text export, in the form the options ask for.
+struct LineWriter {
+  const CardDef& card;
+  const ExportOptions& options;
+  std::vector<std::string> keys;  // JSON Lines: each column's key, made once
+
+  LineWriter(const CardDef& c, const ExportOptions& o) : card(c), options(o) {
+    if (o.format == ExportFormat::JsonLines) keys = JsonLineKeys(c);
   }
+  void Start(std::string& out) const {
+    if (options.format == ExportFormat::JsonLines) return;
+    if (options.utf8 && options.mark) out += kUtf8Mark;
+    if (!options.header) return;
+    if (options.format == ExportFormat::Tsv) AppendTsvHeader(card, options.utf8, out);
+    else AppendCsvHeader(card, options.utf8, out);
+  }
+  void Line(std::string_view record, std::string& out) const {
+    switch (options.format) {
+      case ExportFormat::Tsv: AppendTsvLine(card, record, options.utf8, out, options.trim); break;
+      case ExportFormat::JsonLines: AppendJsonLine(card, keys, record, out); break;
+      case ExportFormat::Csv:
+      case ExportFormat::Workbook: AppendCsvLine(card, record, options.utf8, out, options.trim); break;
+    }
+  }
+};
+
+// The records into a text file or stream (book null) or a workbook.
+bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::string& name, CsvFile& out,
+                  WorkbookFile* book, const ExportOptions& options, int64_t* written) {
+  const bool workbook = book != nullptr;
+  const LineWriter lines(current, options);
+  int rc = kOk;
+  if (!workbook) lines.Start(out.buffer);
   PrintAt(ui, 24, 15, "SAVE " + name);
   const std::string word = Sjis("出力中");
   StartLongWork(ui.console);
@@ -90,7 +114,7 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false);
     if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
     if (workbook) rc = WorkbookAddRecord(*book, current, record);
-    else AppendCsvLine(current, record, utf8, out.buffer);
+    else lines.Line(record, out.buffer);
     ++count;
     if (draw) {
       TakeRecord(data, record);
@@ -124,8 +148,21 @@ bool WriteRecords(Ui& ui, const CardDef& current, CardData& data, const std::str
 
 }  // namespace
 
+ExportOptions ScreenExportOptions(const std::string& name) {
+  ExportOptions o;
+  o.format = IsWorkbookName(name) ? ExportFormat::Workbook : ExportFormat::Csv;
+  o.utf8 = o.mark = CsvExportsUtf8();
+  o.header = CsvExportsHeader();
+  return o;
+}
+
 bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name,
               int64_t* written) {
+  return WriteExport(ui, catalogue, current, data, name, ScreenExportOptions(name), written);
+}
+
+bool WriteExport(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data, const std::string& name,
+                 const ExportOptions& options, int64_t* written) {
   if (written) *written = 0;
   // The card's own files and the system's are never an export target.
   if (IsOwnFile(ui, catalogue, data, name)) {
@@ -135,22 +172,23 @@ bool WriteCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& da
   }
   CsvFile out;
   WorkbookFile book;
-  const bool workbook = IsWorkbookName(name);
+  const bool workbook = options.format == ExportFormat::Workbook;
   int rc = workbook ? WorkbookCreate(book, name, current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
   if (rc != kOk) {
     HandleError(ui, rc);
     BeepUi(ui);
     return false;
   }
-  return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, written);
+  return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, options, written);
 }
 
-bool WriteCsvStream(Ui& ui, const CardDef& current, CardData& data, int fd, int64_t* written) {
+bool WriteExportStream(Ui& ui, const CardDef& current, CardData& data, int fd, const ExportOptions& options,
+                       int64_t* written) {
   if (written) *written = 0;
   CsvFile out;
   out.stream = fd;
   out.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
-  return WriteRecords(ui, current, data, "-", out, nullptr, written);
+  return WriteRecords(ui, current, data, "-", out, nullptr, options, written);
 }
 
 void ExportCsv(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData& data) {

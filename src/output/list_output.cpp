@@ -22,9 +22,12 @@ constexpr size_t kWriteChunk = 1 << 20;
 
 bool ToPrinter(int mode) { return mode >= 1 && mode <= 3; }
 
+// A job's printout to standard output takes the list file's lines as well.
+bool ToStream(const OutputState& output) { return output.printer.stream >= 0; }
+
 // One finished line: to the printer (modes 1-3) or the list file (4-6).
 void PutLine(Ui& ui, OutputState& output, ListOutput& out, int mode, std::string_view line) {
-  if (ToPrinter(mode)) {
+  if (ToPrinter(mode) || ToStream(output)) {
     output.printer.columns = LabelPrinterWidth(ui.env);
     HandlePrinterError(ui, PrinterWriteLine(output.printer, line));
     return;
@@ -112,7 +115,7 @@ void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardD
                   ListOutput& out) {
   const int mode = ui.env.listMode;
   if (mode < 1 || mode > 7 || out.refused) return;
-  if (mode == 7 || ToPrinter(mode)) {
+  if ((mode == 7 || ToPrinter(mode)) && !ToStream(output)) {
     if (!out.checked && !MayAppendTo(ui, catalogue, data, out, PrinterFileName())) return;
     out.checked = true;
   }
@@ -120,9 +123,11 @@ void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardD
     PlaceOnLabel(ui, output, current, data);
     return;
   }
+  // To standard output, the list file's lines go as the file would take them: with no form
+  // feed after them.
   if (ToPrinter(mode)) {
     output.printerUsed = true;
-  } else if (!FileIsOpen(out.file)) {
+  } else if (!ToStream(output) && !FileIsOpen(out.file)) {
     const std::string name = ListFileName(ui.env.currentCard);
     if (!MayAppendTo(ui, catalogue, data, out, name)) return;
     ClearErrorFlag(ui);

@@ -145,40 +145,6 @@ bool ParseKeyScript(std::string_view s, std::vector<std::string>& keys, std::str
   return true;
 }
 
-bool ParseConsoleOptions(int argc, char** argv, ConsoleOptions& options,
-                         std::vector<std::string>& rest, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--keys" || a == "--keys-from") {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      std::string v = argv[++i];
-      if (a == "--keys") {
-        options.keyFile = v;
-      } else {
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0') {
-          error = "--keys-from needs a number";
-          return false;
-        }
-        options.keysFrom = static_cast<size_t>(n);
-      }
-    } else {
-      rest.push_back(a);
-    }
-  }
-  if (options.headless && options.keyFile.empty()) {
-    error = "--headless needs --keys FILE";
-    return false;
-  }
-  return true;
-}
-
 void UnblockSignals() {
   sigset_t set = HandledSignals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);

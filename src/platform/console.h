@@ -62,11 +62,6 @@ struct Console {
 // its trailing blanks.
 std::string AwaitedRowText(const Console& c, int row);
 
-// Takes --keys FILE, --keys-from N and --headless out of the command line; the rest stays
-// in `rest` in order. False with a message for a malformed option.
-bool ParseConsoleOptions(int argc, char** argv, ConsoleOptions& options,
-                         std::vector<std::string>& rest, std::string& error);
-
 // The key file notation: UTF-8 text types characters (line ends are ignored, so a script
 // may be laid out on lines); {NAME} is a key of the key table ({RETURN} {RET} {ESC} {F1}
 // ... {F10} {↑} {↓} {←} {→} {UP} {DOWN} {HELP} {CLR} {INS} {DEL} {BS} {TAB} {CTRL-C}

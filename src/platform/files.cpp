@@ -51,8 +51,9 @@ File::~File() { FileClose(*this); }
 
 namespace {
 
-constexpr char kTemporaryMark[] = ".tmp-";
-constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+// The system's own mark, so that the sweep at start never takes a file of the user's that
+// merely ends in a number.
+constexpr std::string_view kTemporaryMark = kReplacementMark;
 
 int StatPath(const std::string& path, struct stat& st) { return FileOs().fstatat(AT_FDCWD, path.c_str(), &st, 0); }
 
@@ -338,7 +339,7 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name) {
   ReplaceAbandon(f);
   if (name.empty()) return kBadFileName;
   f.target = OsName(name);
-  f.temp = f.target + kTemporaryMark + std::to_string(getpid());
+  f.temp = f.target + std::string(kTemporaryMark) + std::to_string(getpid());
   const std::string dir = DirectoryOf(f.target);
   struct stat st;
   const bool existed = StatPath(f.target, st) == 0;
@@ -437,13 +438,13 @@ int FileRename(std::string_view from, std::string_view to) {
 
 namespace {
 
-// Whether an entry is a temporary file of a ReplacingFile ("NAME.tmp-PID") whose process
+// Whether an entry is a temporary file of a ReplacingFile ("NAME.tomosu.tmp-PID") whose process
 // is gone. At start no write of this process is under way, so its own number counts too (a
 // process of an earlier run may have had it).
 bool IsDeadTemporary(std::string_view entry) {
   size_t mark = entry.rfind(kTemporaryMark);
   if (mark == std::string_view::npos || mark == 0) return false;
-  std::string_view digits = entry.substr(mark + kTemporaryMarkLength);
+  std::string_view digits = entry.substr(mark + kTemporaryMark.size());
   if (digits.empty() || digits.size() > 9) return false;
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));

@@ -73,6 +73,7 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_M
 // system allows it, so a killed process leaves nothing; it gets the name "TARGET.tmp-PID"
 // just before the rename (or for the whole write elsewhere), which RemoveDeadTemporaries
 // clears once its process is gone. Every writer that replaces a file whole goes through it.
+inline constexpr char kReplacementMark[] = ".tomosu.tmp-";
 struct ReplacingFile {
   File file;
   std::string target;   // the operating-system name of the file replaced
@@ -110,8 +111,10 @@ int FileRename(std::string_view from, std::string_view to);
 // Syncs the directory that holds `name`, so that a delete or a rename there lasts.
 int SyncDirectoryOf(std::string_view name);
 
-// Removes the temporary files of ReplacingFile left in a directory by processes that were
-// killed before their rename. Call it only while holding the directory's lock.
+// Removes the temporary files of ReplacingFile ("NAME.tomosu.tmp-PID", regular files) left in
+// a directory by processes that were killed before their rename; nothing else, however
+// much it looks like a temporary file ("budget.xls.tmp-2024" is the user's). Call it only
+// while holding the directory's lock exclusively.
 void RemoveDeadTemporaries(std::string_view directory);
 
 // The names of the entries of a directory (operating-system text, "." and ".." left out);

@@ -27,9 +27,10 @@ constexpr size_t kHandOverAt = 64 * 1024;
 
 constexpr std::string_view kPdfCommand = "pdf|";
 
-bool IsCommand(const Printer& p) { return !p.target.empty() && p.target[0] == '|'; }
+bool IsCommand(const Printer& p) { return p.stream < 0 && !p.target.empty() && p.target[0] == '|'; }
 
 bool IsPdf(const Printer& p) {
+  if (p.stream >= 0) return false;
   if (p.target.starts_with(kPdfCommand)) return true;
   if (IsCommand(p) || p.target.size() < 4) return false;
   return strcasecmp(p.target.c_str() + p.target.size() - 4, ".pdf") == 0;
@@ -120,7 +121,17 @@ int EndJob(Printer& p) {
 int HandOver(Printer& p) {
   if (p.pending.empty()) return kOk;
   int rc = kOk;
-  if (IsCommand(p)) {
+  if (p.stream >= 0) {
+    // Standard output, in a pipeline: a reader that has gone ends the job quietly, as it
+    // ends any other program in a pipeline.
+    std::string_view bytes = p.pending;
+    while (!bytes.empty() && rc == kOk) {
+      const ssize_t n = FileOs().write(p.stream, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) rc = n < 0 ? ErrnoToCode(errno) : kDeviceIo;
+      else bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  } else if (IsCommand(p)) {
     // A command that has stopped reading gets nothing more; its exit status at the end
     // of the job tells whether the printout went through.
     if (p.pipeFd >= 0) {
@@ -239,7 +250,8 @@ int PrinterWriteLine(Printer& p, std::string_view bytes) {
   if (IsPdf(p)) return PdfPrinterLine(p, bytes);
   int rc = BeginBytes(p);
   if (rc != kOk) return rc;
-  p.pending.append(bytes);
+  if (p.utf8) AppendSjisAsUtf8(p.pending, bytes);
+  else p.pending.append(bytes);
   p.pending += "\r\n";
   return p.pending.size() >= kHandOverAt ? HandOver(p) : kOk;
 }
@@ -266,6 +278,7 @@ int PrinterFlush(Printer& p) {
   // A PDF document is only handed over whole, when the printout ends.
   if (IsPdf(p)) return kOk;
   int rc = HandOver(p);
+  if (p.stream >= 0) return rc;
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
   if (!IsCommand(p) && p.fd >= 0) {

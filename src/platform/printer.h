@@ -29,6 +29,11 @@ struct Printer {
   // A PDF target: the columns of its grid (the printer width of the settings), set by the
   // caller before a printout starts, and the printout from its first line to PrinterClose.
   int columns = 80;
+  // A job's printout to its standard output: the bytes go to this descriptor as they are,
+  // whatever the setting says, the lines of the list file too (-1: none). `utf8`: the text
+  // goes out in UTF-8 instead of Shift-JIS.
+  int stream = -1;
+  bool utf8 = false;
   Module pdfRenderer;  // loaded by the first PDF printout, kept for the run
   std::unique_ptr<PdfJob> pdf;
 };

@@ -1,7 +1,6 @@
 #include "platform/programs_info.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -15,8 +14,10 @@ constexpr const char* kOptions =
     "  --keys FILE      read the keys from FILE instead of the keyboard\n"
     "  --keys-from N    start with key N+1 of the key file\n"
     "  --headless       draw nothing; print the last screen as text at the end (needs --keys)\n"
-    "  --help           print this help and end\n"
+    "  -h, --help       print this help and end\n"
     "  --version        print the version and end\n"
+    "Options go in any order, as --opt VALUE or --opt=VALUE; -- ends them (a card name or\n"
+    "a file that starts with -).\n"
     "\n"
     "Environment:\n";
 
@@ -41,26 +42,45 @@ struct Usage {
 
 constexpr Usage kTomosuUsage = {
     "Usage: tomosu [OPTION]... [CARD-NAME]\n"
-    "  or:  tomosu --export CARD FILE\n"
+    "  or:  tomosu --export CARD FILE [--format FORM] [--encoding ENC] [--header]\n"
+    "                [--bom] [--trim]\n"
     "  or:  tomosu --import CARD FILE [--replace]\n"
-    "  or:  tomosu --print CARD\n"
+    "  or:  tomosu --print CARD [-] [--mode N] [--encoding ENC]\n"
+    "  or:  tomosu --list [--live] [--json]\n"
+    "  or:  tomosu --fields CARD [--json]\n"
     "TOMOSU, a card-file database: the card catalogue, the main menu and all work on\n"
     "records of the cards in the current directory. CARD-NAME opens that card at once.\n"
     "\n"
     "Without a terminal, for scripts (CARD is a card name or a slot number 1-45; each\n"
     "takes the directory like the program and reports on standard error):\n"
-    "  --export CARD FILE   write the card's records as CSV, as a workbook when FILE\n"
-    "                       ends in .xlsx, to standard output when FILE is -\n"
+    "  --export CARD FILE   write the card's live records to FILE (- standard output)\n"
+    "  --format FORM        with --export: csv, tsv, jsonl (JSON Lines) or xlsx; else\n"
+    "                       by FILE's ending (.tsv, .jsonl, .xlsx), CSV otherwise\n"
+    "  --encoding ENC       with --export: shift-jis or utf-8 (CSV, TSV)\n"
+    "  --header             with --export: a first line of the column titles (CSV, TSV)\n"
+    "  --bom                with --export: a UTF-8 byte-order mark on standard output\n"
+    "                       too (a UTF-8 file always starts with one)\n"
+    "  --trim               with --export: numbers without their padding blanks\n"
     "  --import CARD FILE   append the records of a CSV file to the card\n"
     "  --replace            with --import: the file's records replace the card's\n"
-    "  --print CARD         put out every record in the current list mode, as the\n"
-    "                       extended menu's bulk output does\n"
+    "  --print CARD [-]     put out every record in the current list mode, as the\n"
+    "                       extended menu's bulk output does; - to standard output\n"
+    "  --mode N             with --print: list mode N (1-7) for this job\n"
+    "  --encoding ENC       with --print -: utf-8, or shift-jis as the printer takes it\n"
+    "  --list               one line per card: slot, name, data file, record slots (the\n"
+    "                       file's length over the record length), number of fields\n"
+    "  --live               with --list: the live records too (reads the data files)\n"
+    "  --fields CARD        one line per field: number, name, type, length, repeat\n"
+    "                       count, page (0 in JSON, all in text: every page)\n"
+    "  --json               with --list or --fields: a JSON array, an object a line\n"
+    "  --wait SECONDS       wait that long for a directory that another program holds\n"
+    "                       (the jobs that only read share it; --import has it alone)\n"
     "\n",
     "  TOMOSU_PRINTER   where printouts go: a file path, or |command (default TOMOSU.PRN);\n"
     "                   a file name ending in .pdf, or pdf|command, gets PDF documents\n"
     "  TOMOSU_PAPER     the paper of PDF printouts: A4 (default), B5 or letter\n"
     "  TOMOSU_CSV_ENCODING  UTF-8: the CSV export writes UTF-8 after a byte-order mark\n"
-    "                   (default Shift-JIS)\n"
+    "                   (default Shift-JIS; --encoding overrides it)\n"
     "  TOMOSU_CSV_HEADER    1: the CSV export starts with a line of the field names\n",
     "Exit status:\n"
     "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
@@ -83,21 +103,21 @@ void PrintUsage(const Usage& u) {
 
 }  // namespace
 
-bool AnswerInfoOption(int argc, char** argv, const char* program) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--keys" || a == "--keys-from") {
-      ++i;  // a value, not an option
-      continue;
-    }
-    if (a == "--help") {
-      PrintUsage(std::strcmp(program, "tomosovl") == 0 ? kTomosovlUsage : kTomosuUsage);
-      return true;
-    }
-    if (a == "--version") {
-      std::printf("%s (TOMOSU for Linux) %s\n", program, kVersion);
-      return true;
-    }
+void PrintUsage(Program program) { PrintUsage(program == Program::Tomosovl ? kTomosovlUsage : kTomosuUsage); }
+
+void PrintVersion(Program program) {
+  std::printf("%s (TOMOSU for Linux) %s\n", program == Program::Tomosovl ? "tomosovl" : "tomosu", kVersion);
+}
+
+int AnswerCommandLine(int argc, char** argv, Program program, CommandLine& line) {
+  const char* name = program == Program::Tomosovl ? "tomosovl" : "tomosu";
+  std::string error;
+  if (!ParseCommandLine(argc, argv, program, line, error)) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", name, error.c_str(), name);
+    return 2;
   }
-  return false;
+  if (line.help) PrintUsage(program);
+  else if (line.version) PrintVersion(program);
+  else return -1;
+  return 0;
 }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "designer/designer.h"
 #include "designer/designer_state.h"
@@ -15,18 +14,13 @@
 
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
-  if (AnswerInfoOption(argc, argv, "tomosovl")) return 0;
-  ConsoleOptions options;
-  std::vector<std::string> rest;
+  CommandLine line;
+  const int answered = AnswerCommandLine(argc, argv, Program::Tomosovl, line);
+  if (answered >= 0) return answered;
   std::string error;
-  if (!ParseConsoleOptions(argc, argv, options, rest, error)) {
-    std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
-    return 2;
-  }
-  // TOMOSOVL takes no command line of its own: what is left is ignored.
   auto d = std::make_unique<Designer>();
   d->ui.designer = true;
-  if (!StartSession(d->catalogue, d->ui.console, options, error)) {
+  if (!StartSession(d->catalogue, d->ui.console, line, error)) {
     std::fprintf(stderr, "tomosovl: %s\n", error.c_str());
     return 2;
   }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "catalogue/command_jobs.h"
 #include "catalogue/startup.h"
@@ -16,27 +15,18 @@
 
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
-  if (AnswerInfoOption(argc, argv, "tomosu")) return 0;
+  CommandLine line;
+  const int answered = AnswerCommandLine(argc, argv, Program::Tomosu, line);
+  if (answered >= 0) return answered;
+  if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job, line.waitSeconds);
   std::string error;
-  CommandJob job;
-  if (!ParseCommandJob(argc, argv, job, error)) {
-    std::fprintf(stderr, "tomosu: %s (see tomosu --help)\n", error.c_str());
-    return 2;
-  }
-  if (job.kind != CommandJob::Kind::None) return RunCommandJob(job);
-  ConsoleOptions options;
-  std::vector<std::string> rest;
-  if (!ParseConsoleOptions(argc, argv, options, rest, error)) {
-    std::fprintf(stderr, "tomosu: %s\n", error.c_str());
-    return 2;
-  }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
-  if (!StartSession(t->catalogue, t->ui.console, options, error)) {
+  if (!StartSession(t->catalogue, t->ui.console, line, error)) {
     std::fprintf(stderr, "tomosu: %s\n", error.c_str());
     return 2;
   }
-  t->startArgument = StartArgument(rest);
+  t->startArgument = StartArgument(line.words);
   try {
     RunTomosu(*t);
   } catch (const std::bad_alloc&) {

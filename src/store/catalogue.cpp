@@ -1,18 +1,18 @@
 #include "store/catalogue.h"
 
 #include <sys/file.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "errors/errors.h"
+#include "platform/clock.h"
 #include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "types/ui.h"
 
 namespace {
-
-constexpr const char* kCatalogueName = "TOMOSU.FMR";
 
 // Why the catalogue could not be opened, for the message on stderr before the screen starts.
 const char* OpenFailure(int code) {
@@ -149,28 +149,36 @@ bool CatalogueOpen(Ui& ui, Catalogue& cat) {
   return Succeeded(ui, FileOpen(cat.file, kCatalogueName, OpenMode::ReadWrite));
 }
 
-bool CatalogueLock(Catalogue& cat, std::string& message) {
+bool CatalogueLock(Catalogue& cat, LockKind kind, double waitSeconds, std::string& message) {
+  const bool shared = kind == LockKind::Shared;
   if (!FileIsOpen(cat.file)) {
-    int rc = FileOpen(cat.file, kCatalogueName, OpenMode::ReadWrite);
+    const int rc = FileOpen(cat.file, kCatalogueName, shared ? OpenMode::Read : OpenMode::ReadWrite);
     if (rc != kOk) {
-      message = std::string("cannot open or create ") + kCatalogueName + " in this directory (" +
-                OpenFailure(rc) + ")";
+      message = std::string(shared ? "cannot open " : "cannot open or create ") + kCatalogueName +
+                " in this directory (" + OpenFailure(rc) + ")";
       return false;
     }
   }
   // The descriptor is close-on-exec; at the hand-over it is passed on open, so the lock
-  // stays with the session.
-  int rc;
-  do {
-    rc = FileOs().flock(cat.file.fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno == EWOULDBLOCK) {
-    FileClose(cat.file);
-    message = "TOMOSU or TOMOSOVL is already running in this directory";
-    return false;
+  // stays with the session. A wait looks again after a short while, then less often: no
+  // signal or timer of the program's is taken for it.
+  const int64_t deadline = MonotonicNs() + static_cast<int64_t>(std::max(waitSeconds, 0.0) * 1e9);
+  int64_t pause = 5'000'000;
+  for (;;) {
+    if (FileOs().flock(cat.file.fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // A file system without locks (some network mounts) still lets the user work.
+    if (errno != EWOULDBLOCK) return true;
+    const int64_t left = deadline - MonotonicNs();
+    if (left <= 0) break;
+    const int64_t nap = std::min(pause, left);
+    const timespec ts{static_cast<time_t>(nap / 1'000'000'000), static_cast<long>(nap % 1'000'000'000)};
+    nanosleep(&ts, nullptr);
+    pause = std::min<int64_t>(pause * 2, 200'000'000);
   }
-  // A file system without locks (some network mounts) still lets the user work.
-  return true;
+  FileClose(cat.file);
+  message = "TOMOSU or TOMOSOVL is already running in this directory";
+  return false;
 }
 
 void CatalogueClose(Catalogue& cat) { FileClose(cat.file); }

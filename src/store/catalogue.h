@@ -9,6 +9,7 @@
 struct Ui;
 
 constexpr int kCatalogueRecord = 1024;
+inline constexpr char kCatalogueName[] = "TOMOSU.FMR";
 
 struct Catalogue {
   File file;
@@ -17,11 +18,19 @@ struct Catalogue {
 // Opens TOMOSU.FMR (created empty when missing) for the program's whole run.
 bool CatalogueOpen(Ui& ui, Catalogue& cat);
 void CatalogueClose(Catalogue& cat);
-// One program per directory: opens TOMOSU.FMR (created empty when missing) and takes an
-// advisory lock on it for the program's run. Called before the console starts; false with
-// a message for stderr when the file cannot be opened or another program holds the lock.
-// CatalogueOpen keeps a catalogue opened here.
-bool CatalogueLock(Catalogue& cat, std::string& message);
+// The directory's lock is a readers-writer lock on TOMOSU.FMR: the programs and the jobs
+// that write hold it alone, the jobs that only read share it.
+enum class LockKind { Shared, Exclusive };
+// Opens TOMOSU.FMR and takes the lock for the program's run: exclusive on a catalogue open
+// for reading and writing (created empty when missing), shared on one open for reading
+// (never created). A catalogue already open (the lock handed on at the hand-over) keeps its
+// descriptor. A holder of a lock in the way is waited for up to waitSeconds (0: not at all).
+// False with a message for stderr when the file cannot be opened or the lock not had; the
+// catalogue is then closed. CatalogueOpen keeps a catalogue opened here.
+bool CatalogueLock(Catalogue& cat, LockKind kind, double waitSeconds, std::string& message);
+inline bool CatalogueLock(Catalogue& cat, std::string& message) {
+  return CatalogueLock(cat, LockKind::Exclusive, 0, message);
+}
 // Number of records: the file length divided by 1024.
 int CatalogueRecordCount(Ui& ui, Catalogue& cat);
 

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "platform/sjis.h"
-#include "store/data_file.h"
-#include "toolkit/blanks.h"
 
 namespace {
 
@@ -68,26 +66,46 @@ void AppendCsvHeader(const CardDef& card, bool utf8, std::string& out) {
   out += "\r\n";
 }
 
-void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out) {
+void AppendCsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out, bool trim) {
   bool first = true;
-  for (int i = 1; i <= card.fieldCount && i <= kMaxFields; ++i) {
-    const FieldDef& f = card.field[i];
-    if (f.type == kHidden) continue;
-    for (int j = 1; j <= Repeats(f); ++j) {
-      if (!first) out += ',';
-      first = false;
-      std::string_view value = TrimTrailingBlanks(FieldValue(card, record, i, j));
-      // A number goes bare; one that holds a comma or a quote (typed into a number field
-      // through an import) would not read back as one column, so it is quoted like text.
-      if (f.type == kText || value.find_first_of(",\"") != std::string_view::npos)
-        AppendQuoted(value, utf8, out);
-      else
-        AppendExportText(value, utf8, out);
-    }
-  }
-  if (card.coProcess == 1) {
+  ForEachExportValue(card, record, [&](ColumnKind kind, std::string_view value) {
     if (!first) out += ',';
-    AppendQuoted(TrimBlanks(CoProcessArea(card, record)), utf8, out);
-  }
+    first = false;
+    // A number goes bare; one that holds a comma or a quote (typed into a number field
+    // through an import) would not read back as one column, so it is quoted like text.
+    if (kind != ColumnKind::Number || value.find_first_of(",\"") != std::string_view::npos)
+      AppendQuoted(value, utf8, out);
+    else
+      AppendExportText(trim ? TrimBlanks(value) : value, utf8, out);
+  });
   out += "\r\n";
+}
+
+namespace {
+
+void AppendTsvValue(std::string_view value, bool utf8, std::string& out) {
+  if (value.find_first_of("\t\"\r\n") != std::string_view::npos) AppendQuoted(value, utf8, out);
+  else AppendExportText(value, utf8, out);
+}
+
+}  // namespace
+
+void AppendTsvHeader(const CardDef& card, bool utf8, std::string& out) {
+  bool first = true;
+  for (const std::string& title : CsvColumnNames(card)) {
+    if (!first) out += '\t';
+    first = false;
+    AppendTsvValue(title, utf8, out);
+  }
+  out += '\n';
+}
+
+void AppendTsvLine(const CardDef& card, std::string_view record, bool utf8, std::string& out, bool trim) {
+  bool first = true;
+  ForEachExportValue(card, record, [&](ColumnKind kind, std::string_view value) {
+    if (!first) out += '\t';
+    first = false;
+    AppendTsvValue(trim && kind == ColumnKind::Number ? TrimBlanks(value) : value, utf8, out);
+  });
+  out += '\n';
 }

@@ -157,7 +157,9 @@ bool CardIsUsable(const CardDef& card) {
   return true;
 }
 
-bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
+namespace {
+
+bool OpenData(Ui& ui, CardData& data, const CardDef& card, OpenMode mode) {
   CloseDataFile(data);
   data.name = card.dataFile;
   if (!CardIsUsable(card)) {
@@ -174,28 +176,34 @@ bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) {
   KeepBufferSize(data.record);
   KeepBufferSize(data.previous);
   data.recordLength = card.recordLength;
-  if (!Succeeded(ui, FileOpen(data.file, card.dataFile, OpenMode::ReadWrite))) return false;
+  const int rc = FileOpen(data.file, card.dataFile, mode);
+  // A card without records may have no data file yet: to a reader it is empty.
+  if (mode == OpenMode::Read && rc == kFileNotFound) return true;
+  if (!Succeeded(ui, rc)) return false;
   if (!Succeeded(ui, FileLength(data.file, data.length))) {
     FileClose(data.file);
     return false;
   }
   FileSetReadAhead(data.file, kReadAhead);
-  // The card directory itself is cleared at start; a data file in a subfolder has its side
-  // file's temporaries there.
-  const size_t folder = data.name.find_last_of("/\\");
-  if (folder != std::string::npos) RemoveDeadTemporaries(data.name.substr(0, folder));
+  if (mode == OpenMode::Read) return true;
   // Without the side file a restore would put a blank for each deleted record's first
   // byte: one that is there but cannot be read is a failure, one that is missing is not.
   std::string side;
-  const int rc = FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data));
-  if (rc != kOk && rc != kFileNotFound) {
+  const int sideRead = FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data));
+  if (sideRead != kOk && sideRead != kFileNotFound) {
     CloseDataFile(data);
-    HandleError(ui, rc);
+    HandleError(ui, sideRead);
     return false;
   }
   ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
   return true;
 }
+
+}  // namespace
+
+bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card) { return OpenData(ui, data, card, OpenMode::ReadWrite); }
+
+bool OpenDataFileToRead(Ui& ui, CardData& data, const CardDef& card) { return OpenData(ui, data, card, OpenMode::Read); }
 
 void CloseDataFile(CardData& data) {
   FileClose(data.file);

@@ -40,6 +40,10 @@ bool CardIsUsable(const CardDef& card);
 // Opens (creating when absent) the card's data file for reading and writing by position.
 // A card that is not usable is refused (error flag set, no file touched).
 bool OpenDataFile(Ui& ui, CardData& data, const CardDef& card);
+// For the jobs that only read, side by side with others: opens the data file for reading
+// and writes nothing, not even a data file that is not there yet (the card then reads as
+// empty). The kept bytes of deleted records are not read.
+bool OpenDataFileToRead(Ui& ui, CardData& data, const CardDef& card);
 void CloseDataFile(CardData& data);
 
 bool ReadRecord(Ui& ui, CardData& data, int64_t position);

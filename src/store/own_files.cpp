@@ -28,7 +28,7 @@ constexpr WrittenName kWrittenNames[] = {
     {"*.DEL", kAnyFolder, true},             // side files: first bytes of deleted records
     {"HOMURA.TMP", kAnyFolder, true},        // the new data file of a purge or an import
     {"*.CNV", kAnyFolder, true},             // the new data file of a design conversion
-    {"*.TMP-#", kAnyFolder, true},           // a file being replaced whole, by process
+    {"*.TOMOSU.TMP-#", kAnyFolder, true},    // a file being replaced whole, by process
     {"CTBL#.TXT", kCardDirectory, false},    // list output
     {"CTBL#.CSV", kCardDirectory, false},    // CSV export
     {"CTBL#.FMT", kCardDirectory, false},    // design export

@@ -102,26 +102,59 @@ bool FinishConversion(Ui& ui, Catalogue& cat, const PendingConversion& p) {
   return Succeeded(ui, FileDelete(kConversionJournal)) && Succeeded(ui, SyncDirectoryOf(kConversionJournal));
 }
 
-void SettleConversions(Ui& ui, Catalogue& cat) {
-  const std::string flag = ui.errorFlag;
+bool ConversionPending() {
+  File f;
+  return FileOpen(f, kConversionJournal, OpenMode::Read) != kFileNotFound;
+}
+
+namespace {
+
+// Follows the journal, if there is one; false with the problem when it stands in the way.
+bool SettleJournal(Ui& ui, Catalogue& cat, std::string& problem) {
   std::string text;
+  const int rc = FileReadWhole(kConversionJournal, text, 1 << 20);
+  if (rc == kFileNotFound) return true;
+  // Without the journal nobody can tell whether the catalogue already holds the new design
+  // over the old records: starting on it would show them shifted, and a write would store
+  // records in the old layout under the new design.
+  if (rc != kOk) {
+    problem = std::string("the journal of a design conversion cut short cannot be read (") + ErrorCondition(rc) + ")";
+    return false;
+  }
   PendingConversion p;
+  if (!ParseConversionJournal(text, p)) {
+    problem = "the journal of a design conversion cut short is damaged";
+    return false;
+  }
   CardDef stored;
-  if (FileReadWhole(kConversionJournal, text, 1 << 20) == kOk) {
-    // A journal is only followed for the card and data file it names together with the
-    // catalogue: anything else is not this directory's conversion.
-    if (ParseConversionJournal(text, p) && StoredCard(ui, cat, p.card, stored) &&
-        Trim(stored.dataFile) == p.dataFile && MayBeDataFile(p.dataFile) && FinishConversion(ui, cat, p)) {
-      CardDef card;
-      std::string name;
-      RecordToCard(p.image, card, name);
-      CardData data;
-      ClearErrorFlag(ui);
-      if (OpenDataFile(ui, data, card)) RebuildSetIndexes(ui, p.card, card, data);
-      CloseDataFile(data);
-    } else {
-      FileDelete(kConversionJournal);
-    }
+  if (!StoredCard(ui, cat, p.card, stored) || Trim(stored.dataFile) != p.dataFile || !MayBeDataFile(p.dataFile)) {
+    // Only the card and data file it names together with the catalogue are this
+    // directory's conversion; a journal for any other came from elsewhere.
+    FileDelete(kConversionJournal);
+    return true;
+  }
+  if (!FinishConversion(ui, cat, p)) {
+    problem = std::string("a design conversion cut short cannot be finished (") + ErrorCondition(ui.errorCode) + ")";
+    return false;
+  }
+  CardDef card;
+  std::string name;
+  RecordToCard(p.image, card, name);
+  CardData data;
+  ClearErrorFlag(ui);
+  if (OpenDataFile(ui, data, card)) RebuildSetIndexes(ui, p.card, card, data);
+  CloseDataFile(data);
+  return true;
+}
+
+}  // namespace
+
+bool SettleConversions(Ui& ui, Catalogue& cat, std::string& problem) {
+  const std::string flag = ui.errorFlag;
+  problem.clear();
+  if (!SettleJournal(ui, cat, problem)) {
+    ui.errorFlag = flag;
+    return false;
   }
   ClearErrorFlag(ui);
   const int records = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
@@ -134,4 +167,5 @@ void SettleConversions(Ui& ui, Catalogue& cat) {
     if (FileExists(converted) && !FileExists(kConversionJournal)) FileDelete(converted);
   }
   ui.errorFlag = flag;
+  return true;
 }

@@ -35,6 +35,14 @@ int WriteConversionJournal(const PendingConversion& p);
 // set) when a step failed; the journal then stays for the next start.
 bool FinishConversion(Ui& ui, Catalogue& cat, const PendingConversion& p);
 
-// At start, holding the lock: finishes the conversion the journal speaks for (its indexes
-// rebuilt) and removes every converted file of a card that no journal speaks for.
-void SettleConversions(Ui& ui, Catalogue& cat);
+// Whether a journal stands in the directory (also one that cannot be read).
+bool ConversionPending();
+
+// At start, holding the lock exclusively: finishes the conversion the journal speaks for
+// (its indexes rebuilt) and removes every converted file of a card that no journal speaks
+// for. A journal for another card or data file than the catalogue's is not this
+// directory's and goes. False, with what stands in the way in `problem`, when the journal
+// cannot be read, is damaged, or its conversion cannot be finished: the journal and the
+// converted file then stay as they are, and nothing may read the card, whose design and
+// records may not match until it is done.
+bool SettleConversions(Ui& ui, Catalogue& cat, std::string& problem);

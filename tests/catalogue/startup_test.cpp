@@ -75,14 +75,6 @@ TEST_F(StartUpTest, CardNamesLostBeforeTheTableComeBackFromTheCatalogue) {
   }
 }
 
-TEST_F(StartUpTest, TemporariesOfKilledProgramsAreRemoved) {
-  CopyTestData("cards/TOMOSU.FMR");
-  const std::string own = "TOMOSU.TBL.tmp-" + std::to_string(getpid());
-  WriteBytes(own, "half a table");
-  Start();
-  EXPECT_FALSE(std::filesystem::exists(own));
-}
-
 TEST_F(StartUpTest, ReadsTheSettingsAndOpensTheCatalogue) {
   CopyTestData("cards/TOMOSU.TBL");
   CopyTestData("cards/TOMOSU.FMR");

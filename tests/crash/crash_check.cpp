@@ -19,7 +19,7 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/environment_table.h"
-#include "store/pending_conversion.h"
+#include "store/card_directory.h"
 #include "types/environment.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
@@ -135,15 +135,19 @@ int main(int argc, char** argv) {
 
   CheckTable(ui);
   Catalogue cat;
+  // A design conversion that the kill left between its files is finished by the next
+  // program to start, before anything reads the card: the check sees what that start sees.
+  // Once a program has started since, nothing of it may be left (see below).
+  std::string refused;
+  if (!settled && !OpenCardDirectory(cat, DirectoryRequest{}, refused)) {
+    Fail(refused);
+    return 1;
+  }
   ClearErrorFlag(ui);
   if (!CatalogueOpen(ui, cat)) {
     Fail("TOMOSU.FMR cannot be opened");
     return 1;
   }
-  // A design conversion that the kill left between its files is finished by the next
-  // program to start, before anything reads the card: the check sees what that start sees.
-  // Once a program has started since, nothing of it may be left (see below).
-  if (!settled) SettleConversions(ui, cat);
   int64_t length = 0;
   FileLength(cat.file, length);
   if (length % kCatalogueRecord != 0) Fail("TOMOSU.FMR is not whole records");

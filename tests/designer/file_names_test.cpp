@@ -51,7 +51,7 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
       "zaiko\\stock-2026.dat", "ALIAS.DAT", "../X.DAT", "/X.DAT", "ZAIKO/../../X.DAT", "ZAIKO\\..\\X.DAT",
       // What the system writes out, for any card, and its files in the making.
       "CTBL2.TXT", "ctbl1.csv", "CTBL3.FMT", "TOMOSU.PRN", "syoshiki.sav", "ZAIKO/HOMURA.TMP", "CTBL1.DAT.CNV",
-      "CTBL1.DAT.tmp-77",
+      "A.tomosu.tmp-77",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
+#include "store/catalogue.h"
+#include "store/pending_conversion.h"
+#include "support/pty_run.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -64,9 +68,13 @@ TEST_F(CommandJobsTest, ExportToAFileAWorkbookAndAPipeline) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
   EXPECT_EQ(r.errors, "tomosu: 2 records written to standard output\n");
+  // UTF-8 to a file starts with a byte-order mark for the spreadsheets; to standard output
+  // it does not, for the programs that read it.
   r = Shell("TOMOSU_CSV_ENCODING=UTF-8 TOMOSU_CSV_HEADER=1 tomosu --export 蔵書 - | head -2");
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.out, "\xEF\xBB\xBF\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n\"吾輩は猫である\",\"夏目漱石\",\"\",1905\r\n");
+  EXPECT_EQ(r.out, "\"書名\",\"著者1\",\"著者2\",\"出版年\"\r\n\"吾輩は猫である\",\"夏目漱石\",\"\",1905\r\n");
+  r = Shell("TOMOSU_CSV_ENCODING=UTF-8 tomosu --export 蔵書 U.CSV && head -c 3 U.CSV");
+  EXPECT_EQ(r.out, "\xEF\xBB\xBF");
   // A workbook, named in UTF-8 on the command line.
   r = Shell("tomosu --export 在庫 在庫.xlsx");
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -139,6 +147,63 @@ TEST_F(CommandJobsTest, PrintGivesWhatTheBulkOutputGives) {
   }
 }
 
+// A slot of two digits is a slot number, not a card's name.
+TEST_F(CommandJobsTest, ASlotOfTwoDigitsIsFound) {
+  // Card 12 reads the stock card's records under the name 写し.
+  std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string stock = catalogue.substr(1024, 1024);
+  catalogue.resize(11 * 1024, ' ');
+  WriteBytes("TOMOSU.FMR", catalogue + stock);
+  std::string table = ReadBytes("TOMOSU.TBL");
+  size_t at = 0;
+  for (int line = 0; line < 23; ++line) at = table.find("\r\n", at) + 2;
+  ASSERT_EQ(table.substr(at, 2), "\r\n");
+  WriteBytes("TOMOSU.TBL", table.insert(at, SJ("写し")));
+  for (const char* card : {"12", "写し"}) {
+    Outcome r = Shell("tomosu --export " + std::string(card) + " -");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, Expected("CTBL2.CSV"));
+  }
+  Outcome r = Shell("tomosu --list | tail -1");
+  EXPECT_EQ(r.out, "  12  写し  ZAIKO/STOCK-2026.DAT      2       2\n");
+}
+
+// --mode chooses the list mode of one job; - sends the printout to standard output, the
+// same bytes the printer or the list file gets (UTF-8 with --encoding utf-8).
+TEST_F(CommandJobsTest, PrintInAnyModeToStandardOutput) {
+  const std::string table = ReadBytes("TOMOSU.TBL");
+  for (int mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string m = std::to_string(mode);
+    const char* file = mode >= 4 && mode <= 6 ? "CTBL1.TXT" : "out.prn";
+    Outcome r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode " + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to " + std::string(file) + " (list mode " + m + ")\n");
+    const std::string printed = ReadBytes(file);
+    std::filesystem::remove(file);
+    r = Shell("TOMOSU_PRINTER=out.prn tomosu --print 蔵書 - --mode=" + m);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "tomosu: 3 records put out to standard output (list mode " + m + ")\n");
+    EXPECT_EQ(r.out, printed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    r = Shell("tomosu --print 蔵書 - --mode " + m + " --encoding utf-8");
+    EXPECT_EQ(SJ(r.out), printed);
+    if (mode == 6) {
+      EXPECT_EQ(printed.substr(0, Expected("LIST-MODE6.TXT").size()), Expected("LIST-MODE6.TXT"));
+    }
+    // Mode 5: every value as stored, one a line, as the list file takes them.
+    if (mode == 5) {
+      const std::string record = ReadBytes("CTBL1.DAT").substr(0, 82);
+      EXPECT_EQ(printed.substr(0, 82), record.substr(0, 30) + "\r\n" + record.substr(30, 20) + "\r\n" +
+                                           record.substr(50, 20) + "\r\n" + record.substr(70, 4) + "\r\n");
+    }
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
+  // A reader that stops early ends the job as it ends any program in a pipeline.
+  Outcome r = Shell("tomosu --print 蔵書 - --mode 4 | head -1");
+  EXPECT_EQ(r.out, SJ("書名         :吾輩は猫である\r\n"));
+}
+
 #define TAKEN "a card's data or a file the system lives on; nothing was written"
 #define TAKEN_FOR_READING "a card's data or a file the system lives on; nothing was read"
 
@@ -164,8 +229,8 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
       {"tomosu --export 蔵書", 2, "tomosu: --export needs a card and a file (see tomosu --help)\n"},
-      {"tomosu --print 蔵書 --headless", 2, "tomosu: unexpected --headless: a command-line job takes no other argument (see tomosu --help)\n"},
-      {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import and --print at a time (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --headless", 2, "tomosu: --headless does not go with --print (see tomosu --help)\n"},
+      {"tomosu --print 蔵書 --export 蔵書 X", 2, "tomosu: only one of --export, --import, --print, --list and --fields at a time (see tomosu --help)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -177,6 +242,228 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_FALSE(std::filesystem::exists("X.CSV"));
   EXPECT_FALSE(std::filesystem::exists("X.xlsx"));
+}
+
+// The forms scripts read: numbers without their blanks, UTF-8 without a mark on standard
+// output, tab-separated values, JSON Lines that jq and Python read with numbers as numbers.
+TEST_F(CommandJobsTest, FormsForScripts) {
+  struct Case {
+    const char* line;
+    std::string out;
+  } cases[] = {
+      {"tomosu --export 在庫 -", Expected("CTBL2.CSV")},
+      {"tomosu --export 在庫 - --trim", SJ("\"A-001\",12,\"echo 在庫確認\"\r\n\"B-002\",0,\"\"\r\n")},
+      {"tomosu --export 在庫 - --encoding utf-8 --trim", "\"A-001\",12,\"echo 在庫確認\"\r\n\"B-002\",0,\"\"\r\n"},
+      {"tomosu --export 在庫 - --encoding=utf-8 --bom --header",
+       "\xEF\xBB\xBF\"品番\",\"数量\",\"コプロセス\"\r\n\"A-001\",   12,\"echo 在庫確認\"\r\n\"B-002\",    0,\"\"\r\n"},
+      {"TOMOSU_CSV_ENCODING=UTF-8 tomosu --export 在庫 - --encoding shift-jis", Expected("CTBL2.CSV")},
+      {"tomosu --export 在庫 - --format tsv --encoding utf-8 --header --trim",
+       "品番\t数量\tコプロセス\nA-001\t12\techo 在庫確認\nB-002\t0\t\n"},
+      {"tomosu --export 蔵書 - --format=jsonl",
+       "{\"書名\":\"吾輩は猫である\",\"著者1\":\"夏目漱石\",\"著者2\":\"\",\"出版年\":1905}\n"
+       "{\"書名\":\"Tale, \\\"of\\\" Two\",\"著者1\":\"Dickens\",\"著者2\":\"\",\"出版年\":1859}\n"
+       "{\"書名\":\"ｶﾀｶﾅ ﾀｲﾄﾙ\",\"著者1\":\"著者A\",\"著者2\":\"著者B\",\"出版年\":\"\"}\n"},
+      // The form by the file's name, as for a workbook.
+      {"tomosu --export 在庫 stock.tsv --encoding utf-8 && cat stock.tsv",
+       "\xEF\xBB\xBF" "A-001\t   12\techo 在庫確認\nB-002\t    0\t\n"},
+      {"tomosu --export 在庫 stock.jsonl && cat stock.jsonl",
+       "{\"品番\":\"A-001\",\"数量\":12,\"コプロセス\":\"echo 在庫確認\"}\n"
+       "{\"品番\":\"B-002\",\"数量\":0,\"コプロセス\":\"\"}\n"},
+      {"tomosu --export 在庫 stock.jsonl --format csv && cat stock.jsonl", Expected("CTBL2.CSV")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, c.out);
+  }
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") == 0) {
+    Outcome r = Shell("tomosu --export 蔵書 - --format jsonl | python3 -c 'import json,sys; print([json.loads(l)[\"出版年\"] for l in sys.stdin])'");
+    EXPECT_EQ(r.out, "[1905, 1859, '']\n") << r.errors;
+  }
+  struct Refused {
+    const char* line;
+    const char* message;
+  } refused[] = {
+      {"tomosu --export 在庫 - --format json", "--format needs csv, tsv, jsonl or xlsx"},
+      {"tomosu --export 在庫 - --encoding latin1", "--encoding needs shift-jis or utf-8"},
+      {"tomosu --export 在庫 x.jsonl --bom", "--bom does not go with JSON Lines"},
+      {"tomosu --export 在庫 x.jsonl --encoding shift-jis", "--encoding does not go with JSON Lines"},
+      {"tomosu --export 在庫 x.xlsx --header", "--header does not go with a workbook"},
+      {"tomosu --export 在庫 - --bom --encoding sjis", "--bom goes with UTF-8"},
+      {"tomosu --export 在庫 - --format xlsx", "a workbook goes to a file, not to standard output"},
+      {"tomosu --import 在庫 x.csv --trim", "--trim goes with --export"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.line);
+    Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: " + std::string(c.message) + " (see tomosu --help)\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.jsonl"));
+}
+
+// Every demo card as JSON Lines, read by Python's json: numbers as numbers.
+TEST(CommandJobsDemo, EveryDemoCardReadsAsJsonLines) {
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  DemoDir demo;
+  Outcome r = Shell("python3 " + std::string(TOMOSU_TEST_DATA) + "/../support/check_jsonl.py " + TOMOSU_BIN_DIR +
+                    "/tomosu");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "蔵書 12 12\n住所録 4 0\n在庫 4 8\n読書記録 4 4\n蔵書の写し 0 0\n蔵書の更新 3 3\n") << r.errors;
+}
+
+// The examples of the README's "Scripting", as a shell runs them in the demo directory.
+TEST(CommandJobsDemo, TheExamplesOfTheReadme) {
+  DemoDir demo;
+  std::filesystem::create_directory("backup");
+  Outcome r = Shell("tomosu --wait 600 --export 蔵書 \"backup/蔵書-$(date +%F).xlsx\" && head -c 2 backup/*.xlsx");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "PK");
+  r = Shell("PS1='[蔵書 $(tomosu --list --live | awk '\\''$2 == \"蔵書\" { print $NF }'\\'')] \\$ '; echo \"${PS1@P}\"");
+  EXPECT_EQ(r.out, getuid() == 0 ? "[蔵書 12] # \n" : "[蔵書 12] $ \n") << r.errors;
+  r = Shell("tomosu --export 蔵書 books.csv --trim &&\n"
+            "  awk -F, -v OFS=, '$4 < 1900 { print $1, $2, $4, $5, \"\\\"\\\"\" }' books.csv >old.csv &&\n"
+            "  tomosu --import 蔵書の写し old.csv && tomosu --export 蔵書の写し - --encoding utf-8");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, "\"舞姫\",\"森鴎外\",1890,\"小説\",\"\"\r\n");
+  if (std::system("jq --version >/dev/null 2>&1") == 0) {
+    r = Shell("tomosu --export 在庫 - --format jsonl | jq -r 'select(.[\"数量\"] < 100) | [.[\"品番\"], .[\"数量\"]] | @tsv'");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, "A-101\t45\nC-310\t12\n");
+  }
+}
+
+// Readers side by side: two exports in one pipeline, and every job that only reads while
+// another reader holds the directory. A writer waits for the readers only when asked to.
+TEST_F(CommandJobsTest, ReadersRunSideBySide) {
+  std::string csv;
+  for (int i = 0; i < 40000; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  ASSERT_EQ(Shell("tomosu --import 蔵書 BIG.CSV --replace").status, 0);
+  // The first export fills the pipe and waits, holding the directory, while the second runs.
+  Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
+  for (const char* line : {"tomosu --export 在庫 OUT.CSV", "TOMOSU_PRINTER=out.prn tomosu --print 在庫",
+                           "tomosu --list >/dev/null", "tomosu --fields 在庫 >/dev/null"}) {
+    SCOPED_TRACE(line);
+    r = Shell(line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  const std::string busy = "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n";
+  r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  r = Shell("tomosu --wait 0.2 --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, busy);
+  close(fd);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 40000u * 82);
+  // A reader goes while the writer waits: the writer then has the directory.
+  r = Shell("flock -s TOMOSU.FMR sleep 0.3 & sleep 0.1; tomosu --import 蔵書 IN.CSV --replace --wait=5; s=$?; wait; exit $s");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+}
+
+// Options as people type them: the value after = or as the next word, a flag anywhere on
+// the line, an unknown option named, -h.
+TEST_F(CommandJobsTest, OptionsAsPeopleTypeThem) {
+  WriteBytes("CTBL1.CSV.expected", Expected("CTBL1.CSV"));
+  Outcome r = Shell("tomosu --export=蔵書 - | cmp - CTBL1.CSV.expected");
+  EXPECT_EQ(r.status, 0) << r.errors << r.out;
+  WriteBytes("o.csv", Expected("CTBL1.CSV"));
+  r = Shell("tomosu --import 蔵書 --replace o.csv");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+  r = Shell("tomosu -h");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: tomosu", 0), 0u) << r.out;
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    r = Shell("\"" + std::string(TOMOSU_BIN_DIR) + "/" + program + "\" --jsn");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, std::string(program) + ": unknown option --jsn (see " + program + " --help)\n");
+  }
+}
+
+// What a cron loop asks before it guesses slot numbers: the cards and their fields.
+TEST_F(CommandJobsTest, TheCatalogueFromTheShell) {
+  Outcome r = Shell("tomosu --list");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out,
+            "slot  name  data file             slots  fields\n"
+            "   1  蔵書  CTBL1.DAT                 5       4\n"
+            "   2  在庫  ZAIKO/STOCK-2026.DAT      2       2\n");
+  EXPECT_EQ(r.errors, "");
+  // Five records in the file, one of them deleted and one blank: three live ones.
+  r = Shell("tomosu --list --live | awk '$2 == \"蔵書\" { print $NF }'");
+  EXPECT_EQ(r.out, "3\n");
+  r = Shell("tomosu --fields 在庫");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out,
+            "no  name  type    length  repeat  page\n"
+            " 1  品番  text         8       1     1\n"
+            " 2  数量  number       5       1     1\n");
+  // As JSON, read by a program: numbers as numbers, names as UTF-8.
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") == 0) {
+    r = Shell("tomosu --list --live --json | python3 -c 'import json,sys; print([(c[\"name\"], c[\"live\"]) for c in json.load(sys.stdin)])'");
+    EXPECT_EQ(r.out, "[('蔵書', 3), ('在庫', 2)]\n") << r.errors;
+    r = Shell("tomosu --fields=1 --json | python3 -c 'import json,sys; print([(f[\"name\"], f[\"repeat\"]) for f in json.load(sys.stdin)])'");
+    EXPECT_EQ(r.out, "[('書名', 1), ('著者', 2), ('出版年', 1), ('ﾒﾓ', 1)]\n") << r.errors;
+  }
+  // A card without records yet counts none, and gets no data file from being listed.
+  std::filesystem::rename("ZAIKO/STOCK-2026.DAT", "STOCK.KEEP");
+  r = Shell("tomosu --list --live --json | grep 在庫");
+  EXPECT_NE(r.out.find("\"record_slots\":0,\"fields\":2,\"live\":0"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists("ZAIKO/STOCK-2026.DAT"));
+  std::filesystem::rename("STOCK.KEEP", "ZAIKO/STOCK-2026.DAT");
+  r = Shell("tomosu --fields 辞書");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: 辞書: no such card in this directory\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// Bash completion offers the options, and the directory's card names where a card goes.
+TEST_F(CommandJobsTest, CompletionOffersOptionsAndCardNames) {
+  const std::string script = std::string(TOMOSU_TEST_DATA) + "/../../completion/tomosu.bash";
+  struct Case {
+    const char* words;  // the words typed, the last one being completed
+    const char* offered;
+  } cases[] = {
+      {"tomosu --exp", "--export"},
+      {"tomosu --export 蔵", "蔵書"},
+      {"tomosu --export = 在", "在庫"},
+      {"tomosu --fields ''", "蔵書 在庫"},
+      {"tomosu --export 蔵書 CTBL1.D", "CTBL1.DAT"},
+      {"tomosovl --h", "--headless --help"},
+      {"tomosu --export 蔵書 - --format j", "jsonl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    const std::string line = "source '" + script + "'; COMP_WORDS=(" + c.words +
+                             "); COMP_WORDS[0]=\"" + TOMOSU_BIN_DIR + "/${COMP_WORDS[0]}\"; "
+                             "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tomosu; echo \"${COMPREPLY[*]}\"";
+    Outcome r = Shell(line);
+    EXPECT_EQ(r.out, std::string(c.offered) + "\n") << r.errors;
+  }
+}
+
+// On a terminal too an unknown option is an error, before the screen is touched.
+TEST_F(CommandJobsTest, AnUnknownOptionOnATerminalStartsNothing) {
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    SCOPED_TRACE(program);
+    PtyRun run(25, 80, "xterm", "unicode", {program, "--jsn"});
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    run.ReadUntil("never", 100);
+    EXPECT_NE(run.out.find("unknown option --jsn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
+  }
 }
 
 // A printer's file or a PDF that is a file the system lives on is refused before anything
@@ -317,6 +604,52 @@ TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.errors.find("no card catalogue"), std::string::npos) << r.errors;
   EXPECT_TRUE(std::filesystem::is_empty("empty"));
+}
+
+// A design conversion cut short (its journal written, the catalogue at the old design or
+// already at the new one) is finished before a job reads or writes the card: an export
+// gives the records, not shifted bytes, and an import's records are not lost to a
+// conversion finished after it.
+TEST_F(CommandJobsTest, AConversionCutShortIsFinishedBeforeAJob) {
+  const std::string records = ReadBytes("CTBL1.DAT"), catalogue = ReadBytes("TOMOSU.FMR");
+  // The new design: 書名 two bytes longer, the fields after it two bytes further on.
+  const std::string oldImage = catalogue.substr(0, kCatalogueRecord);
+  CardDef card;
+  std::string name;
+  RecordToCard(oldImage, card, name);
+  ASSERT_EQ(card.recordLength, 82);
+  const int end = card.field[1].position - 1 + card.field[1].length;
+  card.field[1].length += 2;
+  for (int i = 2; i <= card.fieldCount; ++i) card.field[i].position += 2;
+  card.recordLength += 2;
+  PendingConversion p;
+  p.card = 1;
+  p.dataFile = "CTBL1.DAT";
+  p.image = CardToRecord(card, name);
+  ASSERT_EQ(p.image.size(), static_cast<size_t>(kCatalogueRecord));
+  std::string converted;
+  for (size_t at = 0; at < records.size(); at += 82)
+    converted += records.substr(at, static_cast<size_t>(end)) + "  " + records.substr(at + end, 82 - end);
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  for (bool catalogueConverted : {false, true}) {
+    for (const char* job : {"--export 1 -", "--import 1 IN.CSV"}) {
+      SCOPED_TRACE(std::string(job) + (catalogueConverted ? ", the catalogue converted" : ""));
+      WriteBytes("TOMOSU.FMR", catalogueConverted ? p.image + catalogue.substr(kCatalogueRecord) : catalogue);
+      WriteBytes("CTBL1.DAT", records);
+      WriteBytes("CTBL1.DAT.CNV", converted);
+      ASSERT_EQ(WriteConversionJournal(p), kOk);
+      Outcome r = Shell(std::string("tomosu ") + job);
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_FALSE(std::filesystem::exists(kConversionJournal));
+      EXPECT_FALSE(std::filesystem::exists("CTBL1.DAT.CNV"));
+      const bool imported = std::string(job).find("--import") != std::string::npos;
+      EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), converted.size() + (imported ? 3u * 84 : 0));
+      EXPECT_EQ(r.out, imported ? "" : Expected("CTBL1.CSV"));
+      // What the next program finds: the same records.
+      r = Shell("tomosu --export 1 -");
+      EXPECT_EQ(r.out, imported ? Expected("CTBL1.CSV") + Expected("CTBL1.CSV") : Expected("CTBL1.CSV"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // CSV export: F2 on the command screen, byte for byte against the sample exports.
 #include "output/csv_export.h"
+#include "store/json_line.h"
 
 #include <gtest/gtest.h>
 
@@ -108,32 +109,65 @@ TEST_F(CsvExportTest, TitlesLineWhenTheSettingAsksForIt) {
 
 TEST_F(CsvExportTest, LineOfEachKindOfValue) {
   // A number holding a comma or a quote (only an import can put it there) is quoted so that
-  // it reads back as one column; an empty text is "", an empty number nothing.
+  // it reads back as one column; an empty text is "", an empty number nothing. A hidden
+  // field never goes out.
   CardDef card;
   card.recordLength = 20 + 50;
   card.fieldCount = 4;
   card.coProcess = 1;
   int position = 1;
-  for (auto [i, type, length] : {std::tuple{1, kText, 5}, {2, kNumber, 5}, {3, kHidden, 5}, {4, kNumber, 5}}) {
+  for (auto [i, type, length, name] : {std::tuple{1, kText, 5, "t"}, {2, kNumber, 5, "n"}, {3, kHidden, 5, "h"},
+                                       {4, kNumber, 5, "m"}}) {
     card.field[i].type = type;
     card.field[i].length = length;
     card.field[i].position = position;
+    card.field[i].name = name;
     position += length;
   }
   struct Case {
     const char* record;
-    const char* line;
+    const char* csv;
+    const char* trimmed;  // CSV with --trim
+    const char* tsv;      // with --trim
+    const char* json;
   } cases[] = {
-      {"a\"b  1,000hiddn   12  cmd \"x\"", "\"a\"\"b\",\"1,000\",   12,\"cmd \"\"x\"\"\"\r\n"},
-      {"", "\"\",,,\"\"\r\n"},
+      {"a\"b  1,000hiddn   12  cmd \"x\"", "\"a\"\"b\",\"1,000\",   12,\"cmd \"\"x\"\"\"\r\n",
+       "\"a\"\"b\",\"1,000\",12,\"cmd \"\"x\"\"\"\r\n", "\"a\"\"b\"\t1,000\t12\t\"cmd \"\"x\"\"\"\n",
+       "{\"t\":\"a\\\"b\",\"n\":\"1,000\",\"m\":12,\"コプロセス\":\"cmd \\\"x\\\"\"}\n"},
+      {"", "\"\",,,\"\"\r\n", "\"\",,,\"\"\r\n", "\t\t\t\n", "{\"t\":\"\",\"n\":\"\",\"m\":\"\",\"コプロセス\":\"\"}\n"},
+      // Only a whole number a JSON reader holds exactly goes out as a number: what would read
+      // back otherwise (zeros in front, -0, a fraction, *) stays a string. A tab in a text.
+      {"a\tb    -42hiddn  007", "\"a\tb\",  -42,  007,\"\"\r\n", "\"a\tb\",-42,007,\"\"\r\n",
+       "\"a\tb\"\t-42\t007\t\n", "{\"t\":\"a\\tb\",\"n\":-42,\"m\":\"007\",\"コプロセス\":\"\"}\n"},
+      {"     *****hiddn 12.5", "\"\",*****, 12.5,\"\"\r\n", "\"\",*****,12.5,\"\"\r\n", "\t*****\t12.5\t\n",
+       "{\"t\":\"\",\"n\":\"*****\",\"m\":\"12.5\",\"コプロセス\":\"\"}\n"},
+      {"     \x81\x5c   hiddn   -0", "\"\",\x81\x5c,   -0,\"\"\r\n", "\"\",\x81\x5c,-0,\"\"\r\n", "\t\x81\x5c\t-0\t\n",
+       "{\"t\":\"\",\"n\":\"\xE2\x80\x95\",\"m\":\"-0\",\"コプロセス\":\"\"}\n"},
   };
+  const std::vector<std::string> keys = JsonLineKeys(card);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
     std::string record = c.record;
     record.resize(70, ' ');
     std::string out;
     AppendCsvLine(card, record, false, out);
-    EXPECT_EQ(out, c.line);
+    EXPECT_EQ(out, c.csv);
+    out.clear();
+    AppendCsvLine(card, record, false, out, true);
+    EXPECT_EQ(out, c.trimmed);
+    out.clear();
+    AppendTsvLine(card, record, false, out, true);
+    EXPECT_EQ(out, c.tsv);
+    out.clear();
+    AppendJsonLine(card, keys, record, out);
+    EXPECT_EQ(out, c.json);
   }
+}
+
+TEST(JsonLine, WholeNumbersAreTheOnesJsonHoldsExactly) {
+  for (const char* yes : {"0", "7", "-42", "123456789012345", "-123456789012345"}) EXPECT_TRUE(IsJsonWholeNumber(yes)) << yes;
+  for (const char* no : {"", "-", "007", "+5", "1.0", "1e3", "1234567890123456", "12 3", "*"})
+    EXPECT_FALSE(IsJsonWholeNumber(no)) << no;
 }
 
 }  // namespace

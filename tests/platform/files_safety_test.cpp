@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/test_ui.h"
@@ -108,31 +109,31 @@ TEST(FilesSafety, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadBytes("CTBL1.TXT"), std::string(50, 'a'));
 }
 
-TEST(FilesSafety, TemporariesOfDeadProcessesAreRemoved) {
+TEST(FilesSafety, OnlyTheTemporariesOfDeadProcessesAreRemoved) {
   TempDir dir;
   pid_t dead = fork();
   if (dead == 0) _exit(0);
   int status = 0;
   waitpid(dead, &status, 0);
   const std::string d = std::to_string(dead);
-  WriteBytes("TOMOSU.TBL.tmp-" + d, "x");
-  WriteBytes("CTBL1.DAT.DEL.tmp-" + std::to_string(getpid()), "x");  // an earlier run's
-  WriteBytes("TOMOSU.TBL.tmp-1", "x");                              // init lives on
-  WriteBytes("NOTES.tmp-abc", "x");
-  WriteBytes(".tmp-" + d, "x");
-  fs::create_directory("SUB.tmp-" + d);
+  const std::string mark = kReplacementMark;
+  WriteBytes("TOMOSU.TBL" + mark + d, "x");
+  WriteBytes("CTBL1.DAT.DEL" + mark + std::to_string(getpid()), "x");  // an earlier run's
+  // Not ours: a live process's, a user's files that only look like temporaries, a folder.
+  const std::vector<std::string> kept = {"TOMOSU.TBL" + mark + "1", "NOTES" + mark + "abc", mark + d,
+                                         "budget.xls.tmp-2024", "CTBL1.DAT.tmp-" + d, "X.tomosu.tmp-"};
+  for (const std::string& name : kept) WriteBytes(name, "x");
+  fs::create_directory("SUB" + mark + d);
   RemoveDeadTemporaries("");
-  EXPECT_FALSE(fs::exists("TOMOSU.TBL.tmp-" + d));
-  EXPECT_FALSE(fs::exists("CTBL1.DAT.DEL.tmp-" + std::to_string(getpid())));
-  EXPECT_TRUE(fs::exists("TOMOSU.TBL.tmp-1"));
-  EXPECT_TRUE(fs::exists("NOTES.tmp-abc"));
-  EXPECT_TRUE(fs::exists(".tmp-" + d));
-  EXPECT_TRUE(fs::is_directory("SUB.tmp-" + d));
+  EXPECT_FALSE(fs::exists("TOMOSU.TBL" + mark + d));
+  EXPECT_FALSE(fs::exists("CTBL1.DAT.DEL" + mark + std::to_string(getpid())));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_TRUE(fs::is_directory("SUB" + mark + d));
 
   fs::create_directory("ZAIKO");
-  WriteBytes("ZAIKO/STOCK.DAT.DEL.tmp-" + d, "x");
+  WriteBytes("ZAIKO/STOCK.DAT.DEL" + mark + d, "x");
   RemoveDeadTemporaries("ZAIKO");
-  EXPECT_FALSE(fs::exists("ZAIKO/STOCK.DAT.DEL.tmp-" + d));
+  EXPECT_FALSE(fs::exists("ZAIKO/STOCK.DAT.DEL" + mark + d));
 }
 
 TEST(FilesSafety, ReplaceWholeNeverWritesThroughWhatStandsUnderItsTemporaryName) {
@@ -140,7 +141,7 @@ TEST(FilesSafety, ReplaceWholeNeverWritesThroughWhatStandsUnderItsTemporaryName)
   // The temporary name carries the process number: a FIFO left under it by an earlier
   // process of that number must neither block the write nor stay.
   EXPECT_EQ(InChild([] {
-              const std::string temp = "TOMOSU.TBL.tmp-" + std::to_string(getpid());
+              const std::string temp = "TOMOSU.TBL" + std::string(kReplacementMark) + std::to_string(getpid());
               if (mkfifo(temp.c_str(), 0644) != 0) return 100;
               int rc = FileReplaceWhole("TOMOSU.TBL", "table");
               return rc != kOk ? rc : fs::exists(temp) ? 101 : 0;

@@ -214,7 +214,8 @@ TEST(Session, InstalledProgramsFindEachOtherAndTheHelpFile) {
   const std::string prefix = (dir.path / "prefix").string();
   const std::string build = std::filesystem::path(kBin).parent_path().string();
   ASSERT_EQ(std::system(("cmake --install '" + build + "' --prefix '" + prefix + "' >/dev/null").c_str()), 0);
-  for (const char* installed : {"bin/tomosu", "bin/tomosovl", "share/tomosu/TOMOSU.HLP", "share/man/man1/tomosu.1"})
+  for (const char* installed : {"bin/tomosu", "bin/tomosovl", "share/tomosu/TOMOSU.HLP", "share/man/man1/tomosu.1",
+                               "share/bash-completion/completions/tomosu", "share/bash-completion/completions/tomosovl"})
     EXPECT_TRUE(std::filesystem::exists(prefix + "/" + installed)) << installed;
   std::filesystem::create_directory("cards");
   std::filesystem::current_path("cards");

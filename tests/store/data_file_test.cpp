@@ -14,16 +14,6 @@
 
 namespace {
 
-// A card of one text field filling the whole record.
-CardDef OneFieldCard(const std::string& file, int length) {
-  CardDef c;
-  c.dataFile = file;
-  c.recordLength = length;
-  c.fieldCount = 1;
-  c.field[1] = FieldDef{"F", 0, 0, 1, length, 1, 2, 4};
-  return c;
-}
-
 std::string Record(int length, char fill, int number) {
   std::string r(static_cast<size_t>(length), fill);
   std::string digits = std::to_string(number);
@@ -407,18 +397,6 @@ TEST(DataFileSafetyDeathTest, AHugeSideFileIsReadOnlyAsFarAsItsRecordsGo) {
     ASSERT_EQ(FileTruncate(f, int64_t{3} << 30), kOk);  // 3 GiB, sparse
   }
   EXPECT_EXIT(OpenWithAHugeSideFile(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(DataFileSafety, TemporariesOfKilledProgramsBesideADataFileInASubfolderAreRemoved) {
-  TempDir dir;
-  std::filesystem::create_directory("ZAIKO");
-  const std::string left = "ZAIKO/STOCK.DAT.DEL.tmp-" + std::to_string(getpid());  // an earlier run's
-  WriteBytes(left, "half a side file");
-  Ui ui;
-  ResetUi(ui);
-  CardData data;
-  ASSERT_TRUE(OpenDataFile(ui, data, OneFieldCard("ZAIKO/STOCK.DAT", 10)));
-  EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 }  // namespace

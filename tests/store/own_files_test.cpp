@@ -54,7 +54,8 @@ TEST(OwnFiles, EveryNameTheSystemWrites) {
       {"tomosu.sfm", kLivesOn}, {"IX1X2.INX", kLivesOn}, {"ix12x40.inx", kLivesOn},
       {"CTBL1.DAT.DEL", kLivesOn}, {"ZAIKO/S.DAT.del", kLivesOn}, {"HOMURA.TMP", kLivesOn},
       {"ZAIKO/homura.tmp", kLivesOn}, {"ZAIKO\\HOMURA.TMP", kLivesOn}, {"CTBL1.DAT.CNV", kLivesOn},
-      {"ZAIKO/S.DAT.cnv", kLivesOn}, {"CTBL1.DAT.tmp-4711", kLivesOn}, {"ZAIKO/TOMOSU.TBL.tmp-9", kLivesOn},
+      {"ZAIKO/S.DAT.cnv", kLivesOn}, {"CTBL1.DAT.tomosu.tmp-4711", kLivesOn},
+      {"ZAIKO/TOMOSU.TBL.TOMOSU.TMP-9", kLivesOn},
       // Links and other names of those.
       {"ZAIKO/CARDS.DAT", kLivesOn}, {"ZAIKO/KEPT.DAT", kLivesOn}, {"ZAIKO/INDEX.DAT", kLivesOn},
       // What it writes out, for every card.
@@ -66,6 +67,7 @@ TEST(OwnFiles, EveryNameTheSystemWrites) {
       {"CTBL1.DAT", kFree}, {"TOMOSU.FMT", kFree}, {"IXAX1.INX", kFree}, {"IX1X.INX", kFree},
       {"ZAIKO/STOCK.DAT", kFree}, {"DELTA.DAT", kFree}, {"ZAIKO/CTBL2.TXT", kFree}, {"CTBL.TXT", kFree},
       {"CTBLA.CSV", kFree}, {"TOMOSU.PRN.DAT", kFree}, {"ZAIKO/SYOSHIKI.SAV", kFree}, {"X.TMP-", kFree},
+      {"budget.xls.tmp-2024", kFree}, {"X.TOMOSU.TMP-", kFree},
       {"\x95\x5C.DAT", kFree},  // 表: its trail byte is no separator
   };
   for (const Case& c : cases) {

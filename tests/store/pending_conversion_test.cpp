@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "errors/errors.h"
 #include "store/index_file.h"
@@ -50,6 +51,12 @@ struct PendingConversionTest : ::testing::Test {
     p.dataFile = "CARD.DAT";
     p.image = CardToRecord(after, SJ("本"));
     p.kept = {{2, 99, 32}};
+  }
+  bool Settle() {
+    std::string problem;
+    const bool settled = SettleConversions(ui, cat, problem);
+    EXPECT_EQ(problem, "");
+    return settled;
   }
   std::string Stored() { return ReadBytes("TOMOSU.FMR").substr(kCatalogueRecord, kCatalogueRecord); }
   // The design and the records agree, and nothing of the conversion is left.
@@ -107,7 +114,7 @@ TEST_F(PendingConversionTest, AKillAfterAnyStepIsSettledAtTheNextStart) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(step == 4 ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : WIFSIGNALED(status));
     RemoveDeadTemporaries("");
-    SettleConversions(ui, cat);
+    EXPECT_TRUE(Settle());
     ExpectSettled(step >= 2);
     // The index reads the records that are there.
     if (step >= 2 && step < 4) {
@@ -122,7 +129,7 @@ TEST_F(PendingConversionTest, FinishingTwiceGivesTheSame) {
   ASSERT_TRUE(FinishConversion(ui, cat, p));
   // The journal back, as a power cut before its removal reached the disk could leave it.
   ASSERT_EQ(WriteConversionJournal(p), kOk);
-  SettleConversions(ui, cat);
+  EXPECT_TRUE(Settle());
   ExpectSettled(true);
 }
 
@@ -132,13 +139,51 @@ TEST_F(PendingConversionTest, AJournalThatIsNotThisCardsConversionIsDropped) {
     SCOPED_TRACE(file);
     p.dataFile = file;
     ASSERT_EQ(WriteConversionJournal(p), kOk);
-    SettleConversions(ui, cat);
+    EXPECT_TRUE(Settle());
     ExpectSettled(false);
     EXPECT_TRUE(fs::exists("TOMOSU.FMR"));
   }
-  WriteBytes(kConversionJournal, "TOMOSU-CNV\n2\nCARD.DAT\n");  // cut short
-  SettleConversions(ui, cat);
-  ExpectSettled(false);
+}
+
+// A journal that cannot be read or followed through leaves everything as it is, the
+// catalogue, the records and the converted file, and says why: nobody can tell which
+// design the records are in.
+TEST_F(PendingConversionTest, AJournalThatCannotBeFollowedStopsTheStart) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  const std::string cut = ConversionJournalText(p).substr(0, 20);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* problem;
+  } cases[] = {
+      {"cut short", [&] { WriteBytes(kConversionJournal, cut); }, "is damaged"},
+      {"no file", [] { fs::create_directory(kConversionJournal); }, "cannot be read (path or file access error)"},
+      {"in the way",
+       [&] {
+         ASSERT_EQ(WriteConversionJournal(p), kOk);
+         fs::remove("CARD.DAT");
+         fs::create_directories("CARD.DAT/in");  // the converted file cannot take its place
+       },
+       "cannot be finished (path or file access error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("CARD.DAT.CNV", newRecords);
+    c.plant();
+    const std::string journal = fs::is_regular_file(kConversionJournal) ? ReadBytes(kConversionJournal) : "";
+    std::string problem;
+    EXPECT_FALSE(SettleConversions(ui, cat, problem));
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_TRUE(fs::exists(kConversionJournal));
+    if (!journal.empty()) {
+      EXPECT_EQ(ReadBytes(kConversionJournal), journal);
+    }
+    EXPECT_EQ(ReadBytes("CARD.DAT.CNV"), newRecords);
+    fs::remove_all(kConversionJournal);
+    fs::remove_all("CARD.DAT");
+    WriteBytes("CARD.DAT", oldRecords);
+    WriteBytes("TOMOSU.FMR", catalogue);
+  }
 }
 
 }  // namespace

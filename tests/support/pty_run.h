@@ -11,19 +11,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_ui.h"
 
-// tomosu in the current directory on a pseudo-terminal of the given size.
+// A program of the build (tomosu unless `argv` names another, with its arguments after it)
+// in the current directory on a pseudo-terminal of the given size.
 struct PtyRun {
   int master = -1;
   pid_t pid = -1;
   std::string out;
 
   // frames: TOMOSU_FRAMES ("" leaves it unset: the program measures the terminal).
-  PtyRun(int rows, int cols, const char* term = "xterm", const char* frames = "unicode") {
+  PtyRun(int rows, int cols, const char* term = "xterm", const char* frames = "unicode",
+         std::vector<std::string> argv = {"tomosu"}) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -33,8 +36,11 @@ struct PtyRun {
       setenv("LANG", "C.UTF-8", 1);
       if (*frames) setenv("TOMOSU_FRAMES", frames, 1);  // no width measurement
       else unsetenv("TOMOSU_FRAMES");
-      std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
-      execl(program.c_str(), "tomosu", static_cast<char*>(nullptr));
+      const std::string program = std::string(TOMOSU_BIN_DIR) + "/" + argv.front();
+      std::vector<char*> words;
+      for (std::string& w : argv) words.push_back(w.data());
+      words.push_back(nullptr);
+      execv(program.c_str(), words.data());
       _exit(127);
     }
   }

@@ -138,3 +138,12 @@ void AsUnprivileged(const std::function<void()>& body) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the run as an unprivileged user failed (its messages are above)";
 }
+
+CardDef OneFieldCard(const std::string& file, int length) {
+  CardDef c;
+  c.dataFile = file;
+  c.recordLength = length;
+  c.fieldCount = 1;
+  c.field[1] = FieldDef{"F", 0, 0, 1, length, 1, 2, 4};
+  return c;
+}

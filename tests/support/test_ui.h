@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "types/card_definition.h"
 #include "types/ui.h"
 
 // Keys in the key file notation ({RETURN}, {F1}, {↑} ..., UTF-8 text types characters).
@@ -37,6 +38,9 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };
+
+// A card of one text field filling the whole record, on the data file `file`.
+CardDef OneFieldCard(const std::string& file, int length);
 
 // Reads and writes whole files in the current directory (names in UTF-8).
 std::string ReadBytes(const std::string& name);

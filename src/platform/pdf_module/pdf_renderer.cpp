@@ -13,22 +13,7 @@
 
 #include "platform/pdf_module.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// fontconfig keeps the configuration it loads for the life of the process and lets it go
-// unreferenced at exit; the leak checker would fail every sanitizer run that prints a PDF.
-// The checker reads its suppressions only from the program itself, never from a module
-// loaded later, so the configuration is loaded here, first, with the checker looking away.
-void LoadFontConfiguration() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler unchecked;
-#endif
-  FcInit();
-}
 
 // Japanese monospace fonts whose half-width characters are exactly half the full-width
 // ones, so that the grid of the old printer holds; the first one installed is taken.
@@ -157,7 +142,6 @@ void FitGrid(PdfDocument& pdf, const char* family, double paperWidth, double pap
 int Start(PdfDocument** out, ssize_t (*write)(int, const void*, size_t), int fd, int columns, double width,
           double height, PdfGrid* grid) {
   *out = nullptr;
-  LoadFontConfiguration();
   const char* family = InstalledFont();
   if (!family) return kRendererFailed;
   auto* pdf = new PdfDocument;
