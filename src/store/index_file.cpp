@@ -72,8 +72,12 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
   // or a kill leaves the old index, which is then older than its data and built again
   // before the next search through it (BringIndexUpToDate).
   const std::string name = IndexFileName(card, field);
+  // The index describes the records on disk: after a power cut an index that reached the
+  // disk must not lead to records that did not.
+  int rc = FileSync(data.file);
+  if (!Succeeded(ui, rc)) return rc;
   ReplacingFile index;
-  int rc = ReplaceBegin(index, name);
+  rc = ReplaceBegin(index, name);
   if (!Succeeded(ui, rc)) return rc;
 
   const int perBlock = kIndexBlock / len;
