@@ -146,6 +146,10 @@ void ReportAtExit() {
   if (r.recorder) {
     r.recorder->Stop();
     text += "syncs " + std::to_string(r.recorder->SyncPoints()) + "\n";
+    std::string points;
+    for (int k = 1; k <= r.recorder->SyncPoints(); ++k) points += r.recorder->Describe(k) + "\n";
+    fs::create_directories(r.replays);
+    WriteBytes(r.replays + "/sync-points.txt", points);
     for (int k = 0; k <= r.recorder->SyncPoints(); ++k) {
       const std::string into = r.replays + "/" + std::to_string(k);
       fs::create_directories(into);

@@ -54,7 +54,8 @@ struct OperationRun {
 // (0: none).
 OperationRun RunWithFault(const WritingOperation& op, const std::string& dir, FileFault fault, int failAt);
 // Runs the operation in `dir` while recording its syncs, and lays out under replays/K of
-// `replays` what a power cut right after sync point K leaves (0 ... syncPoints).
+// `replays` what a power cut right after sync point K leaves (0 ... syncPoints); line K of
+// replays/sync-points.txt says what sync point K synced.
 OperationRun RunRecordingSyncs(const WritingOperation& op, const std::string& dir, const std::string& replays);
 
 // The next start in the directory: TOMOSU started and ended at once, as a person opens the

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <cctype>
 
 #include "errors/errors.h"
 #include "platform/sjis.h"
@@ -17,17 +17,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsIndexFile(const std::string& name) {
-  static const std::regex index("IX[0-9]+X[0-9]+\\.INX", std::regex::icase);
-  return std::regex_match(name, index);
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
-bool EndsWith(const std::string& name, const char* end) {
-  const std::string e = end;
-  if (name.size() < e.size()) return false;
-  for (size_t i = 0; i < e.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[name.size() - e.size() + i])) != e[i]) return false;
-  return true;
+// "IX" card "X" field ".INX", in either letter case.
+bool IsIndexFile(const std::string& name) {
+  const std::string n = Upper(name);
+  size_t at = 2;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < n.size() && std::isdigit(static_cast<unsigned char>(n[at]))) ++at;
+    return at > from;
+  };
+  return n.rfind("IX", 0) == 0 && digits() && at < n.size() && n[at++] == 'X' && digits() && n.substr(at) == ".INX";
+}
+
+bool EndsWith(const std::string& name, const std::string& end) {
+  return name.size() >= end.size() && Upper(name.substr(name.size() - end.size())) == end;
 }
 
 // A workbook's members but the one that holds the moment it was made.
@@ -51,23 +59,14 @@ std::string Comparable(const fs::path& path) {
   const std::string name = path.filename().string();
   if (EndsWith(name, ".XLSX")) return WorkbookMembers(path.string());
   std::string bytes = ReadBytes(path.string());
-  // A PDF's dates have a fixed length, so the offsets after them stay as they are.
-  if (EndsWith(name, ".PDF")) bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9]+[^)]*\\)"), "(D:)");
+  // A PDF's dates ("(D:2024...)") have a fixed length, so the offsets after them stay.
+  if (EndsWith(name, ".PDF"))
+    for (size_t at = bytes.find("(D:"); at != std::string::npos; at = bytes.find("(D:", at + 1)) {
+      const size_t end = bytes.find(')', at);
+      if (end == std::string::npos) break;
+      bytes.replace(at + 3, end - at - 3, end - at - 3, '0');
+    }
   return bytes;
-}
-
-// The record length of each data file, as the catalogue of that state gives it.
-std::map<std::string, int> RecordLengths(const DirectoryState& state) {
-  std::map<std::string, int> lengths;
-  const auto fmr = state.find("TOMOSU.FMR");
-  if (fmr == state.end()) return lengths;
-  for (size_t at = 0; at + kCatalogueRecord <= fmr->second.size(); at += kCatalogueRecord) {
-    CardDef card;
-    std::string name;
-    RecordToCard(fmr->second.substr(at, kCatalogueRecord), card, name);
-    if (CardIsUsable(card)) lengths[Trim(card.dataFile)] = card.recordLength;
-  }
-  return lengths;
 }
 
 // The old records and whole records of the new ones after them.
@@ -76,36 +75,89 @@ bool AppendedWhole(const std::string& before, const std::string& now, const std:
          after.compare(0, now.size(), now) == 0 && (now.size() - before.size()) % static_cast<size_t>(length) == 0;
 }
 
+// The records of each card of the directory (the current one) as its user reads them.
+std::map<int, CardState> ReadCards() {
+  std::map<int, CardState> cards;
+  Ui ui;
+  ResetUi(ui);
+  Catalogue cat;
+  if (!FileExists("TOMOSU.FMR") || !CatalogueOpen(ui, cat)) return cards;
+  const int count = std::min(CatalogueRecordCount(ui, cat), kMaxCards);
+  for (int n = 1; n <= count; ++n) {
+    CardState c;
+    CardDef card;
+    std::string name;
+    ClearErrorFlag(ui);
+    if (!CatalogueReadImage(ui, cat, n, c.design)) continue;
+    RecordToCard(c.design, card, name);
+    if (!CardIsUsable(card) || !FileExists(card.dataFile)) continue;
+    CardData data;
+    if (!OpenDataFile(ui, data, card)) {
+      c.records = "(cannot be opened)";
+    } else {
+      c.recordLength = card.recordLength;
+      for (int64_t p = 1; p <= data.length; p += card.recordLength) {
+        ReadRecord(ui, data, p);
+        if (IsDeleted(data)) data.record[0] = KeptFirstByte(data, RecordNumber(data, p));
+        c.records.append(data.record, 0, static_cast<size_t>(card.recordLength));
+      }
+      CloseDataFile(data);
+    }
+    cards[n] = std::move(c);
+  }
+  CatalogueClose(cat);
+  return cards;
+}
+
 }  // namespace
 
 DirectoryState ReadDirectoryState(const std::string& dir) {
   DirectoryState state;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file() || IsIndexFile(e.path().filename().string())) continue;
-    state[fs::relative(e.path(), dir).string()] = Comparable(e.path());
+    state.files[fs::relative(e.path(), dir).string()] = Comparable(e.path());
   }
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  state.cards = ReadCards();
+  fs::current_path(back);
   return state;
 }
 
 std::vector<std::string> OldOrNew(const DirectoryState& before, const DirectoryState& now,
                                   const DirectoryState& after, Growth growth) {
   std::vector<std::string> wrong;
-  const std::map<std::string, int> lengths = RecordLengths(after);
-  for (const auto& [name, bytes] : now) {
-    const auto b = before.find(name), a = after.find(name);
-    if (b == before.end() && a == after.end()) {
+  // A data file that grew by whole records is checked with its card below.
+  std::map<std::string, bool> appendable;
+  for (const auto& [n, card] : now.cards) {
+    CardDef def;
+    std::string name;
+    RecordToCard(card.design, def, name);
+    appendable[Trim(def.dataFile)] = growth == Growth::Appends;
+  }
+  for (const auto& [name, bytes] : now.files) {
+    const auto b = before.files.find(name), a = after.files.find(name);
+    if (b == before.files.end() && a == after.files.end()) {
       wrong.push_back(name + " is left over");
       continue;
     }
-    if ((b != before.end() && bytes == b->second) || (a != after.end() && bytes == a->second)) continue;
-    const auto length = lengths.find(name);
-    if (growth == Growth::Appends && b != before.end() && a != after.end() && length != lengths.end() &&
-        AppendedWhole(b->second, bytes, a->second, length->second))
-      continue;
+    if ((b != before.files.end() && bytes == b->second) || (a != after.files.end() && bytes == a->second)) continue;
+    if (appendable[name] && b != before.files.end() && a != after.files.end()) continue;
     wrong.push_back(name + " is neither old nor new (" + std::to_string(bytes.size()) + " bytes)");
   }
-  for (const auto& [name, bytes] : before)
-    if (!now.count(name) && after.count(name)) wrong.push_back(name + " is gone");
+  for (const auto& [name, bytes] : before.files)
+    if (!now.files.count(name) && after.files.count(name)) wrong.push_back(name + " is gone");
+  for (const auto& [n, card] : now.cards) {
+    const auto b = before.cards.find(n), a = after.cards.find(n);
+    const bool old = b != before.cards.end() && card == b->second;
+    const bool fresh = a != after.cards.end() && card == a->second;
+    const bool grown = growth == Growth::Appends && b != before.cards.end() && a != after.cards.end() &&
+                       card.design == b->second.design && card.design == a->second.design &&
+                       AppendedWhole(b->second.records, card.records, a->second.records, card.recordLength);
+    if (!old && !fresh && !grown)
+      wrong.push_back("card " + std::to_string(n) + ": its design and its records (as a restore reads them) are " +
+                      "neither both old nor both new");
+  }
   return wrong;
 }
 
