@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutFile("CTBL1.DAT", std::string(static_cast<size_t>(card.recordLength) * 2, 'a'));
   PutFile("IN.CSV", in.rest);
   if (!OpenDataFile(t->ui, t->data, card)) return 0;
-  ReadCsv(t->ui, t->current, t->data, "IN.CSV", replace);
+  ImportOptions options;
+  options.replace = replace;
+  ReadCsv(t->ui, t->current, t->data, "IN.CSV", options);
   CloseDataFile(t->data);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "catalogue/startup.h"
 #include "catalogue/tomosu_state.h"
 #include "entry/csv_import.h"
+#include "entry/import_report.h"
 #include "errors/errors.h"
 #include "output/csv_export.h"
 #include "output/extended_menu.h"
@@ -102,9 +103,25 @@ int Export(Tomosu& t, const CommandJob& job) {
 int Import(Tomosu& t, const CommandJob& job) {
   Ui& ui = t.ui;
   std::string name;
-  if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
-  if (Taken(t, name)) return Fail(job.file, kTakenForReading);
-  const CsvImport done = ReadCsv(ui, t.current, t.data, name, job.replace);
+  const bool standardInput = job.file == "-";
+  if (standardInput) {
+    name = "-";
+    ui.console.jobFile = "standard input";
+    // A card's own file given as standard input (< CTBL1.DAT) is no CSV file either.
+    if (Taken(t, "/dev/stdin")) return Fail(ui.console.jobFile, kTakenForReading);
+  } else {
+    if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
+    if (Taken(t, name)) return Fail(job.file, kTakenForReading);
+  }
+  ImportOptions options;
+  options.replace = job.replace;
+  options.check = job.check;
+  options.strict = job.strict;
+  options.dropExtra = job.dropExtra;
+  options.pipes = true;
+  const CsvImport done = ReadCsv(ui, t.current, t.data, name, options);
+  const std::string& file = ui.console.jobFile;
+  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   // Records that went in before a failure are the card's now: its indexes must know them.
@@ -115,11 +132,20 @@ int Import(Tomosu& t, const CommandJob& job) {
   }
   if (failed) {
     ui.errorCode = code;
-    return FailWithCode(ui, job.file);
+    return FailWithCode(ui, file);
   }
-  std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s, %" PRId64 " characters replaced by 〓\n",
-               done.records, job.file.c_str(), done.replaced);
-  return 0;
+  const bool lost = Losses(done.counts) > 0;
+  const char* how = done.titled ? " (columns by their titles)" : "";
+  if (job.check)
+    std::fprintf(stderr, "tomosu: %" PRId64 " records would be read from %s%s; nothing was changed (--check)\n",
+                 done.counts.records, file.c_str(), how);
+  else if (job.strict && lost)
+    std::fprintf(stderr, "tomosu: %s: values would be lost; nothing was changed (--strict)\n", file.c_str());
+  else
+    std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s%s\n", done.counts.records, file.c_str(), how);
+  for (const std::string& line : LossLines(t.current, done.counts))
+    std::fprintf(stderr, "tomosu: %s: %s\n", file.c_str(), line.c_str());
+  return lost ? kImportLostValues : 0;
 }
 
 // What a job writes to standard output, all of it or a message saying why not.
@@ -169,9 +195,31 @@ int Print(Tomosu& t, const CommandJob& job) {
 
 }  // namespace
 
+// The descriptor an input named so reads: standard input, or a descriptor the shell handed
+// on (<(...)); -1 for another name.
+int InputDescriptor(const std::string& name) {
+  if (name == "-" || name == "/dev/stdin") return 0;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string_view prefix = folder;
+    if (!name.starts_with(prefix)) continue;
+    const std::string number = name.substr(prefix.size());
+    if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(number.c_str());
+  }
+  return -1;
+}
+
 int RunCommandJob(const CommandJob& job, double waitSeconds) {
   using Kind = CommandJob::Kind;
   std::string error;
+  // An import from a pipe reads all of it before it enters the directory: what writes into
+  // the pipe may be a job of the same directory (tomosu --export A - | tomosu --import B -),
+  // which holds the directory until it has written everything.
+  const int input = job.kind == Kind::Import ? InputDescriptor(job.file) : -1;
+  if (input >= 0) {
+    const int rc = GatherPipe(input);
+    if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
+  }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();
   DirectoryRequest door;

@@ -4,8 +4,13 @@
 #pragma once
 #include "platform/command_line.h"
 
+// The exit status of an import that stored values that did not go in whole (with --check
+// or --strict: found them, and changed nothing); standard error says what was lost.
+constexpr int kImportLostValues = 4;
+
 // Runs a job in the current directory and returns the exit status: 0 done, 1 an error (a
 // message naming the file is on standard error), 2 the directory could not be used (no
-// catalogue, another program running there for longer than `waitSeconds`). The jobs that
+// catalogue, another program running there for longer than `waitSeconds`),
+// kImportLostValues an import that lost values. The jobs that
 // only read share the directory with each other; an import has it alone.
 int RunCommandJob(const CommandJob& job, double waitSeconds);

@@ -48,7 +48,7 @@ bool CardStored(Designer& d, int k) {
 bool ReadDesignFile(Ui& ui, const std::string& name, std::string& image) {
   ClearErrorFlag(ui);
   File f;
-  if (!Succeeded(ui, FileOpen(f, name, OpenMode::Read))) return false;
+  if (!Succeeded(ui, FileOpen(f, name, OpenMode::Read, Reach::AsTyped))) return false;
   int64_t length = 0;
   if (!Succeeded(ui, FileLength(f, length)) || length < kCatalogueRecord) return false;
   std::string buf(kCatalogueRecord, ' ');
@@ -157,7 +157,7 @@ void ExportDesign(Designer& d) {
   // Written whole through a temporary file: a folder that cannot be written gets nothing,
   // not half a design. The failure sets the error flag and nothing is said.
   ClearErrorFlag(ui);
-  HandleError(ui, FileReplaceWhole(file, image));
+  HandleError(ui, FileReplaceWhole(file, image, Reach::AsTyped));
 }
 
 void ImportDesign(Designer& d) {

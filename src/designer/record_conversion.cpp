@@ -253,8 +253,9 @@ SaveOutcome SaveConverting(Designer& d) {
   std::vector<DeletedByte> kept;
   ReplacingFile out;
   ClearErrorFlag(ui);
+  // The converted records take the data file's place with its owner, group and rights.
   const bool converted = Succeeded(ui, ReplaceBegin(out, ConvertedFileName(dataFile))) &&
-                         ConvertInto(ui, old, plan, out, kept, counts);
+                         Succeeded(ui, ReplaceLike(out, dataFile)) && ConvertInto(ui, old, plan, out, kept, counts);
   const std::vector<DeletedByte> keptBefore = old.deletedBytes;
   CloseDataFile(old);
   if (!converted) {

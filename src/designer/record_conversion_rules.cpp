@@ -5,6 +5,7 @@
 
 #include "platform/sjis.h"
 #include "store/data_file.h"
+#include "store/number_value.h"
 #include "toolkit/blanks.h"
 
 namespace {
@@ -23,40 +24,16 @@ FieldBytes BytesOf(const CardDef& card, int i) {
   return {f.position, f.length, Repeats(f)};
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a number without the zeros in front of them ("-007" is "-7"), to fit a
-// shorter field without changing what the number is.
-std::string_view WithoutLeadingZeros(std::string_view t, char* buffer) {
-  const size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  size_t k = sign;
-  while (k + 1 < t.size() && t[k] == '0' && IsDigit(t[k + 1])) ++k;
-  if (k == sign) return t;
-  const size_t n = t.size() - k + sign;
-  if (sign) buffer[0] = t[0];
-  std::memcpy(buffer + sign, t.data() + k, t.size() - k);
-  return {buffer, n};
-}
-
 // Puts a value into value j of new field i by the new field's type; false when a number's
 // digits do not fit (marked) or a text lost bytes that were not blank.
 bool PutValue(const CardDef& after, int i, int j, bool fromNumber, std::string_view value, std::string& built) {
   const FieldDef& f = after.field[i];
   const size_t length = static_cast<size_t>(std::clamp(f.length, 0, static_cast<int>(kMaxValue)));
-  char buffer[kMaxValue + 1];
   if (f.type == kNumber) {
-    std::string_view t = TrimBlanks(value);
-    if (t.size() > length) t = WithoutLeadingZeros(t, buffer);
-    if (t.size() > length) {
-      std::memset(buffer, '*', length);
-      SetFieldValue(after, built, i, j, {buffer, length});
-      return false;
-    }
     char aligned[kMaxValue + 1];
-    std::memset(aligned, ' ', length - t.size());
-    std::memcpy(aligned + length - t.size(), t.data(), t.size());
+    const bool fits = PutNumber(aligned, length, TrimBlanks(value));
     SetFieldValue(after, built, i, j, {aligned, length});
-    return true;
+    return fits;
   }
   // A number stood right-aligned; as a text its digits begin the value.
   const std::string_view t = fromNumber ? TrimBlanks(value) : TrimTrailingBlanks(value);

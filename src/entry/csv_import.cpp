@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
-#include "entry/csv_import_lines.h"
+#include "entry/csv_rows.h"
+#include "entry/import_input.h"
+#include "entry/import_report.h"
 #include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
@@ -24,11 +27,10 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-
 // Records appended to the data file a megabyte at a time. A write that fails part way (a
 // disk that fills up) keeps the whole records it got into the file and cuts off the torn
 // one. When not one got in, the piece of a record that ended the file before, which the
-// first new record was written over, is put back.
+// first new record was written over, is put back; so it is when the import is taken back.
 struct Appending {
   std::string pending;
   int64_t at = 0;     // 0-based offset of pending in the data file
@@ -50,6 +52,15 @@ bool StartAppend(Ui& ui, CardData& data, Appending& a) {
   return true;
 }
 
+// The data file as it was before the first new record: its length and its last bytes.
+void EndAt(CardData& data, Appending& a, int64_t end) {
+  if (end == a.start && !a.tail.empty() && FileWriteAt(data.file, end, a.tail.data(), a.tail.size()) == kOk)
+    end += static_cast<int64_t>(a.tail.size());
+  FileTruncate(data.file, end);
+  data.length = end;
+  a.pending.clear();
+}
+
 bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
   if (a.pending.empty()) return true;
   size_t written = 0;
@@ -57,12 +68,7 @@ bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
   if (rc != kOk) {
     const size_t length = static_cast<size_t>(data.recordLength);
     a.at += static_cast<int64_t>(written / length * length);
-    int64_t end = a.at;
-    if (a.at == a.start && !a.tail.empty() && FileWriteAt(data.file, a.at, a.tail.data(), a.tail.size()) == kOk)
-      end += static_cast<int64_t>(a.tail.size());
-    FileTruncate(data.file, end);
-    data.length = end;
-    a.pending.clear();
+    EndAt(data, a, a.at);
     HandleError(ui, rc);
     return false;
   }
@@ -72,99 +78,148 @@ bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
   return true;
 }
 
-void SayReplaced(Ui& ui, int64_t replaced) {
-  if (replaced == 0) return;
-  TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle),
-             Sjis("Shift-JISにない文字") + NumberText(replaced) + Sjis("字を〓にしました"));
+// Where the records go: a new data file (replacing), the end of the data file (appending),
+// or nowhere (a check, or once a strict import has met a loss). Begun with the first record,
+// so that a file refused by its first row touches nothing.
+struct Writer {
+  enum class State { NotBegun, Writing, Off } state = State::NotBegun;
+  bool replace = false;
+  NewDataFile fresh;
+  Appending append;
+  int64_t lengthBefore = 0;
+};
+
+bool Begin(Ui& ui, CardData& data, Writer& w) {
+  if (w.state != Writer::State::NotBegun) return true;
+  w.state = Writer::State::Writing;
+  return w.replace ? BeginNewDataFile(ui, w.fresh, data) : StartAppend(ui, data, w.append);
 }
 
-// What a read that came to its end, or was stopped, leaves in the card: the new data file
-// put in place or abandoned, the appended records written out. false when the file could
-// not be read to its end or the records did not all get there (result says what changed).
-bool EndCsvRead(Ui& ui, const CardDef& current, CardData& data, int rc, bool replace, bool stopped,
-                NewDataFile& fresh, Appending& append, int64_t lengthBefore, CsvImport& result) {
-  if (rc != kOk) {
-    // A file that cannot be read to its end leaves the card as it was when replacing.
-    if (replace) AbandonNewDataFile(fresh);
-    else FlushAppend(ui, data, append);
-    result.changed = !replace && data.length != lengthBefore;
-    HandleError(ui, rc);
-    return false;
+// Takes back what was written: nothing of the file stays in the card.
+void TakeBack(CardData& data, Writer& w) {
+  if (w.state == Writer::State::Writing) {
+    if (w.replace) AbandonNewDataFile(w.fresh);
+    else EndAt(data, w.append, w.append.start);
   }
-  if (replace) {
-    if (stopped) {
-      AbandonNewDataFile(fresh);
+  w.state = Writer::State::Off;
+}
+
+bool Add(Ui& ui, CardData& data, Writer& w, std::string_view record) {
+  if (w.replace) return AddRecord(ui, w.fresh, record);
+  w.append.pending.append(record);
+  return w.append.pending.size() < kWriteChunk || FlushAppend(ui, data, w.append);
+}
+
+struct Progress {
+  std::string word = Sjis("入力中");
+  int64_t base = 0;      // records before the first one read
+  int64_t notShown = 0;  // a record stored but not drawn: the screen shows it at the end
+};
+
+// What the rows of the file give, record by record, into the writer. False when the file
+// was refused, could not be read to its end (readCode) or the card could not take a record
+// (the error handler has been told).
+bool ReadRows(Ui& ui, const CardDef& current, CardData& data, RowReader& rows, const ImportOptions& o, Writer& w,
+              CsvImport& result, bool& stopped, int& readCode) {
+  ImportColumns columns;
+  StartImportColumns(columns, current, o.dropExtra);
+  ImportRow row;
+  Progress progress;
+  progress.base = w.replace || o.check ? 0 : (AppendPosition(data) - 1) / data.recordLength;
+  std::string& record = data.record;
+  const size_t length = static_cast<size_t>(data.recordLength);
+  StartLongWork(ui.console);
+  while (!(stopped = EscPressed(ui.console))) {
+    const bool draw = ProgressDue(ui.console);
+    if (draw) ShowRecordProgress(ui, progress.word, progress.base + result.counts.records + 1, false, 3);
+    const RowStatus status = rows.Next(row, readCode);
+    if (status == RowStatus::End) break;
+    if (status == RowStatus::Failed) {
+      if (readCode == kOk) result.refusal = Refusal::Damaged;
       return false;
     }
-    if (!CommitNewDataFile(ui, fresh, data, current)) return false;
-    result.changed = true;
+    const RowUse use = UseRow(columns, row, rows.shortRowsLose, record, result.counts, result.refusal);
+    result.titled = columns.titled;
+    if (use == RowUse::Refused) {
+      result.names = columns.names;
+      return false;
+    }
+    if (use == RowUse::None) continue;
+    if (o.strict && Losses(result.counts) > 0) TakeBack(data, w);
+    if (w.state != Writer::State::Off &&
+        (!Begin(ui, data, w) || !Add(ui, data, w, std::string_view(record.data(), length))))
+      return false;
+    if (draw) ShowRecord(ui, current, record, 1);
+    progress.notShown = draw ? 0 : 1;
+  }
+  if (progress.notShown != 0) ShowRecord(ui, current, record, 1);
+  ShowRecordProgress(ui, progress.word, result.counts.records, false, 3);
+  return true;
+}
+
+// The records read put in place: the new data file takes the old one's place, the last
+// appended ones go out. On the screen, records that lost values replace the card's only
+// when the user says so.
+bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOptions& o, Writer& w,
+                CsvImport& result) {
+  if (w.state == Writer::State::Off) return true;
+  if (!Begin(ui, data, w)) return false;
+  if (!w.replace) return FlushAppend(ui, data, w.append);
+  if (o.ask && Losses(result.counts) > 0 && !AskToReplace(ui, current, result)) {
+    TakeBack(data, w);
+    result.kept = true;
     return true;
   }
-  const bool flushed = FlushAppend(ui, data, append);
-  result.changed = data.length != lengthBefore;
-  if (!flushed) result.records = (append.at - append.start) / data.recordLength;
-  return flushed;
+  if (!CommitNewDataFile(ui, w.fresh, data, current)) return false;
+  result.changed = true;
+  return true;
+}
+
+std::unique_ptr<RowReader> OpenRows(ImportInput& in) {
+  if (in.kind == InputKind::Text) return std::make_unique<CsvRows>(in);
+  return nullptr;
 }
 
 }  // namespace
 
-CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name, bool replace) {
+CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name,
+                  const ImportOptions& options) {
   CsvImport result;
   ClearErrorFlag(ui);
-  CsvLines in;
-  int rc = OpenCsvLines(in, name);
+  ImportInput in;
+  const int rc = OpenImportInput(in, name, options.pipes);
   if (rc != kOk) {
     HandleError(ui, rc);
     return result;
   }
   result.opened = true;
-  const size_t length = static_cast<size_t>(data.recordLength);
-  NewDataFile fresh;
-  Appending append;
-  const int64_t lengthBefore = data.length;
-  if (replace ? !BeginNewDataFile(ui, fresh, data) : !StartAppend(ui, data, append)) return result;
-  const std::string word = Sjis("入力中");
-  StartLongWork(ui.console);
-  std::string column;
-  std::string& record = data.record;
-  int64_t next = replace ? 0 : append.at;  // 0-based offset of the next record
-  int64_t notShown = 0;
-  bool stopped = false;
-  bool seenLine = false;
-  while (!(stopped = EscPressed(ui.console))) {
-    const bool draw = ProgressDue(ui.console);
-    if (draw) ShowRecordProgress(ui, word, next / static_cast<int64_t>(length) + 1, false, 3);
-    if (!NextCsvLine(in, rc)) break;
-    // A blank line gives no record: it would only be an empty one, which no scan shows.
-    if (in.line.empty()) continue;
-    // The titles a spreadsheet's file starts with are no record.
-    const bool first = !seenLine;
-    seenLine = true;
-    if (first && IsCsvHeader(current, in.line, column)) continue;
-    std::memset(record.data(), ' ', length);
-    CsvLineToRecord(current, in.line, record, column);
-    ++result.records;
-    if (draw) ShowRecord(ui, current, record, 1);
-    notShown = draw ? 0 : next + 1;
-    const std::string_view bytes(record.data(), length);
-    if (replace) {
-      if (!AddRecord(ui, fresh, bytes)) return result;
-    } else {
-      append.pending.append(bytes);
-      if (append.pending.size() >= kWriteChunk && !FlushAppend(ui, data, append)) {
-        result.records = (append.at - append.start) / static_cast<int64_t>(length);
-        result.changed = data.length != lengthBefore;
-        return result;
-      }
-    }
-    next += static_cast<int64_t>(length);
+  std::unique_ptr<RowReader> rows = in.kind == InputKind::Refused ? nullptr : OpenRows(in);
+  if (!rows) {
+    result.refusal = Refusal::NotCsvOrWorkbook;
+    return result;
   }
-  result.replaced = in.replaced;
-  FileClose(in.file);
-  if (!EndCsvRead(ui, current, data, rc, replace, stopped, fresh, append, lengthBefore, result)) return result;
-  result.complete = !stopped;
-  if (notShown != 0) ShowRecord(ui, current, record, 1);
-  ShowRecordProgress(ui, word, result.records, false, 3);
+  Writer w;
+  w.replace = options.replace;
+  w.lengthBefore = data.length;
+  if (options.check) w.state = Writer::State::Off;
+  bool stopped = false;
+  int readCode = kOk;
+  if (!ReadRows(ui, current, data, *rows, options, w, result, stopped, readCode)) {
+    // A refused file leaves the card as it was, and so does any failure when replacing.
+    // Appending, the records that went in before a failure stay.
+    if (result.refusal != Refusal::None || w.replace) TakeBack(data, w);
+    else if (w.state == Writer::State::Writing) FlushAppend(ui, data, w.append);
+    HandleError(ui, readCode);
+  } else if (stopped && w.replace) {
+    TakeBack(data, w);
+  } else if (PutInPlace(ui, current, data, options, w, result)) {
+    result.complete = !stopped;
+  }
+  if (!w.replace) {
+    result.changed = data.length != w.lengthBefore;
+    if (!result.complete && w.state == Writer::State::Writing)
+      result.counts.records = (w.append.at - w.append.start) / data.recordLength;
+  }
   return result;
 }
 
@@ -172,8 +227,10 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
   const int titleColour = Colour(ui, kCommentTitle);
   std::string typed = TextPrompt(ui, 24, 33, "N", 0, titleColour, Sjis("現在のカードに上書きしますか？ YES= Y (ESC)"));
   if (!Accepted(ui)) return;
-  const bool replace = ui.lastKey.empty() && (typed == "Y" || typed == "y");
-  if (!replace) {
+  ImportOptions options;
+  options.replace = ui.lastKey.empty() && (typed == "Y" || typed == "y");
+  options.ask = true;
+  if (!options.replace) {
     TextPrompt(ui, 24, 33, "", 0, titleColour, Sjis("現在のカードに追加します"));
     if (!Accepted(ui)) return;
   }
@@ -191,15 +248,21 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
       SayFileIsTaken(ui, 24, 2, titleColour, Trim(name));
       continue;
     }
-    CsvImport done = ReadCsv(ui, current, data, Trim(name), replace);
+    CsvImport done = ReadCsv(ui, current, data, Trim(name), options);
     if (!done.opened) {
       TextPrompt(ui, 24, 40, "", 0, titleColour, Sjis("ファイルが有りません"));
+      continue;
+    }
+    if (done.refusal != Refusal::None) {
+      SayRefused(ui, done);
       continue;
     }
     if (done.changed) RebuildSetIndexes(ui, card, current, data);
     // The file was there, but its records could not all be stored (the error flag tells).
     if (ErrorFlagSet(ui)) BeepUi(ui);
-    SayReplaced(ui, done.replaced);
+    else if (!options.replace && Losses(done.counts) > 0) ShowWhatWasLost(ui, current, done);
+    if (done.kept || (!options.replace && Losses(done.counts) > 0))
+      DrawCardScreen(ui, current, ui.env.cardName[card], 1);
     return;
   }
 }

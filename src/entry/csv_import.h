@@ -1,20 +1,34 @@
-// CSV import: the lines of a CSV file (as the export writes them) become records of the
-// current card, after its records or in place of them.
+// CSV import: the rows of a CSV file or a workbook become records of the current card,
+// after its records or in place of them (import_records.h says how each value is stored
+// and what is counted as lost).
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "entry/import_records.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
 
+struct ImportOptions {
+  bool replace = false;    // the file's records take the place of the card's
+  bool check = false;      // read the whole file and count, change nothing
+  bool strict = false;     // change nothing when anything would be lost
+  bool dropExtra = false;  // drop the columns whose titles name no field instead of refusing
+  bool pipes = false;      // the name may be a pipe, and "-" is standard input (a job)
+  bool ask = false;        // on the screen: ask before replacing the records with losses
+};
+
 struct CsvImport {
   bool opened = false;    // the file could be read (else the error flag is set)
-  bool complete = false;  // every line was read and stored
+  bool complete = false;  // every row was read and taken
   bool changed = false;   // the card's records are not what they were
-  int64_t records = 0;    // records stored
-  int64_t replaced = 0;   // characters without a Shift-JIS form, stored as "〓"
+  bool kept = false;      // asked, the user kept the card's records
+  bool titled = false;    // the columns went by the titles of the first row
+  Refusal refusal = Refusal::None;  // the file was refused, nothing changed
+  std::string names;      // the titles a refusal is about (Shift-JIS)
+  ImportCounts counts;
 };
 
 // F3 on the command screen: overwrite or append, the file name, the import, and the card's
@@ -22,9 +36,9 @@ struct CsvImport {
 // A card's data file or a file the system lives on is never read as one: its records would
 // replace the card's with their own bytes.
 void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data);
-// Reads the file into the open data file of the current card, one record per line, each
+// Reads the file into the open data file of the current card, one record per row, each
 // drawn on the card screen. Appending, the records follow the existing ones; replacing,
 // they go into a new data file that takes the old one's place only once the whole file
-// is in, so the old records stay when anything goes wrong. ESC stops between lines.
+// is in, so the old records stay when anything goes wrong. ESC stops between rows.
 CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name,
-                  bool replace = false);
+                  const ImportOptions& options);

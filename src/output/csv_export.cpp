@@ -52,7 +52,7 @@ int Write(CsvFile& f) {
 }
 
 int Create(CsvFile& f, const std::string& name) {
-  const int rc = ReplaceBegin(f.file, name);
+  const int rc = ReplaceBegin(f.file, name, Reach::AsTyped);
   if (rc == kOk) f.buffer.reserve(kWriteChunk + 4 * kMaxRecordLength);
   return rc;
 }

@@ -51,7 +51,7 @@ void WriteReference(Ui& ui, Catalogue& catalogue, const CardData& data, LabelFor
   EncodeLabelFormat(s.format, s.record);
   ClearErrorFlag(ui);
   File f;
-  int rc = FileOpen(f, name, OpenMode::ReadWrite);
+  int rc = FileOpen(f, name, OpenMode::ReadWrite, Reach::AsTyped);
   if (rc == kOk) rc = FileWriteAt(f, 0, s.record.data(), s.record.size());
   // A format that did not reach the file is not reported as written.
   if (!Succeeded(ui, rc)) return Refuse(ui);
@@ -66,7 +66,7 @@ void ReadReference(Ui& ui, LabelFormatState& labelFormat) {
   File f;
   std::string bytes(kLabelRecord, ' ');
   size_t got = 0;
-  int rc = FileOpen(f, name, OpenMode::Read);
+  int rc = FileOpen(f, name, OpenMode::Read, Reach::AsTyped);
   if (rc == kOk) rc = FileReadAt(f, 0, bytes.data(), bytes.size(), got);
   // A missing file, one that cannot be read and one shorter than a record are all refused.
   if (!Succeeded(ui, rc) || got < bytes.size()) return Refuse(ui);

@@ -11,45 +11,25 @@
 #include "platform/files.h"
 #include "store/csv_line.h"
 #include "store/data_file.h"
+#include "store/number_value.h"
+#include "store/workbook_sheets.h"
 #include "toolkit/blanks.h"
 
 namespace {
 
-// Digits with an optional sign and decimal point, as number fields hold them. More than 15
-// digits would lose the last ones in a spreadsheet's number: such a value stays text, as
-// does anything else a number field may have been given through an import.
+// A number field's value that goes into the sheet as a number: one that the import reads
+// back to the same bytes. More than 15 digits would lose the last ones in a spreadsheet's
+// number; zeros in front, a plus sign or zeros after the decimal point would not come back.
+// Such a value stays text, as does anything else a number field may have been given.
 bool SheetNumber(std::string_view s, double& value) {
-  size_t i = 0, digits = 0;
-  bool point = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') ++digits;
-    else if (s[i] == '.' && !point) point = true;
-    else return false;
-  }
-  if (digits == 0 || digits > 15) return false;
+  if (!IsNumberText(s)) return false;
+  size_t digits = 0;
+  for (char c : s) digits += c >= '0' && c <= '9';
+  if (digits > 15) return false;
   value = std::strtod(std::string(s).c_str(), nullptr);
-  return true;
-}
-
-// A sheet name as spreadsheets allow it: at most 31 characters (or `most`), none of
-// []:*?/\, not starting or ending with an apostrophe; "Sheet1" when nothing is left.
-std::string SheetName(std::string_view utf8, size_t most = kSheetNameMost) {
-  std::string name;
-  size_t chars = 0;
-  for (size_t i = 0; i < utf8.size() && chars < most; ++chars) {
-    size_t len = 1;
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
-    std::string_view ch = utf8.substr(i, len);
-    name += ch.find_first_of("[]:*?/\\") == std::string_view::npos ? std::string(ch) : std::string("_");
-    i += len;
-  }
-  while (!name.empty() && name.front() == '\'') name.erase(0, 1);
-  while (!name.empty() && name.back() == '\'') name.pop_back();
-  return name.empty() ? "Sheet1" : name;
+  char back[32];
+  const int n = NumberCellText(value, back, sizeof back);
+  return n > 0 && std::string_view(back, static_cast<size_t>(n)) == s;
 }
 
 int CodeOf(WorkbookStatus status) {
@@ -81,12 +61,7 @@ const char* CellText(WorkbookFile& w, std::string_view sjis) {
 // A sheet begun with its header row; the header stays in view while scrolling.
 int AddSheet(WorkbookFile& w, const CardDef& card) {
   ++w.sheets;
-  std::string name = w.sheetName;
-  if (w.sheets > 1) {
-    // The number takes the place of the name's last characters, never of a part of one.
-    const std::string tail = " (" + std::to_string(w.sheets) + ")";
-    name = SheetName(name, kSheetNameMost - tail.size()) + tail;
-  }
+  const std::string name = WorkbookSheetName(w.sheetName, w.sheets);
   w.sheet = w.writer->addSheet(w.book, name.c_str());
   if (!w.sheet) return kOutOfMemory;
   uint16_t col = 0;
@@ -119,7 +94,7 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   if (!w.writer) return kFeatureNotSupported;
   // Begun first, so that a folder that does not exist or cannot be written is told before
   // any record is read, as for the CSV file.
-  int rc = ReplaceBegin(w.out, name);
+  int rc = ReplaceBegin(w.out, name, Reach::AsTyped);
   if (rc != kOk) return rc;
   // The scratch file has no name, so that a killed program leaves nothing; the library
   // reaches it through the descriptor's name in /proc.
@@ -137,7 +112,6 @@ int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, 
   w.heading = w.writer->addBold(w.book);
   w.sheetName.clear();
   AppendExportText(TrimBlanks(cardName), true, w.sheetName);
-  w.sheetName = SheetName(w.sheetName);
   w.sheets = 0;
   rc = AddSheet(w, card);
   if (rc != kOk) WorkbookDrop(w);

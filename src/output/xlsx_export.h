@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/workbook_module.h"
+#include "platform/workbook_module.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "types/card_definition.h"
@@ -27,7 +27,7 @@ struct WorkbookFile {
   ReplacingFile out;
   std::string scratch;  // the name the library writes to: the unnamed file's descriptor
   int scratchFd = -1;
-  std::string sheetName;  // UTF-8, as the first sheet is called
+  std::string sheetName;  // UTF-8: the card's name, after which the sheets are called
   int sheets = 0;
   uint32_t row = 0;       // the next row of the sheet
   uint32_t rowsPerSheet = kSheetRows;

@@ -232,6 +232,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
       known.push_back(jobs.back());
     }
     known.push_back({app.add_flag("--replace", job.replace), kImport, ""});
+    known.push_back({app.add_flag("--check", job.check), kImport, ""});
+    known.push_back({app.add_flag("--strict", job.strict), kImport, ""});
+    known.push_back({app.add_flag("--drop-extra", job.dropExtra), kImport, ""});
     known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
     known.push_back({app.add_flag("--live", job.live), kList, ""});
     known.push_back({app.add_option("--format", job.format), kExport, "csv, tsv, jsonl or xlsx"});

@@ -16,6 +16,9 @@ struct CommandJob {
   std::string card;  // a card name as on the command line, or a slot number
   std::string file;  // the file to write or read; "-" standard output (export, printout)
   bool replace = false;  // --import: the file's records replace the card's
+  bool check = false;      // --import: count what would be stored and lost, change nothing
+  bool strict = false;     // --import: change nothing when any value would be lost
+  bool dropExtra = false;  // --import: drop the columns whose titles name no field
   bool json = false;     // --list, --fields: JSON instead of aligned text
   bool live = false;     // --list: count the live records too
   // --export, --import: "csv", "tsv", "jsonl" or "xlsx". Without --format an export takes

@@ -43,7 +43,9 @@ const FileCalls kSystem = {
     .renameat = renameat,
     .unlinkat = unlinkat,
     .linkat = linkat,
+    .readlinkat = readlinkat,
     .flock = flock,
+    .read = read,
 };
 
 }  // namespace

@@ -38,7 +38,10 @@ struct FileCalls {
   int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
   int (*unlinkat)(int dir, const char* path, int flags);
   int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags);
+  ssize_t (*readlinkat)(int dir, const char* path, char* buf, size_t n);
   int (*flock)(int fd, int operation);
+  // Reading in order, from a pipe or standard input.
+  ssize_t (*read)(int fd, void* buf, size_t n);
 };
 
 // The operating system's own calls.

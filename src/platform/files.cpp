@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/file_calls.h"
+#include "platform/names_inside.h"
 #include "platform/sjis.h"
 
 int ErrnoToCode(int err) {
@@ -57,44 +58,22 @@ constexpr std::string_view kTemporaryMark = kReplacementMark;
 
 int StatPath(const std::string& path, struct stat& st) { return FileOs().fstatat(AT_FDCWD, path.c_str(), &st, 0); }
 
-// A folder opened for reading its entries; closedir() lets its descriptor go.
-DIR* OpenDirectory(const std::string& dir) {
-  const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  DIR* d = fdopendir(fd);
-  if (!d) FileOs().close(fd);
-  return d;
+// The operating system's path of a name: inside the card directory for the system's files,
+// as typed for the user's.
+int PathOf(std::string_view name, Reach reach, std::string& path) {
+  if (reach == Reach::CardDirectory) return ResolveInside(name, path);
+  path = OsName(name);
+  return path.empty() ? kBadFileName : kOk;
 }
 
-// Finds an entry of dir whose name equals base but for letter case.
-std::string FindCaseInsensitive(const std::string& dir, const std::string& base) {
-  DIR* d = OpenDirectory(dir.empty() ? "." : dir);
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, base.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+int OpenPath(const std::string& path, Reach reach, int flags, mode_t mode) {
+  return reach == Reach::CardDirectory ? OpenInside(path, flags, mode) : OpenAtRetrying(AT_FDCWD, path.c_str(), flags, mode);
 }
 
 }  // namespace
 
 std::string OsName(std::string_view name) {
-  // The old machines separated directories with the byte 0x5C; inside a double-byte
-  // character it is a trail byte and stays.
-  std::string sj;
-  sj.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    size_t len = CharLength(name, i);
-    if (len == 1 && name[i] == '\\') sj.push_back('/');
-    else sj.append(name.substr(i, len));
-    i += len;
-  }
-  std::string path = SjisToUtf8(sj);
+  std::string path = OsText(name);
   struct stat st;
   if (path.empty() || StatPath(path, st) == 0) return path;
   size_t slash = path.rfind('/');
@@ -109,10 +88,11 @@ std::string OsName(std::string_view name) {
   return dir.empty() ? match : dir + "/" + match;
 }
 
-int FileOpen(File& f, std::string_view name, OpenMode mode) {
+int FileOpen(File& f, std::string_view name, OpenMode mode, Reach reach) {
   FileClose(f);
   if (name.empty()) return kBadFileName;
-  std::string path = OsName(name);
+  std::string path;
+  if (const int rc = PathOf(name, reach, path); rc != kOk) return rc;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
@@ -122,7 +102,7 @@ int FileOpen(File& f, std::string_view name, OpenMode mode) {
   }
   // Without blocking: a FIFO or a device under one of the system's names would otherwise
   // hold the program in open() for good. Only regular files are the system's files.
-  int fd = OpenAtRetrying(AT_FDCWD, path.c_str(), flags | O_NONBLOCK, 0666);
+  int fd = OpenPath(path, reach, flags | O_NONBLOCK, 0666);
   if (fd < 0) return ErrnoToCode(errno);
   struct stat st;
   if (FileOs().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -172,6 +152,48 @@ int ReadFully(int fd, int64_t offset, char* buf, size_t n, size_t& got) {
 }
 
 }  // namespace
+
+int FileOpenInput(File& f, std::string_view name, bool pipes, bool& stream) {
+  FileClose(f);
+  stream = false;
+  if (name.empty()) return kBadFileName;
+  int fd = -1;
+  if (pipes && name == "-") {
+    // A copy, so that closing the input leaves the program's standard input alone.
+    fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  } else {
+    const std::string path = OsName(name);
+    struct stat st;
+    if (StatPath(path, st) != 0) return ErrnoToCode(errno);
+    // Only a pipe may make open() wait (for its writer); a device never gets that far.
+    if (!S_ISREG(st.st_mode) && !(pipes && S_ISFIFO(st.st_mode))) return kAccessError;
+    fd = OpenAtRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0), 0);
+  }
+  if (fd < 0) return ErrnoToCode(errno);
+  struct stat st;
+  if (FileOs().fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !pipes)) {
+    FileOs().close(fd);
+    return kAccessError;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  stream = !S_ISREG(st.st_mode);
+  f.fd = fd;
+  f.windowFill = 0;
+  return kOk;
+}
+
+int FileReadNext(File& f, void* buf, size_t n, size_t& got) {
+  got = 0;
+  if (f.fd < 0) return kBadFileNumber;
+  for (;;) {
+    const ssize_t r = FileOs().read(f.fd, buf, n);
+    if (r >= 0) {
+      got = static_cast<size_t>(r);
+      return kOk;
+    }
+    if (errno != EINTR) return ErrnoToCode(errno);
+  }
+}
 
 int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got) {
   got = 0;
@@ -268,16 +290,16 @@ int FileSync(File& f) {
 }
 
 int FileDelete(std::string_view name) {
-  if (name.empty()) return kBadFileName;
-  std::string path = OsName(name);
+  std::string path;
+  if (const int rc = ResolveInside(name, path); rc != kOk) return rc;
   if (FileOs().unlinkat(AT_FDCWD, path.c_str(), 0) != 0) return ErrnoToCode(errno);
   return kOk;
 }
 
-bool FileExists(std::string_view name) {
-  if (name.empty()) return false;
+bool FileExists(std::string_view name, Reach reach) {
   struct stat st;
-  return StatPath(OsName(name), st) == 0 && S_ISREG(st.st_mode);
+  std::string path;
+  return !name.empty() && PathOf(name, reach, path) == kOk && StatPath(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
@@ -331,14 +353,37 @@ int SyncDirectory(const std::string& dir) {
   return rc;
 }
 
+// The new file gets the owner and group of the one it replaces where this user may give
+// them (the owner only as root; the group when the user is a member), so that in a folder
+// shared by a group every member still opens the card after a rewrite; then the old file's
+// rights, which a change of owner clears of set-id bits. A group that cannot be kept would
+// lock the other members out: the rewrite is refused instead.
+int KeepOwnership(int fd, const struct stat& old) {
+  struct stat now;
+  if (FileOs().fstat(fd, &now) != 0) return ErrnoToCode(errno);
+  constexpr uid_t kSameOwner = static_cast<uid_t>(-1);
+  constexpr gid_t kSameGroup = static_cast<gid_t>(-1);
+  const uid_t owner = old.st_uid != now.st_uid && geteuid() == 0 ? old.st_uid : kSameOwner;
+  const gid_t group = old.st_gid != now.st_gid ? old.st_gid : kSameGroup;
+  // An owner that cannot be given (root of a user namespace that does not map it) still
+  // leaves the group to keep.
+  const bool kept = (owner == kSameOwner && group == kSameGroup) || FileOs().fchown(fd, owner, group) == 0 ||
+                    (owner != kSameOwner && (group == kSameGroup || FileOs().fchown(fd, kSameOwner, group) == 0));
+  if (!kept) return kAccessError;
+  // A file that would lose the old rights (and with them the group's access) is not put in
+  // place.
+  return FileOs().fchmod(fd, old.st_mode & 07777) == 0 ? kOk : ErrnoToCode(errno);
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { ReplaceAbandon(*this); }
 
-int ReplaceBegin(ReplacingFile& f, std::string_view name) {
+int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach) {
   ReplaceAbandon(f);
   if (name.empty()) return kBadFileName;
-  f.target = OsName(name);
+  // A link inside the card directory stays a link: its target is what is replaced.
+  if (const int rc = PathOf(name, reach, f.target); rc != kOk) return rc;
   f.temp = f.target + std::string(kTemporaryMark) + std::to_string(getpid());
   const std::string dir = DirectoryOf(f.target);
   struct stat st;
@@ -352,24 +397,33 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name) {
   // Linking an unnamed file goes through /proc; without it the file is named from the start.
   int fd = -1;
   if (FileOs().faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0)
-    fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    fd = OpenPath(dir, reach, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
     // The name carries this process's number, so whatever stands under it is a leftover of
     // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
     FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
-    fd = OpenAtRetrying(AT_FDCWD, f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    fd = OpenPath(f.temp, reach, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return ErrnoToCode(errno);
     f.named = true;
   }
   f.file.fd = fd;
-  // Exactly the rights the old file had, whatever the umask: a file that would lose them
-  // (and with them the group's access) is not put in place.
-  if (existed && FileOs().fchmod(fd, mode) != 0) {
-    const int rc = ErrnoToCode(errno);
-    ReplaceAbandon(f);
-    return rc;
+  // Exactly the owner, group and rights the old file had, whatever the umask.
+  if (existed) {
+    if (const int rc = KeepOwnership(fd, st); rc != kOk) {
+      ReplaceAbandon(f);
+      return rc;
+    }
   }
   return kOk;
+}
+
+int ReplaceLike(ReplacingFile& f, std::string_view model) {
+  std::string path;
+  struct stat st;
+  if (ResolveInside(model, path) != kOk || StatPath(path, st) != 0 || !S_ISREG(st.st_mode)) return kOk;
+  const int rc = KeepOwnership(f.file.fd, st);
+  if (rc != kOk) ReplaceAbandon(f);
+  return rc;
 }
 
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes) {
@@ -415,20 +469,25 @@ void ReplaceAbandon(ReplacingFile& f) {
   f.length = 0;
 }
 
-int FileReplaceWhole(std::string_view name, std::string_view bytes) {
+int FileReplaceWhole(std::string_view name, std::string_view bytes, Reach reach) {
   ReplacingFile f;
-  int rc = ReplaceBegin(f, name);
+  int rc = ReplaceBegin(f, name, reach);
   if (rc == kOk) rc = ReplaceWrite(f, bytes);
   if (rc == kOk) return ReplaceCommit(f);
   ReplaceAbandon(f);
   return rc;
 }
 
-int SyncDirectoryOf(std::string_view name) { return SyncDirectory(DirectoryOf(OsName(name))); }
+int SyncDirectoryOf(std::string_view name) {
+  std::string path;
+  const int rc = ResolveInside(name, path);
+  return rc == kOk ? SyncDirectory(DirectoryOf(path)) : rc;
+}
 
 int FileRename(std::string_view from, std::string_view to) {
-  if (from.empty() || to.empty()) return kBadFileName;
-  const std::string a = OsName(from), b = OsName(to);
+  std::string a, b;
+  if (const int rc = ResolveInside(from, a); rc != kOk) return rc;
+  if (const int rc = ResolveInside(to, b); rc != kOk) return rc;
   if (FileOs().renameat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str()) != 0) return ErrnoToCode(errno);
   const std::string da = DirectoryOf(a), db = DirectoryOf(b);
   int rc = SyncDirectory(db);
@@ -455,8 +514,9 @@ bool IsDeadTemporary(std::string_view entry) {
 }  // namespace
 
 void RemoveDeadTemporaries(std::string_view directory) {
-  std::string dir = directory.empty() ? std::string(".") : OsName(directory);
-  DIR* d = OpenDirectory(dir);
+  std::string dir = ".";
+  if (!directory.empty() && ResolveInside(directory, dir) != kOk) return;
+  DIR* d = OpenFolderEntries(dir);
   if (!d) return;
   std::vector<std::string> dead;
   while (dirent* e = readdir(d))
@@ -472,7 +532,7 @@ void RemoveDeadTemporaries(std::string_view directory) {
 std::vector<std::string> DirectoryNames(std::string_view directory) {
   std::vector<std::string> names;
   const std::string dir = directory.empty() ? std::string(".") : OsName(directory);
-  DIR* d = OpenDirectory(dir);
+  DIR* d = OpenFolderEntries(dir);
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     const std::string_view n = e->d_name;
@@ -503,6 +563,11 @@ bool NameStaysInside(std::string_view name) {
   return true;
 }
 
+bool NameLeadsInside(std::string_view name) {
+  std::string path;
+  return NameStaysInside(name) && ResolveInside(name, path) != kAccessError;
+}
+
 void OpenMissingStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -523,4 +588,35 @@ int ScratchFileOpen(int& fd) {
   if (fd < 0) return ErrnoToCode(errno);
   FileOs().unlinkat(AT_FDCWD, name.c_str(), 0);
   return kOk;
+}
+
+int GatherPipe(int fd) {
+  struct stat st;
+  if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);
+  if (!S_ISFIFO(st.st_mode)) return kOk;
+  int scratch = -1;
+  int rc = ScratchFileOpen(scratch);
+  if (rc != kOk) return rc;
+  std::vector<char> chunk(1 << 20);
+  for (off_t at = 0; rc == kOk;) {
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) rc = ErrnoToCode(errno);
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && rc == kOk;) {
+      const ssize_t w = FileOs().pwrite(scratch, chunk.data() + done, static_cast<size_t>(n - done), at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) rc = w < 0 ? ErrnoToCode(errno) : kDeviceIo;
+      else {
+        done += w;
+        at += w;
+      }
+    }
+  }
+  // The scratch file takes the pipe's place: a descriptor of the same number, not closed
+  // on exec when the pipe's was not.
+  const int flags = fcntl(fd, F_GETFD);
+  if (rc == kOk && dup3(scratch, fd, flags & FD_CLOEXEC ? O_CLOEXEC : 0) < 0) rc = ErrnoToCode(errno);
+  FileOs().close(scratch);
+  return rc;
 }

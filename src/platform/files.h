@@ -35,13 +35,30 @@ struct File {
   ~File();
 };
 
+// Where a name may lead. The files of the cards and of the system are the card directory's
+// (the current directory): resolved inside it, links inside followed to their targets, no
+// link out of it followed (platform/names_inside.h). A name the user types or sets for an
+// export, an import, a printout or a design or label file goes where the user says.
+enum class Reach { CardDirectory, AsTyped };
+
 // Names are the system's own (Shift-JIS) texts. They are converted to UTF-8 for the
 // operating system; when the exact name is not there, one that differs only in letter case
-// is used, because files copied from old disks come in either case.
-int FileOpen(File& f, std::string_view name, OpenMode mode);
+// is used, because files copied from old disks come in either case. Only a regular file is
+// opened, and never blocks in the opening (a FIFO under the name).
+int FileOpen(File& f, std::string_view name, OpenMode mode, Reach reach = Reach::CardDirectory);
 bool FileIsOpen(const File& f);
 void FileClose(File& f);
 void FileSetReadAhead(File& f, size_t bytes);
+
+// Opens a file that is read once from its start, as an import reads its input: a regular
+// file, or, when `pipes`, a pipe (a FIFO, /dev/stdin, a shell's <(...)), which waits for its
+// writer as any reader of a pipe does; "-" is then standard input. Anything else (a
+// folder, a device) is an access error. `stream` tells that the input is read in order
+// (FileReadNext) rather than by offset.
+int FileOpenInput(File& f, std::string_view name, bool pipes, bool& stream);
+// Reads up to n bytes from where the last read ended: what a pipe holds at the moment (at
+// least one byte unless at its end), or a regular file's next bytes.
+int FileReadNext(File& f, void* buf, size_t n, size_t& got);
 
 // Reads up to n bytes at a 0-based offset; got says how many arrived (fewer at the end).
 int FileReadAt(File& f, int64_t offset, void* buf, size_t n, size_t& got);
@@ -54,10 +71,13 @@ int FileLength(const File& f, int64_t& length);
 int FileTruncate(File& f, int64_t length);
 int FileSync(File& f);
 
+// Of a file of the card directory: a link's target goes, the link stays.
 int FileDelete(std::string_view name);
-bool FileExists(std::string_view name);
+// Whether the name leads to a regular file.
+bool FileExists(std::string_view name, Reach reach = Reach::CardDirectory);
 // Whether two names lead to the same existing file (by device and inode, so letter case,
-// directories and links do not matter).
+// directories and links do not matter, wherever they lead: a check that a name the user
+// typed is none of the system's files must see through every link).
 bool SameFile(std::string_view a, std::string_view b);
 // Whether the file `a` was last written after `b` was (or at the same tick of the clock):
 // false when either is missing. A file kept up to date from another (an index from its data
@@ -87,9 +107,18 @@ struct ReplacingFile {
   ~ReplacingFile();
 };
 
-// Starts the new file for `name`; it keeps the access rights of the file it replaces. An
-// existing name that is no regular file, or that the user may not write, is an access error.
-int ReplaceBegin(ReplacingFile& f, std::string_view name);
+// Starts the new file for `name`; it keeps the access rights, and the owner and group where
+// the user may give them, of the file it replaces. An existing name that is no regular file,
+// that the user may not write, or whose group the user cannot give the new file (another
+// member of that group could no longer use it), is an access error. Of the card
+// directory's files, a link's target is replaced and the link stays; a name the user typed
+// (Reach::AsTyped) is replaced itself.
+int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach = Reach::CardDirectory);
+// Gives the new file the owner, group and rights of the card directory's file `model`, as
+// ReplaceBegin does with those of its target: for a file made under a name of its own and
+// renamed over `model` later (a card's converted records). An access error, the new file
+// dropped, when the group cannot be kept.
+int ReplaceLike(ReplacingFile& f, std::string_view model);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
 // Puts the new file in place: synced, renamed over the target, the directory synced so the
@@ -102,10 +131,11 @@ void ReplaceAbandon(ReplacingFile& f);
 
 // Writes a whole file through a ReplacingFile, so a crash or a full disk never leaves half a
 // file under the name.
-int FileReplaceWhole(std::string_view name, std::string_view bytes);
+int FileReplaceWhole(std::string_view name, std::string_view bytes, Reach reach = Reach::CardDirectory);
 
-// Renames a file and syncs the directories of both names, so that the rename survives a
-// crash that follows it. A failed sync is told, though the file has its new name.
+// Renames a file of the card directory and syncs the directories of both names, so that the
+// rename survives a crash that follows it. A failed sync is told, though the file has its
+// new name.
 int FileRename(std::string_view from, std::string_view to);
 
 // Syncs the directory that holds `name`, so that a delete or a rename there lasts.
@@ -117,16 +147,20 @@ int SyncDirectoryOf(std::string_view name);
 // while holding the directory's lock exclusively.
 void RemoveDeadTemporaries(std::string_view directory);
 
-// The names of the entries of a directory (operating-system text, "." and ".." left out);
-// none when it cannot be read.
+// The names of the entries of a directory, wherever it leads (operating-system text, "."
+// and ".." left out); none when it cannot be read.
 std::vector<std::string> DirectoryNames(std::string_view directory);
 
 // Whether a name stays inside the current directory: not absolute and without a ".."
 // component (subfolders are fine).
 bool NameStaysInside(std::string_view name);
+// The same, and no link on its way leads out of the directory (a folder or file that is a
+// link to another folder, as an archive unpacked there may carry).
+bool NameLeadsInside(std::string_view name);
 
-// The name as the operating system gets it: UTF-8, with the old machines' backslash as the
-// directory separator, and the letter-case fallback applied for names that exist.
+// The name as the operating system gets it, as typed: UTF-8, with the old machines'
+// backslash as the directory separator, and the letter-case fallback applied for names
+// that exist.
 std::string OsName(std::string_view name);
 
 // Opens /dev/null on each standard descriptor (input, output, error) the program was
@@ -138,3 +172,8 @@ void OpenMissingStandardDescriptors();
 // is not set): read and write, without a name, so that it is gone when it is closed or the
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
+
+// When descriptor `fd` is a pipe: reads it to its end into a scratch file, which then takes
+// the descriptor's number, read from its start (the pipe is closed). Nothing to do for any
+// other kind of file. 0, or an error code; on an error `fd` is as it was.
+int GatherPipe(int fd);

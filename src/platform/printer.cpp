@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include <utility>
+
 #include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -26,6 +28,14 @@ namespace {
 constexpr size_t kHandOverAt = 64 * 1024;
 
 constexpr std::string_view kPdfCommand = "pdf|";
+
+constexpr char kDefaultPrinterFile[] = "TOMOSU.PRN";
+
+// Whether TOMOSU_PRINTER names the target; without it, the bytes go to TOMOSU.PRN.
+bool PrinterSet() {
+  const char* setting = std::getenv("TOMOSU_PRINTER");
+  return setting && *setting;
+}
 
 bool IsCommand(const Printer& p) { return p.stream < 0 && !p.target.empty() && p.target[0] == '|'; }
 
@@ -144,7 +154,13 @@ int HandOver(Printer& p) {
       }
     }
   } else {
-    if (p.fd < 0) {
+    if (p.fd < 0 && !PrinterSet()) {
+      // The printer's file of the card directory is one of its files: never one a link
+      // leads out to.
+      File file;
+      rc = FileOpen(file, kDefaultPrinterFile, OpenMode::Append);
+      std::swap(p.fd, file.fd);
+    } else if (p.fd < 0) {
       p.fd = OpenAtRetrying(AT_FDCWD, p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       if (p.fd < 0) rc = ErrnoToCode(errno);
     }
@@ -174,7 +190,7 @@ int OpenPdfFile(const Printer& p, PdfJob& job) {
     // Shift-JIS names and turns them back.
     std::string name;
     if (!Utf8ToSjis(p.target, name)) return kBadFileName;
-    return ReplaceBegin(job.file, name);
+    return ReplaceBegin(job.file, name, Reach::AsTyped);
   }
   int fd = -1;
   if (ScratchFileOpen(fd) != kOk) return kPrinterTimeout;
@@ -299,8 +315,7 @@ int PrinterClose(Printer& p) {
 }
 
 std::string PrinterTarget() {
-  const char* setting = std::getenv("TOMOSU_PRINTER");
-  return setting && *setting ? setting : OsName("TOMOSU.PRN");
+  return PrinterSet() ? std::getenv("TOMOSU_PRINTER") : OsName(kDefaultPrinterFile);
 }
 
 std::string PrinterFile() {

@@ -44,7 +44,7 @@ constexpr Usage kTomosuUsage = {
     "Usage: tomosu [OPTION]... [CARD-NAME]\n"
     "  or:  tomosu --export CARD FILE [--format FORM] [--encoding ENC] [--header]\n"
     "                [--bom] [--trim]\n"
-    "  or:  tomosu --import CARD FILE [--replace]\n"
+    "  or:  tomosu --import CARD FILE [--replace] [--check] [--strict] [--drop-extra]\n"
     "  or:  tomosu --print CARD [-] [--mode N] [--encoding ENC]\n"
     "  or:  tomosu --list [--live] [--json]\n"
     "  or:  tomosu --fields CARD [--json]\n"
@@ -61,8 +61,14 @@ constexpr Usage kTomosuUsage = {
     "  --bom                with --export: a UTF-8 byte-order mark on standard output\n"
     "                       too (a UTF-8 file always starts with one)\n"
     "  --trim               with --export: numbers without their padding blanks\n"
-    "  --import CARD FILE   append the records of a CSV file to the card\n"
+    "  --import CARD FILE   append the records of a CSV file to the card; FILE may be\n"
+    "                       a pipe, - reads standard input\n"
     "  --replace            with --import: the file's records replace the card's\n"
+    "  --check              with --import: count what would be stored and lost, and\n"
+    "                       change nothing\n"
+    "  --strict             with --import: change nothing when any value would be lost\n"
+    "  --drop-extra         with --import: drop the columns whose titles name no field\n"
+    "                       (else such a file is refused)\n"
     "  --print CARD [-]     put out every record in the current list mode, as the\n"
     "                       extended menu's bulk output does; - to standard output\n"
     "  --mode N             with --print: list mode N (1-7) for this job\n"
@@ -86,7 +92,9 @@ constexpr Usage kTomosuUsage = {
     "  0  ended normally (ESC RET, Ctrl+C, Ctrl+E)\n"
     "  1  ended after a fatal error message; a script job failed (the message names the file)\n"
     "  2  could not start (bad option, no terminal, catalogue not usable, directory in use)\n"
-    "  3  the key file ran out\n"};
+    "  3  the key file ran out\n"
+    "  4  an import stored values that did not go in whole (cut, marked *, ...; standard\n"
+    "     error says which); with --check or --strict: it would, and nothing was changed\n"};
 
 constexpr Usage kTomosovlUsage = {
     "Usage: tomosovl [OPTION]...\n"

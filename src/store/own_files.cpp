@@ -110,7 +110,8 @@ bool Listed(const Path& p, bool livesOnOnly) {
 // another folder. The card directory holds the listed names; the name's own folder the
 // side files and new data files beside a data file.
 bool LinkToListed(std::string_view name, const Path& p, bool livesOnOnly) {
-  if (!FileExists(name)) return false;
+  // Wherever the name leads: a name the user typed may lead out and back in.
+  if (!FileExists(name, Reach::AsTyped)) return false;
   std::vector<std::string> folders{"."};
   if (!p.folder.empty()) folders.push_back(p.folder);
   for (size_t k = 0; k < folders.size(); ++k) {
@@ -156,4 +157,4 @@ bool IsSystemFile(std::string_view name) { return Written(name, true); }
 
 bool IsWrittenName(std::string_view name) { return Written(name, false); }
 
-bool MayBeDataFile(std::string_view name) { return NameStaysInside(name) && !IsWrittenName(name); }
+bool MayBeDataFile(std::string_view name) { return NameLeadsInside(name) && !IsWrittenName(name); }

@@ -25,5 +25,6 @@ std::string PrinterFileName();
 bool SameFileOrName(std::string_view a, std::string_view b);
 
 // Whether a name may be a card's data file: inside the card directory (no absolute name, no
-// ".." component) and none of the names the system writes.
+// ".." component, no link on the way that leads out) and none of the names the system
+// writes.
 bool MayBeDataFile(std::string_view name);

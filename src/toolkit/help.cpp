@@ -17,7 +17,7 @@ int OpenHelpFile(File& f) {
   // texts, so it goes back to Shift-JIS first.
   std::string name;
   if (!Utf8ToSjis(path, name)) return kBadFileName;
-  return FileOpen(f, name, OpenMode::Read);
+  return FileOpen(f, name, OpenMode::Read, Reach::AsTyped);
 }
 
 }  // namespace

@@ -45,13 +45,14 @@ TEST(DataFileNames, NamesThatAreNotTheCardsOwnAreKeptForCorrecting) {
   Sample("");
   WriteBytes("IX1X1.INX", "");
   ASSERT_EQ(link("TOMOSU.TBL", "ALIAS.DAT"), 0);
+  ASSERT_EQ(symlink("..", "h"), 0);  // a folder out of the directory
   const char* refused[] = {
       "TOMOSU.FMR", "tomosu.tbl", "TOMOSU.HLP", "TOMOSU.SFM", "ix2x3.inx", "IX1X1.INX", "CTBL1.DAT.DEL",
       "ZAIKO/STOCK-2026.DAT",  // card 2's data
       "zaiko\\stock-2026.dat", "ALIAS.DAT", "../X.DAT", "/X.DAT", "ZAIKO/../../X.DAT", "ZAIKO\\..\\X.DAT",
       // What the system writes out, for any card, and its files in the making.
       "CTBL2.TXT", "ctbl1.csv", "CTBL3.FMT", "TOMOSU.PRN", "syoshiki.sav", "ZAIKO/HOMURA.TMP", "CTBL1.DAT.CNV",
-      "A.tomosu.tmp-77",
+      "A.tomosu.tmp-77", "h/.profile",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -122,6 +124,29 @@ TEST_F(RecordConversionTest, YesRebuildsEveryRecordFieldByField) {
   EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
   // The index of 題名 is built from the new records.
   EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
+}
+
+// A data file that is a link inside the directory: the link stays, its target gets the
+// converted records and keeps its rights (and owner and group, where they can be given).
+TEST_F(RecordConversionTest, ALinkedDataFileIsConvertedInItsTargetWithItsRights) {
+  std::filesystem::create_directory("DATA");
+  std::filesystem::rename("CARD.DAT", "DATA/CARD.DAT");
+  std::filesystem::create_symlink("DATA/CARD.DAT", "CARD.DAT");
+  ASSERT_EQ(chmod("DATA/CARD.DAT", 0664), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("DATA/CARD.DAT", 4101, 4100), 0);
+  }
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_TRUE(std::filesystem::is_symlink("CARD.DAT"));
+  EXPECT_EQ(std::filesystem::file_size("DATA/CARD.DAT"), 4u * static_cast<size_t>(after.recordLength));
+  struct stat st;
+  ASSERT_EQ(stat("DATA/CARD.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4101u);
+    EXPECT_EQ(st.st_gid, 4100u);
+  }
 }
 
 TEST_F(RecordConversionTest, AnIndexStaysOnItsFieldThroughTheEdit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,34 +16,10 @@
 #include "store/catalogue.h"
 #include "store/pending_conversion.h"
 #include "support/pty_run.h"
+#include "support/shell_run.h"
 #include "support/test_ui.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;     // standard output
-  std::string errors;  // standard error
-};
-
-// Runs a shell command line in the current directory; "tomosu" in it is the built program.
-Outcome Shell(const std::string& line) {
-  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
-  std::string command = "tomosu() { \"" + program + "\" \"$@\"; }; " + line;
-  const std::string wrapped = "bash -c '" + std::string("set -o pipefail; ") + [&] {
-    std::string q;
-    for (char c : command) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q;
-  }() + "' </dev/null >run.out 2>run.err";
-  Outcome r;
-  const int status = std::system(wrapped.c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadBytes("run.out");
-  r.errors = ReadBytes("run.err");
-  std::filesystem::remove("run.out");
-  std::filesystem::remove("run.err");
-  return r;
-}
 
 std::string Expected(const std::string& name) { return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name); }
 
@@ -101,7 +78,7 @@ TEST_F(CommandJobsTest, ImportAppendsOrReplacesAndSaysWhat) {
   WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
   Outcome r = Shell("tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "tomosu: 3 records read from IN.CSV, 0 characters replaced by 〓\n");
+  EXPECT_EQ(r.errors, "tomosu: 3 records read from IN.CSV\n");
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), before.size() + 3u * 82);
   // Replacing: the card is the file's records; an export gives the file again.
   r = Shell("tomosu --import 蔵書 IN.CSV --replace && tomosu --export 蔵書 - >AGAIN.CSV");
@@ -109,11 +86,15 @@ TEST_F(CommandJobsTest, ImportAppendsOrReplacesAndSaysWhat) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
   EXPECT_EQ(ReadBytes("AGAIN.CSV"), Expected("CTBL1.CSV"));
   EXPECT_FALSE(std::filesystem::exists("HOMURA.TMP"));
-  // Characters without a Shift-JIS form are counted; the index of 品番 is rebuilt.
+  // What did not go in whole is counted, and the status says so; the records are in and
+  // the index of 品番 is rebuilt.
   WriteBytes("U.CSV", "\xEF\xBB\xBF\"한국\",1\r\n\"C-003\",3\r\n");
   r = Shell("tomosu --import 在庫 U.CSV");
-  EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "tomosu: 2 records read from U.CSV, 2 characters replaced by 〓\n");
+  EXPECT_EQ(r.status, 4) << r.errors;
+  EXPECT_EQ(r.errors,
+            "tomosu: 2 records read from U.CSV\n"
+            "tomosu: U.CSV: 2 characters without a Shift-JIS form, stored as 〓 (品番 2)\n"
+            "tomosu: U.CSV: 2 lines with fewer columns than the card, the rest left blank\n");
   EXPECT_NE(ReadBytes("IX2X1.INX").find("C-003"), std::string::npos);
 }
 
@@ -345,6 +326,16 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   Outcome r = Shell("tomosu --export 蔵書 - | { sleep 0.3; tomosu --export 在庫 -; wc -l; }");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.out, Expected("CTBL2.CSV") + "40000\n");
+  // From one card into another in one pipeline: the import gathers what comes through the
+  // pipe before it takes the directory, which the export holds until it has written all.
+  const std::string big = ReadBytes("CTBL1.DAT");
+  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 /dev/stdin --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
+  r = Shell("tomosu --import 蔵書 <(tomosu --export 蔵書 -)");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), big + big);
+  WriteBytes("CTBL1.DAT", big);
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
@@ -464,6 +455,34 @@ TEST_F(CommandJobsTest, AnUnknownOptionOnATerminalStartsNothing) {
     EXPECT_NE(run.out.find("unknown option --jsn"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
   }
+}
+
+// A conversion journal that cannot be followed stops both programs on a terminal, and the
+// jobs, before the screen or any file is touched: nobody can tell which design the records
+// are in.
+TEST_F(CommandJobsTest, AJournalThatCannotBeFollowedStopsEveryStart) {
+  WriteBytes("TOMOSU.CNV", "TOMOSU-CNV\n1\nCTBL1");
+  const std::string catalogue = ReadBytes("TOMOSU.FMR"), data = ReadBytes("CTBL1.DAT");
+  const std::string why =
+      "TOMOSU.CNV: the journal of a design conversion cut short is damaged; no card is opened while it stands";
+  for (const char* program : {"tomosu", "tomosovl"}) {
+    SCOPED_TRACE(program);
+    PtyRun run(25, 80, "xterm", "unicode", {program});
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    run.ReadUntil("never", 100);
+    EXPECT_NE(run.out.find(std::string(program) + ": " + why), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << run.out;
+  }
+  for (const char* job : {"--export 1 -", "--import 1 CTBL1.CSV"}) {
+    Outcome r = Shell(std::string("tomosu ") + job);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: " + why + "\n");
+  }
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_EQ(ReadBytes("TOMOSU.CNV"), "TOMOSU-CNV\n1\nCTBL1");
 }
 
 // A printer's file or a PDF that is a file the system lives on is refused before anything
@@ -650,6 +669,110 @@ TEST_F(CommandJobsTest, AConversionCutShortIsFinishedBeforeAJob) {
       EXPECT_EQ(r.out, imported ? Expected("CTBL1.CSV") + Expected("CTBL1.CSV") : Expected("CTBL1.CSV"));
     }
   }
+}
+
+// The card directory's own files are never followed out of it through a link, as an
+// archive unpacked there may carry one: a card whose data file lies behind a link out is
+// refused, and a link inside is written through, the link kept.
+TEST_F(CommandJobsTest, ACardsFilesStayInsideItsDirectory) {
+  namespace fs = std::filesystem;
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  auto dataFile = [&](const std::string& name) {
+    CardDef card;
+    std::string title;
+    RecordToCard(catalogue.substr(0, kCatalogueRecord), card, title);
+    card.dataFile = name;
+    WriteBytes("TOMOSU.FMR", CardToRecord(card, title) + catalogue.substr(kCatalogueRecord));
+  };
+  WriteBytes("IN.CSV", "\"PATH=/evil\",\"x\",\"\",1\r\n");
+  fs::create_directories("cards");
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename() != "cards") fs::rename(entry.path(), "cards" / entry.path().filename());
+  fs::create_directory("outside");
+  WriteBytes("outside/.profile", "the user's profile");
+  fs::current_path("cards");
+  fs::create_symlink("../outside", "h");
+  fs::create_symlink(fs::absolute("../outside"), "H2");
+  fs::create_symlink("../outside/.profile", "OUT.DAT");
+  for (const char* name : {"h/.profile", "H2/.profile", "OUT.DAT"}) {
+    dataFile(name);
+    for (const char* job : {"--import 1 IN.CSV --replace", "--import 1 IN.CSV", "--export 1 -"}) {
+      SCOPED_TRACE(std::string(name) + ": " + job);
+      Outcome r = Shell(std::string("tomosu ") + job);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.errors, "tomosu: 1: the card's definition or data file cannot be used\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(ReadBytes("../outside/.profile"), "the user's profile");
+  EXPECT_EQ(fs::directory_iterator("../outside")->path().filename(), ".profile");
+
+  // A link inside: the records are replaced in its target.
+  fs::create_directory("DATA");
+  fs::rename("CTBL1.DAT", "DATA/BOOKS.DAT");
+  fs::create_symlink("DATA/BOOKS.DAT", "CTBL1.DAT");
+  WriteBytes("TOMOSU.FMR", catalogue);
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  Outcome r = Shell("tomosu --import 1 IN.CSV --replace && tomosu --export 1 -");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.out, Expected("CTBL1.CSV"));
+  EXPECT_TRUE(fs::is_symlink("CTBL1.DAT"));
+  EXPECT_EQ(fs::file_size("DATA/BOOKS.DAT"), 3u * 82);
+}
+
+// In a folder shared by a group, a rewrite of a card by one member keeps the file the
+// group's, with its rights: the other members still use the card. Where the group cannot
+// be kept, the rewrite is refused and the old file stays.
+TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a folder shared by a group";
+  constexpr uid_t kOwner = 4101, kMember = 4102, kStranger = 4103;
+  constexpr gid_t kGroup = 4100;
+  auto share = [](mode_t mode) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      ASSERT_EQ(lchown(entry.path().c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chown(".", kOwner, kGroup), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      ASSERT_EQ(chmod(entry.path().c_str(), entry.is_directory() ? 0777 : mode), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+  };
+  auto ownership = [] {
+    struct stat st;
+    EXPECT_EQ(stat("CTBL1.DAT", &st), 0);
+    return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode & 0777);
+  };
+  auto as = [](uid_t uid, mode_t mode) {
+    return std::to_string(uid) + ":" + std::to_string(kGroup) + " " + std::to_string(mode);
+  };
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  WriteBytes("purge.txt", "{F6}2{RET}{ESC}{ESC}{RET}");
+  share(0664);
+  // A member's purge keeps the group; the owner then still writes the card.
+  AsUser(kMember, {kGroup}, [] {
+    Outcome m = Shell("tomosu --keys purge.txt --headless 蔵書 >/dev/null");
+    EXPECT_EQ(m.status, 0) << m.errors;
+  });
+  EXPECT_EQ(fs::file_size("CTBL1.DAT"), 3u * 82);
+  EXPECT_EQ(ownership(), as(kMember, 0664));
+  AsUser(kOwner, {kGroup}, [] {
+    Outcome o = Shell("tomosu --import 1 IN.CSV && tomosu --export 1 -");
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.out, Expected("CTBL1.CSV") + Expected("CTBL1.CSV"));
+  });
+  // The superuser keeps the owner too.
+  Outcome r = Shell("tomosu --import 1 IN.CSV --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ownership(), as(kMember, 0664));
+  // One who may write the file but not give it the group is refused.
+  share(0666);
+  const std::string data = ReadBytes("CTBL1.DAT");
+  AsUser(kStranger, {}, [] {
+    Outcome s = Shell("tomosu --import 1 IN.CSV --replace");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
+  });
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+  EXPECT_EQ(ownership(), as(kOwner, 0666));
 }
 
 }  // namespace

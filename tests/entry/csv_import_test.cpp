@@ -22,17 +22,6 @@ struct CsvImportTest : CardDir {
     for (int n : numbers) out += WithoutHidden(RecordOf(kBooksFile, kBooksLength, n));
     return out;
   }
-  // Card 2 (品番 text 8, 数量 number 5, the co-process area 50) after importing `csv`.
-  std::vector<std::string> ImportIntoStock(const std::string& csv, bool replace = true) {
-    WriteBytes("IN.CSV", csv);
-    Open(kStock);
-    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", replace);
-    EXPECT_TRUE(done.opened);
-    std::vector<std::string> records;
-    const std::string file = ReadBytes(kStockFile);
-    for (size_t at = 0; at < file.size(); at += kStockLength) records.push_back(file.substr(at, kStockLength));
-    return records;
-  }
 };
 
 std::string Stock(const std::string& code, const std::string& number, const std::string& command) {
@@ -104,13 +93,13 @@ TEST_F(CsvImportTest, EscDuringTheImport) {
   CopyTestData("expected/CTBL1.CSV");
   // Replacing: the card stays as it was. Appending: the lines read so far are in.
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", {.replace = true});
   EXPECT_FALSE(done.complete);
   EXPECT_EQ(ReadBytes(kBooksFile), before);
   EXPECT_FALSE(LeftTemporary());
   Open(kBooks, "", {"", "", rawkey::kEsc});
-  done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
-  EXPECT_EQ(done.records, 2);
+  done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", {});
+  EXPECT_EQ(done.counts.records, 2);
   EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4}));
 }
 
@@ -122,12 +111,12 @@ TEST_F(CsvImportTest, FilesThatCannotBeReadOrWritten) {
   AsUnprivileged([&] {
     // No read permission: not opened, nothing changed.
     Open(kStock);
-    EXPECT_FALSE(ReadCsv(t->ui, t->current, t->data, "SECRET.CSV", true).opened);
+    EXPECT_FALSE(ReadCsv(t->ui, t->current, t->data, "SECRET.CSV", {.replace = true}).opened);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     // The folder of the data file takes no new file: replacing changes nothing.
     chmod("ZAIKO", 0555);
     Open(kStock);
-    CsvImport done = ReadCsv(t->ui, t->current, t->data, "OK.CSV", true);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "OK.CSV", {.replace = true});
     EXPECT_FALSE(done.changed);
     EXPECT_EQ(t->ui.errorFlag, "ERR");
     chmod("ZAIKO", 0755);
@@ -144,7 +133,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(100);
-        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", true);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", {.replace = true});
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -154,7 +143,7 @@ TEST_F(CsvImportTest, AFullDiskLeavesTheCardWhole) {
       {
         Open(kBooks);
         LimitFileSize(before.size() + 40);
-        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
+        ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", {});
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before);
@@ -167,7 +156,7 @@ TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
   WriteBytes("MANY.CSV", csv);
   const std::string before = ReadBytes(kBooksFile);
   Open(kBooks);
-  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false).complete);
+  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "MANY.CSV", {}).complete);
   CloseDataFile(t->data);
   const std::string all = ReadBytes(kBooksFile);
   ASSERT_EQ(all.size(), before.size() + 5000u * kBooksLength);
@@ -188,7 +177,7 @@ TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
         {
           Open(kBooks);
           LimitFileSize(before.size() + room);
-          ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+          ReadCsv(t->ui, t->current, t->data, "MANY.CSV", {});
         },
         ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
     EXPECT_TRUE(ReadBytes(kBooksFile) == c.after) << ReadBytes(kBooksFile).size() << " bytes";
@@ -199,7 +188,7 @@ TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
       {
         Open(kBooks);
         LimitFileSize(before.size() + 40);
-        ReadCsv(t->ui, t->current, t->data, "MANY.CSV", false);
+        ReadCsv(t->ui, t->current, t->data, "MANY.CSV", {});
       },
       ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes(kBooksFile), before + std::string(30, 'z'));
@@ -214,11 +203,24 @@ TEST_F(CsvImportTest, AppendingGoesAfterTheLastWholeRecord) {
   WriteBytes("EMPTY.CSV", "");
   WriteBytes(kBooksFile, before + piece);
   Open(kBooks);
-  ReadCsv(t->ui, t->current, t->data, "EMPTY.CSV", false);
+  ReadCsv(t->ui, t->current, t->data, "EMPTY.CSV", {});
   EXPECT_EQ(ReadBytes(kBooksFile), before + piece);
-  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", false);
-  EXPECT_EQ(done.records, 3);
+  CsvImport done = ReadCsv(t->ui, t->current, t->data, "CTBL1.CSV", {});
+  EXPECT_EQ(done.counts.records, 3);
   EXPECT_EQ(ReadBytes(kBooksFile), before + Records({1, 4, 5}));
+}
+
+// What an import lost, in short: "kind field count" for each count that is not 0.
+std::string Lost(const ImportCounts& c) {
+  static const char* const kinds[kLossKinds] = {"cut", "long", "nan", "break", "geta"};
+  std::string out;
+  auto add = [&](const std::string& what) { out += (out.empty() ? "" : ", ") + what; };
+  for (int k = 0; k < kLossKinds; ++k)
+    for (size_t f = 0; f < c.byField[k].size(); ++f)
+      if (c.byField[k][f] > 0) add(std::string(kinds[k]) + " " + std::to_string(f) + " " + std::to_string(c.byField[k][f]));
+  if (c.extra > 0) add("extra " + std::to_string(c.extra));
+  if (c.shortRows > 0) add("short " + std::to_string(c.shortRows));
+  return out;
 }
 
 TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
@@ -226,38 +228,64 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
     const char* what;
     std::string csv;
     std::vector<std::string> records;
+    std::string lost;
   } cases[] = {
-      {"fewer columns", "\"A\"\r\n", {Stock("A", "", "")}},
+      {"fewer columns", "\"A\"\r\n", {Stock("A", "", "")}, "short 1"},
       {"more columns: the co-process area takes the one after the fields",
-       "\"A\",1,\"echo x\",\"more\",9\r\n",
-       {Stock("A", "1", "echo x")}},
-      {"unquoted comma splits", "A,B,C\r\n", {Stock("A", "B", "C")}},
-      {"quoted comma stays", "\"A,B\",2,\"x,y\"\r\n", {Stock("A,B", "2", "x,y")}},
-      {"doubled quotes", "\"a\"\"b\",3,\"say \"\"hi\"\"\"\r\n", {Stock("a\"b", "3", "say \"hi\"")}},
-      {"unterminated quote: the rest of the line", "\"A,1,x\r\n\"B\",2\r\n", {Stock("A,1,x", "", ""), Stock("B", "2", "")}},
-      {"numbers right-aligned however they come", "\"A\",   12\r\n\"B\", 7 \r\n\"C\",\"34\"\r\n",
-       {Stock("A", "12", ""), Stock("B", "7", ""), Stock("C", "34", "")}},
-      {"a one-digit last column", "\"A\",5", {Stock("A", "5", "")}},
-      {"cut at a whole character", SJ("\"aあいうえ\",123456\r\n"), {Stock(SJ("aあいう"), "12345", "")}},
-      {"bytes that are not Shift-JIS are stored as read", "\"\x81\x20\xff\x80\",1\r\n", {Stock("\x81\x20\xff\x80", "1", "")}},
-      {"CR only", "\"A\",1\r\"B\",2\r", {Stock("A", "1", ""), Stock("B", "2", "")}},
-      {"LF only", "\"A\",1\n\"B\",2\n", {Stock("A", "1", ""), Stock("B", "2", "")}},
-      {"blank lines give no record", "\r\n\"A\",1\r\n   \r\n\r\n\"B\",2", {Stock("A", "1", ""), Stock("B", "2", "")}},
-      {"a line beyond 64 KB: its first 64 KB", "\"" + std::string(70000, 'x') + "\",5\r\n\"B\",2\r\n",
-       {Stock("xxxxxxxx", "", ""), Stock("B", "2", "")}},
-      {"an empty file", "", {}},
-      {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1\r\n"),
-       {Stock("A", "1", "")}},
+       "\"A\",1,\"echo x\",\"more\",9\r\n", {Stock("A", "1", "echo x")}, "extra 2"},
+      {"unquoted comma splits", "A,7,C\r\n", {Stock("A", "7", "C")}, ""},
+      {"quoted comma stays", "\"A,B\",2,\"x,y\"\r\n", {Stock("A,B", "2", "x,y")}, ""},
+      {"doubled quotes", "\"a\"\"b\",3,\"say \"\"hi\"\"\"\r\n", {Stock("a\"b", "3", "say \"hi\"")}, ""},
+      {"line breaks inside quotes are blanks, and the line goes on",
+       "\"a\r\nb\",1,\"x\ny\"\r\n\"B\",2,\"\"\r\n", {Stock("a b", "1", "x y"), Stock("B", "2", "")}, "break 0 1, break 1 1"},
+      {"an unclosed quote runs to the end of the file",
+       "\"A,1\r\n\"B\",2\r\n", {Stock("A,1 B\"", "2", "")}, "break 1 1, short 1"},
+      {"after a closing quote the value goes on to the comma", "\"ab\"cd,1,\"\"\r\n", {Stock("abcd", "1", "")}, ""},
+      {"numbers right-aligned however they come", "\"A\",   12,\"\"\r\n\"B\", 7 ,\"\"\r\n\"C\",\"34\",\"\"\r\n",
+       {Stock("A", "12", ""), Stock("B", "7", ""), Stock("C", "34", "")}, ""},
+      {"a one-digit last column", "\"A\",5,", {Stock("A", "5", "")}, ""},
+      {"cut at a whole character", SJ("\"aあいうえ\",12345,\"\"\r\n"), {Stock(SJ("aあいう"), "12345", "")}, "cut 1 1"},
+      // Never another number: a number that does not fit, or a value that is none, is *.
+      {"a number too long for its field", "\"A\",123456,\"\"\r\n\"B\",000123,\"\"\r\n\"C\",-1.5,\"\"\r\n",
+       {Stock("A", "*****", ""), Stock("B", "123", ""), Stock("C", "-1.5", "")}, "long 2 1"},
+      {"a value that is no number", "\"A\",abc,\"\"\r\n\"B\",1 2,\"\"\r\n", {Stock("A", "*****", ""), Stock("B", "*****", "")},
+       "nan 2 2"},
+      {"bytes that are not Shift-JIS are stored as read", "\"\x81\x20\xff\x80\",1,\"\"\r\n",
+       {Stock("\x81\x20\xff\x80", "1", "")}, ""},
+      {"CR only", "\"A\",1,\"\"\r\"B\",2,\"\"\r", {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
+      {"LF only", "\"A\",1,\"\"\n\"B\",2,\"\"\n", {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
+      {"blank lines and lines of empty columns give no record",
+       "\r\n\"A\",1,\"\"\r\n   \r\n,,\r\n\"\",,\"\"\r\n\r\n\"B\",2,\"\"",
+       {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
+      {"a line of any length is read whole", "\"" + std::string(70000, 'x') + "\",5,\"\"\r\n\"B\",2,\"\"\r\n",
+       {Stock("xxxxxxxx", "5", ""), Stock("B", "2", "")}, "cut 1 1"},
+      {"a final ^Z is the end of the file", "\"A\",1,\"\"\r\n\x1A", {Stock("A", "1", "")}, ""},
+      {"a final ^Z right after the last value", "\"A\",1,\"\"\r\n\"B\",2\x1A", {Stock("A", "1", ""), Stock("B", "2", "")},
+       "short 1"},
+      {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {Stock("A\x1A", "1", "")}, ""},
+      {"an empty file", "", {}, ""},
+      {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
+       {Stock("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
-       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1\r\n", {Stock("A", "1", "")}},
-      {"titles later on are a record", SJ("\"A\",1\r\n\"品番\",\"数量\",\"コプロセス\"\r\n"),
-       {Stock("A", "1", ""), Stock(SJ("品番"), SJ("数量"), SJ("コプロセス"))}},
-      {"titles not exactly the card's are a record", SJ("\"品番\",\"数量\"\r\n\"数量\",\"品番\",\"コプロセス\"\r\n"),
-       {Stock(SJ("品番"), SJ("数量"), ""), Stock(SJ("数量"), SJ("品番"), SJ("コプロセス"))}},
+       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1,\"\"\r\n", {Stock("A", "1", "")}, ""},
+      {"columns go by their titles, in any order, a missing one blank",
+       SJ("\"数量\",\"品番\"\r\n7,\"A\"\r\n"), {Stock("A", "7", "")}, ""},
+      {"a column without a title is dropped", SJ("\"品番\",,\"数量\"\r\n\"A\",\"x\",7\r\n"), {Stock("A", "7", "")}, "extra 1"},
+      {"titles later on are a record", SJ("\"A\",1,\"\"\r\n\"品番\",\"数量\",\"コプロセス\"\r\n"),
+       {Stock("A", "1", ""), Stock(SJ("品番"), "*****", SJ("コプロセス"))}, "nan 2 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ImportIntoStock(c.csv), c.records);
+    WriteBytes("IN.CSV", c.csv);
+    Open(kStock);
+    const CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", {.replace = true});
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(done.counts.records, static_cast<int64_t>(c.records.size()));
+    EXPECT_EQ(Lost(done.counts), c.lost);
+    std::vector<std::string> records;
+    const std::string file = ReadBytes(kStockFile);
+    for (size_t at = 0; at < file.size(); at += kStockLength) records.push_back(file.substr(at, kStockLength));
+    EXPECT_EQ(records, c.records);
   }
 }
 
@@ -278,9 +306,9 @@ TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
       else unsetenv("TOMOSU_CSV_HEADER");
       Open(card);
       ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "A.CSV"));
-      CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", true);
+      CsvImport done = ReadCsv(t->ui, t->current, t->data, "A.CSV", {.replace = true});
       EXPECT_TRUE(done.complete);
-      EXPECT_EQ(done.records, card == kBooks ? 3 : 2);
+      EXPECT_EQ(done.counts.records, card == kBooks ? 3 : 2);
       Open(card);
       ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.CSV"));
       EXPECT_EQ(ReadBytes("B.CSV"), ReadBytes("A.CSV"));
@@ -302,20 +330,65 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
       {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
       {"UTF-8 katakana", "\"ﾈｺ\",1\r\n\"アイ\",2\r\n", SJ("アイ"), 0},
+      // A spreadsheet's "Unicode text": UTF-16 after a byte-order mark, either byte order;
+      // 𠮷 is a pair of surrogates, and has no Shift-JIS form.
+      {"UTF-16, little end first", std::string("\xFF\xFE\"\0\x42\x30\x42\xD8\xB7\xDF\"\0,\0\x31\0\r\0\n\0", 20),
+       SJ("あ〓"), 1},
+      {"UTF-16, big end first", std::string("\xFE\xFF\0\"\x30\x44\0\"\0,\0\x31", 12), SJ("い"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes("IN.CSV", c.csv);
     Open(kStock);
-    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", true);
-    EXPECT_EQ(done.replaced, c.replaced);
+    CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.CSV", {.replace = true});
+    EXPECT_EQ(LossesOf(done.counts, kLossReplaced), c.replaced);
     const std::string file = ReadBytes(kStockFile);
     ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
     EXPECT_EQ(Trim(file.substr(file.size() - kStockLength, 8)), c.code);
   }
-  // The import says how many characters became 〓.
+  // The import counts the characters that became 〓, with their field.
   WriteBytes("CTBL2.CSV", "\"한국\",1\r\n");
-  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "2 字を〓にしました");
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "品番       〓2");
+}
+
+TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
+  // 数量 holds five digits: 123456 does not fit, x is no number.
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("CTBL2.CSV", "\"A-001\",123456,\"\"\r\n\"B\",x,\"\"\r\n");
+  const std::vector<std::string> lossy = {Stock("A-001", "*****", ""), Stock("B", "*****", "")};
+  // Replacing: the counts field by field, and the question, while the card keeps its
+  // records; anything but Y keeps them.
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3),
+              "ファイルの読込   2 件  列は並び順で(.|\n)* 2 数量       ＊1数1(.|\n)*これで現在のカードに上書きしますか");
+  for (const char* keys : {"{F3}y{RET}n{ESC}", "{F3}y{RET}{ESC}{ESC}", "{F3}y{RET}{RET}{ESC}"}) {
+    SCOPED_TRACE(keys);
+    Browse(kStock, keys);
+    EXPECT_EQ(ReadBytes(kStockFile), before);
+    EXPECT_FALSE(LeftTemporary("ZAIKO"));
+  }
+  Browse(kStock, "{F3}y{RET}y{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), lossy[0] + lossy[1]);
+  // Appending: the records are in, the counts shown until a key.
+  WriteBytes(kStockFile, before);
+  EXPECT_EXIT(Browse(kStock, "{F3}{RET}{RET}{RET}"), ::testing::ExitedWithCode(3), "＊1数1(.|\n)*追加しました");
+  WriteBytes(kStockFile, before);
+  Browse(kStock, "{F3}{RET}{RET}{RET}x{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before + lossy[0] + lossy[1]);
+}
+
+TEST_F(CsvImportTest, OnTheScreenAFileThatIsNoCsvChangesNothing) {
+  // A workbook's zip bytes, even after Y: said so, then the name is asked again.
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("CTBL2.CSV", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + "not a workbook");
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "CSVファイルでもワークブックでもありません");
+  Browse(kStock, "{F3}y{RET}x{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+  // A title that names no field: named, nothing changed.
+  WriteBytes("CTBL2.CSV", SJ("\"品番\",\"個数\"\r\n\"A\",1\r\n"));
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3), "項目名にない見出し: 個数");
+  Browse(kStock, "{F3}y{RET}x{ESC}{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+  EXPECT_FALSE(LeftTemporary("ZAIKO"));
 }
 
 TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
@@ -353,7 +426,7 @@ TEST_F(CsvImportTest, NumbersInTheFirstColumnComeBackToTheSameBytes) {
   ASSERT_TRUE(OpenDataFile(t->ui, t->data, card));
   ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "NUM.CSV"));
   EXPECT_EQ(ReadBytes("NUM.CSV"), "     7,\"ab\"\r\n  1234,\"cd\"\r\n");
-  ReadCsv(t->ui, t->current, t->data, "NUM.CSV", true);
+  ReadCsv(t->ui, t->current, t->data, "NUM.CSV", {.replace = true});
   EXPECT_EQ(ReadBytes("NUM.DAT"), records);
 }
 

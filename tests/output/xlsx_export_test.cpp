@@ -86,7 +86,7 @@ TEST_F(XlsxExportTest, ValuesSheetNamesAndFullSheets) {
             "sheet a_b_c____\n"
             "s:値\ts:文\n"
             "n:-3.5\ts:007\n"
-            "n:12\ts:007\n"
+            "s:+12\ts:007\n"
             "s:1,000\ts:007\n"
             "sheet a_b_c____ (2)\n"
             "s:値\ts:文\n"

@@ -39,6 +39,9 @@ std::string Asked(const CommandLine& line) {
       break;
   }
   if (j.replace) out += " replace";
+  if (j.check) out += " check";
+  if (j.strict) out += " strict";
+  if (j.dropExtra) out += " drop-extra";
   if (j.json) out += " json";
   if (j.mode) out += " mode " + std::to_string(j.mode);
   if (!j.encoding.empty()) out += " " + j.encoding;
@@ -65,6 +68,7 @@ TEST(CommandLine, OptionsInAnyOrderAndEitherForm) {
       {"--import 蔵書 --replace o.csv", "import 蔵書 o.csv replace"},
       {"--replace --import=蔵書 o.csv", "import 蔵書 o.csv replace"},
       {"--import 蔵書 o.csv --replace", "import 蔵書 o.csv replace"},
+      {"--drop-extra --import 蔵書 - --strict --check", "import 蔵書 - check strict drop-extra"},
       {"--print 12", "print 12"},
       {"--print 12 - --mode=5 --encoding utf8", "print 12 - mode 5 utf-8"},
       {"--live --list --json", "list json live"},
@@ -120,6 +124,8 @@ TEST(CommandLine, AnythingElseIsNamedInTheMessage) {
       {"--json", "--json goes with --list or --fields"},
       {"--export 蔵書 X.xlsx --replace", "--replace goes with --import"},
       {"--replace", "--replace goes with --import"},
+      {"--export 蔵書 X.CSV --check", "--check goes with --import"},
+      {"--strict", "--strict goes with --import"},
       {"--print 蔵書 --headless", "--headless does not go with --print"},
       {"--import 蔵書 x --keys k", "--keys does not go with --import"},
       {"--headless", "--headless needs --keys FILE"},

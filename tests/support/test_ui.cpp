@@ -107,6 +107,33 @@ void CopyTestData(const std::string& relative, const std::string& as) {
                                std::filesystem::perm_options::add);
 }
 
+namespace {
+
+// The body in a child process as `uid` (its primary group the same number) with the
+// supplementary groups given; false when the child could not become that user.
+void InChildAs(uid_t uid, const std::vector<gid_t>& groups, const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(2);
+    // A checkout in a folder closed to other users cannot be tested this way.
+    if (access(TOMOSU_BIN_DIR, X_OK) != 0 || access(TOMOSU_TEST_DATA, R_OK | X_OK) != 0) _exit(77);
+    body();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "the build is closed to other users";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run as user " << uid << " failed (its messages are above)";
+}
+
+}  // namespace
+
 void AsUnprivileged(const std::function<void()>& body) {
   if (geteuid() != 0) {
     body();
@@ -119,24 +146,12 @@ void AsUnprivileged(const std::function<void()>& body) {
       if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << entry.path();
     if (chown(".", kNobody, kNobody) != 0) ADD_FAILURE() << "chown";
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    // A checkout in a folder closed to other users cannot be tested this way.
-    if (access(TOMOSU_BIN_DIR, X_OK) != 0 || access(TOMOSU_TEST_DATA, R_OK | X_OK) != 0) _exit(77);
-    body();
-    std::fflush(stdout);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "the build is closed to other users";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the run as an unprivileged user failed (its messages are above)";
+  InChildAs(kNobody, {}, body);
+}
+
+void AsUser(uid_t uid, const std::vector<gid_t>& groups, const std::function<void()>& body) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can run a test as another user";
+  InChildAs(uid, groups, body);
 }
 
 CardDef OneFieldCard(const std::string& file, int length) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include "types/card_definition.h"
 #include "types/ui.h"
@@ -53,6 +54,10 @@ void CopyTestData(const std::string& relative, const std::string& as = "");
 // as anyone else, it simply runs.
 // A test's own directory (TempDir) is handed to that user first.
 void AsUnprivileged(const std::function<void()>& body);
+// The body in a child process as user `uid` (primary group the same number) with the
+// supplementary `groups`, for tests of folders shared by a group. Skipped unless run as the
+// superuser.
+void AsUser(uid_t uid, const std::vector<gid_t>& groups, const std::function<void()>& body);
 
 // The address sanitizer reserves terabytes of address space for its shadow memory, so a test
 // that limits the address space of a child to see a read stay small cannot run under it.

@@ -2,7 +2,8 @@
 // writing library, loaded by the first export to a workbook of a run.
 #include <xlsxwriter.h>
 
-#include "output/workbook_module.h"
+#include "platform/workbook_module.h"
+#include "store/workbook_sheets.h"
 
 static_assert(kSheetNameMost == LXW_SHEETNAME_MAX);
 

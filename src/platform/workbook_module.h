@@ -1,13 +1,13 @@
 // The functions of the workbook module: a thin layer over the calls the export makes of
 // the xlsx writing library, so that only the module links it.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int kWorkbookModuleVersion = 1;
 constexpr const char* kWorkbookModuleFile = "tomosu-xlsx.so";
 constexpr const char* kWorkbookModuleEntry = "tomosu_xlsx_module";
-// A sheet name holds at most this many characters.
-constexpr uint32_t kSheetNameMost = 31;
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -32,6 +32,15 @@ struct WorkbookModule {
   WorkbookStatus (*close)(lxw_workbook* book);
   // Frees a workbook without writing it.
   void (*free)(lxw_workbook* book);
+
 };
 
 extern "C" const WorkbookModule* tomosu_xlsx_module();
+
+// The text of a number cell as the import reads it back: a whole number in full, another
+// with the 15 significant digits spreadsheets show. The export writes as a number only a
+// value that reads back so, to the same bytes.
+inline int NumberCellText(double value, char* out, size_t size) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) return std::snprintf(out, size, "%.0f", value);
+  return std::snprintf(out, size, "%.15g", value);
+}

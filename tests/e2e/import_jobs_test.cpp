@@ -1,0 +1,190 @@
+// tomosu --import as scripts run it, with what spreadsheets and other programs write: every
+// value goes in whole or is counted, a file that is no CSV changes nothing, and the input
+// may come through a pipe. Card 蔵書: 書名 (text 30), 著者1 and 著者2 (text 20), 出版年
+// (number 4), ﾒﾓ (hidden 8); records of 82 bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/shell_run.h"
+#include "support/test_ui.h"
+
+namespace {
+
+constexpr size_t kLength = 82;
+
+class ImportJobsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string before;
+  void SetUp() override {
+    CopyTestData("cards/TOMOSU.TBL");
+    CopyTestData("cards/TOMOSU.FMR");
+    CopyTestData("cards/CTBL1.DAT");
+    CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+    before = ReadBytes("CTBL1.DAT");
+  }
+};
+
+// A record of 蔵書 as the import stores it (UTF-8 in, Shift-JIS out).
+std::string Book(const std::string& title, const std::string& author1, const std::string& author2,
+                 const std::string& year) {
+  auto pad = [](std::string s, size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  return pad(SJ(title), 30) + pad(SJ(author1), 20) + pad(SJ(author2), 20) + std::string(4 - year.size(), ' ') + year +
+         std::string(8, ' ');
+}
+
+std::vector<std::string> Records() {
+  const std::string file = ReadBytes("CTBL1.DAT");
+  std::vector<std::string> out;
+  for (size_t at = 0; at < file.size(); at += kLength) out.push_back(file.substr(at, kLength));
+  return out;
+}
+
+TEST_F(ImportJobsTest, ANumberIsNeverStoredAsAnotherNumber) {
+  // Too long for its 4 digits, or no number at all: filled with "*" and counted; the
+  // records and their other values are in, and the status tells a script.
+  WriteBytes("IN.CSV", SJ("\"A\",\"x\",\"\",123456789012\r\n\"B\",\"y\",\"\",abc\r\n\"C\",\"z\",\"\",0001999\r\n"));
+  const Outcome r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.errors,
+            "tomosu: 3 records read from IN.CSV\n"
+            "tomosu: IN.CSV: 1 number too long for its field, stored as * (出版年 1)\n"
+            "tomosu: IN.CSV: 1 value that is no number in a number field, stored as * (出版年 1)\n");
+  EXPECT_EQ(Records(), (std::vector<std::string>{Book("A", "x", "", "****"), Book("B", "y", "", "****"),
+                                                 Book("C", "z", "", "1999")}));
+}
+
+TEST_F(ImportJobsTest, AQuotedLineBreakStaysInItsRecord) {
+  // As a spreadsheet writes a cell typed with Alt+Enter.
+  WriteBytes("IN.CSV", "\"Two\r\nlines\",\"A\",\"\",1900\r\n\"B\",\"\",\"\",1901\r\n");
+  const Outcome r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.errors,
+            "tomosu: 2 records read from IN.CSV\n"
+            "tomosu: IN.CSV: 1 line break inside a value, stored as a blank (書名 1)\n");
+  EXPECT_EQ(Records(), (std::vector<std::string>{Book("Two lines", "A", "", "1900"), Book("B", "", "", "1901")}));
+}
+
+TEST_F(ImportJobsTest, ColumnsGoByTheirTitles) {
+  // Reordered in a spreadsheet, one left out: each column to the field of its title.
+  WriteBytes("R.CSV", "出版年,書名,著者2,著者1\r\n1905,\"猫\",\"B\",\"A\"\r\n");
+  Outcome r = Shell("tomosu --import 蔵書 R.CSV --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tomosu: 1 records read from R.CSV (columns by their titles)\n");
+  EXPECT_EQ(Records(), std::vector<std::string>{Book("猫", "A", "B", "1905")});
+  // A title that names no field refuses the file, naming it, unless such columns are to go.
+  WriteBytes("CTBL1.DAT", before);
+  WriteBytes("N.CSV", "書名,発行,備考\r\n\"猫\",1905,\"x\"\r\n");
+  r = Shell("tomosu --import 蔵書 N.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "tomosu: N.CSV: no field of the card has the title 発行, 備考; nothing was changed "
+            "(--drop-extra drops such columns)\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
+  r = Shell("tomosu --import 蔵書 N.CSV --drop-extra");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.errors,
+            "tomosu: 1 records read from N.CSV (columns by their titles)\n"
+            "tomosu: N.CSV: 2 values in columns the card has no place for, dropped\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), before + Book("猫", "", "", ""));
+  // The same title twice is refused too.
+  WriteBytes("D.CSV", "書名,書名\r\n\"a\",\"b\"\r\n");
+  r = Shell("tomosu --import 蔵書 D.CSV --replace --drop-extra");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: D.CSV: the title 書名 stands over two columns; nothing was changed\n");
+}
+
+TEST_F(ImportJobsTest, ALongLineKeepsItsLaterColumnsAndADosEndIsNoRecord) {
+  WriteBytes("IN.CSV", "\"" + std::string(70000, 'x') + "\",\"A\",\"B\",1999\r\n\x1A");
+  const Outcome r = Shell("tomosu --import 蔵書 IN.CSV --replace");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.errors,
+            "tomosu: 1 records read from IN.CSV\n"
+            "tomosu: IN.CSV: 1 text cut to the length of its field (書名 1)\n");
+  EXPECT_EQ(Records(), std::vector<std::string>{Book(std::string(30, 'x'), "A", "B", "1999")});
+}
+
+TEST_F(ImportJobsTest, StandardInputAndPipes) {
+  WriteBytes("IN.CSV", "\"A\",\"a\",\"\",1\r\n\"B\",\"b\",\"\",2\r\n");
+  const std::vector<std::string> want = {Book("A", "a", "", "1"), Book("B", "b", "", "2")};
+  struct Case {
+    const char* line;
+    const char* from;
+  } cases[] = {
+      {"cat IN.CSV | tomosu --import 蔵書 - --replace", "standard input"},
+      {"cat IN.CSV | tomosu --import 蔵書 /dev/stdin --replace", "/dev/stdin"},
+      {"tomosu --import 蔵書 <(cat IN.CSV) --replace", nullptr},
+      {"tomosu --import 蔵書 - --replace <IN.CSV", "standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteBytes("CTBL1.DAT", before);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    if (c.from) {
+      EXPECT_EQ(r.errors, "tomosu: 2 records read from " + std::string(c.from) + "\n");
+    }
+    EXPECT_EQ(Records(), want);
+  }
+  // A card's data file is never read as CSV, whatever names it.
+  const Outcome r = Shell("tomosu --import 蔵書 - --replace <CTBL1.DAT");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: standard input: a card's data or a file the system lives on; nothing was read\n");
+}
+
+TEST_F(ImportJobsTest, WhatIsNoCsvFileChangesNothing) {
+  // The bytes of a zip file, a PDF, an image or a binary file would become records: each is
+  // refused before the card is touched, replacing or not, from a file or through a pipe.
+  WriteBytes("ZIP.CSV", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + "not a workbook");
+  WriteBytes("DOC.CSV", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
+  WriteBytes("IMG.CSV", "\xFF\xD8\xFF\xE0JFIF");
+  WriteBytes("BIN.CSV", std::string("\"A\",\"b\",\"\",1\r\n\0\0\x01", 17));
+  for (const char* line : {"tomosu --import 蔵書 ZIP.CSV --replace", "tomosu --import 蔵書 DOC.CSV",
+                           "tomosu --import 蔵書 IMG.CSV --replace", "tomosu --import 蔵書 BIN.CSV",
+                           "cat DOC.CSV | tomosu --import 蔵書 - --replace"}) {
+    SCOPED_TRACE(line);
+    const Outcome r = Shell(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find(": not a CSV file or workbook; nothing was changed\n"), std::string::npos) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
+  }
+}
+
+TEST_F(ImportJobsTest, CheckAndStrictChangeNothingWhenValuesWouldBeLost) {
+  WriteBytes("LOSES.CSV", "\"A\",\"a\",\"\",12345\r\n\"B\",\"b\",\"\",2\r\n");
+  WriteBytes("WHOLE.CSV", "\"A\",\"a\",\"\",1\r\n");
+  struct Case {
+    const char* line;
+    int status;
+    const char* first;  // the first line on standard error
+    bool changed;
+  } cases[] = {
+      {"tomosu --import 蔵書 LOSES.CSV --check --replace", 4,
+       "tomosu: 2 records would be read from LOSES.CSV; nothing was changed (--check)", false},
+      {"tomosu --import 蔵書 WHOLE.CSV --check", 0,
+       "tomosu: 1 records would be read from WHOLE.CSV; nothing was changed (--check)", false},
+      {"tomosu --import 蔵書 LOSES.CSV --strict --replace", 4,
+       "tomosu: LOSES.CSV: values would be lost; nothing was changed (--strict)", false},
+      {"tomosu --import 蔵書 LOSES.CSV --strict", 4,
+       "tomosu: LOSES.CSV: values would be lost; nothing was changed (--strict)", false},
+      {"tomosu --import 蔵書 WHOLE.CSV --strict", 0, "tomosu: 1 records read from WHOLE.CSV", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteBytes("CTBL1.DAT", before);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors.substr(0, r.errors.find('\n')), c.first);
+    if (c.status == 4) {
+      EXPECT_NE(r.errors.find("1 number too long for its field, stored as * (出版年 1)"), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes("CTBL1.DAT") != before, c.changed);
+  }
+}
+
+}  // namespace
