@@ -42,11 +42,12 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // A failure that need not be told: a file opened, read or closed only to look at it (the
-// folder listed for a name in another letter case, a file that turns out not to be there)
-// that left everything as the operation without a fault leaves it. A failed write, sync,
+// folder listed for a name in another letter case, a file that turns out not to be there,
+// an unnamed file the file layer makes a named one in place of) that left everything as the
+// operation without a fault leaves it. A failed write, sync,
 // rename or removal is always told: the disk may not hold what the user was shown.
 bool Harmless(const OperationRun& run, const DirectoryState& now, const DirectoryState& after) {
-  for (const char* call : {"openat ", "pread ", "close ", "unlinkat "})
+  for (const char* call : {"openat ", "openat2 ", "pread ", "close ", "unlinkat "})
     if (run.firedCall.rfind(call, 0) == 0) return now == after;
   return false;
 }
