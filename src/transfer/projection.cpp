@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
+#include "store/new_data_file.h"
 #include "store/record_filter.h"
 #include "store/record_scan.h"
 #include "toolkit/dialogue.h"
@@ -20,12 +21,12 @@
 
 namespace {
 
-
-// Deletes the target's records at once, with the first bytes kept for its deleted ones.
-void EraseTarget(Ui& ui, const CardDef& target) {
+// Deletes a target's records, with the first bytes kept for its deleted ones.
+void EraseTarget(Ui& ui, const std::string& dataFile) {
   ClearErrorFlag(ui);
-  HandleError(ui, FileDelete(target.dataFile));
-  if (!FileExists(target.dataFile)) FileDelete(DeletedBytesFileName(target.dataFile));
+  HandleError(ui, FileDelete(dataFile));
+  const std::string side = DeletedBytesFileName(dataFile);
+  if (!FileExists(dataFile) && FileExists(side)) HandleError(ui, FileDelete(side));
 }
 
 bool PadLastRecord(Ui& ui, CardData& data) {
@@ -38,16 +39,21 @@ bool PadLastRecord(Ui& ui, CardData& data) {
   return true;
 }
 
-// What both copies write into: the target's data file, appended to after its records, and
-// its window on the screen.
+// Where both copies go: after the target's records, or, when the target is erased first,
+// into a new data file that takes the old one's place once the copy is done, so that a
+// failed write or a killed program leaves the target's old records as they were. And the
+// target's window on the screen.
 struct TargetCopy {
   CardData target;
-  RecordAppender out;
-  ChildPlacement placement;
+  bool erased = false;
+  RecordAppender appender{};
+  NewDataFile file{};
+  ChildPlacement placement{};
   int64_t written = 0;
+  bool failed = false;
 };
 
-// Opens the target and draws its window; false (with a beep) when it cannot be written.
+// Opens the target and draws its window; false when it cannot be written.
 bool BeginTargetCopy(Ui& ui, const CardDef& current, CardDef& other, int n, TargetCopy& t) {
   if (!OpenDataFile(ui, t.target, other)) {
     BeepUi(ui);
@@ -61,24 +67,34 @@ bool BeginTargetCopy(Ui& ui, const CardDef& current, CardDef& other, int n, Targ
     return false;
   }
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, t.placement);
-  StartAppending(t.out, t.target);
-  return true;
+  if (!t.erased) {
+    StartAppending(t.appender, t.target);
+    return true;
+  }
+  if (BeginNewDataFile(ui, t.file, t.target)) return true;
+  CloseDataFile(t.target);
+  return false;
 }
 
-// Appends one built record; false after a write error (reported).
+// Writes one built record; false after a write error (reported).
 bool CopyOne(Ui& ui, TargetCopy& t, std::string_view record) {
-  if (!AppendRecord(ui, t.target, t.out, record)) return false;
+  t.failed = t.erased ? !AddRecord(ui, t.file, record) : !AppendRecord(ui, t.target, t.appender, record);
+  if (t.failed) return false;
   ++t.written;
   std::memcpy(t.target.previous.data(), record.data(), record.size());
   return true;
 }
 
-// The end of either copy: "done/count" on row 24, the last record written in the window,
-// the target's indexes rebuilt. Returns the records written.
+// The end of either copy: what was copied stays, also after ESC (with the erase, the old
+// records go with the new file in place); "done/count" on row 24, the last record written
+// in the window, the target's indexes rebuilt. Returns the records written.
 int64_t EndTargetCopy(Ui& ui, Catalogue& catalogue, const CardDef& other, int n, TargetCopy& t, int64_t done,
                       int64_t count) {
   ShowCount(ui, done, count);
-  FinishAppending(ui, t.target, t.out);
+  if (!t.failed) {
+    if (t.erased) CommitNewDataFile(ui, t.file, t.target, other);
+    else FinishAppending(ui, t.target, t.appender);
+  }
   if (t.written > 0) ShowChildRecord(ui, other, t.target.previous, 1, t.placement);
   CloseDataFile(t.target);
   RebuildTargetIndexes(ui, catalogue, n);
@@ -100,9 +116,11 @@ std::string_view BuiltRecord(const Ui& ui, const CardDef& current, const CardDef
 }  // namespace
 
 int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
-                    const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping) {
+                    const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
+                    bool eraseTarget) {
   CardData& source = data;
   TargetCopy t;
+  t.erased = eraseTarget;
   if (!BeginTargetCopy(ui, current, other, n, t)) return 0;
   const int64_t length = source.recordLength;
   // Fixed before the first record is written: a card copied into itself stops at its own
@@ -127,13 +145,14 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
 
 int64_t CopySortedRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                           const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
-                          int key, int direction) {
+                          int key, int direction, bool eraseTarget) {
   std::string built(kMaxRecordLength, ' ');
   OrderedCopy order;
   const bool sorted = SortForCopy(ui, data, current, key, direction, [&](CardData& source, int64_t slot) {
     return BuiltRecord(ui, current, other, source, slot, constraint, showDeleted, mapping, built);
   }, order);
   TargetCopy t;
+  t.erased = eraseTarget;
   if (!sorted || !BeginTargetCopy(ui, current, other, n, t)) {
     SortEnd(order.sort);
     return 0;
@@ -147,6 +166,7 @@ int64_t CopySortedRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDe
     if (ProgressDue(ui.console)) ShowCount(ui, done, order.count);
     if (!item.payload.empty() && !CopyOne(ui, t, item.payload)) break;
   }
+  // A run that cannot be read back: the copies so far are kept, as after ESC.
   HandleError(ui, rc);
   SortEnd(order.sort);
   return EndTargetCopy(ui, catalogue, other, n, t, done, order.count);
@@ -169,7 +189,9 @@ struct ProjectionDialogue {
   int typed = 0;  // the card number just typed
   std::string answer{};
   int target = 0, key = 0, direction = 0;
-  std::vector<int> erased{};  // the cards whose records the erase question deleted
+  // The cards whose records the erase question took: the copy into one of them replaces its
+  // records; the others lose theirs when the dialogue ends, even when the user backed out.
+  std::vector<std::pair<int, std::string>> erased{};  // card, data file
   FieldMapping mapping{};
 };
 
@@ -200,6 +222,10 @@ DialogueNext CheckTarget(ProjectionDialogue& p) {
 void AskErase(ProjectionDialogue& p) {
   p.answer = TextPrompt(p.ui, 24, 2, "N", 0, p.title, Sjis("射影先カードを消去しますか？"));
 }
+bool Erased(const ProjectionDialogue& p, int n) {
+  return std::any_of(p.erased.begin(), p.erased.end(), [n](const auto& e) { return e.first == n; });
+}
+
 DialogueNext CheckErase(ProjectionDialogue& p) {
   if (AnsweredYes(p.ui, p.answer)) {
     // Erasing the source would lose the very records to be copied.
@@ -207,8 +233,7 @@ DialogueNext CheckErase(ProjectionDialogue& p) {
       BeepUi(p.ui);
       return AskAgain();
     }
-    EraseTarget(p.ui, p.other);
-    if (std::find(p.erased.begin(), p.erased.end(), p.target) == p.erased.end()) p.erased.push_back(p.target);
+    if (!Erased(p, p.target)) p.erased.emplace_back(p.target, p.other.dataFile);
   }
   p.mapping = BuildFieldMapping(p.current, p.other);
   return GoToStep(kConstraint);
@@ -264,12 +289,16 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
     ui.env.currentCard = p.target;
     if (p.key != 0)
       CopySortedRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping, p.key,
-                        p.direction);
+                        p.direction, Erased(p, p.target));
     else
-      CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping);
+      CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping,
+                  Erased(p, p.target));
   }
-  // Records erased and then not copied into: the indexes must say they are gone.
-  for (int n : p.erased)
-    if (!(copied && n == p.target)) RebuildTargetIndexes(ui, catalogue, n);
+  for (const auto& [n, dataFile] : p.erased) {
+    if (copied && n == p.target) continue;
+    EraseTarget(ui, dataFile);
+    // Records erased and then not copied into: the indexes must say they are gone.
+    RebuildTargetIndexes(ui, catalogue, n);
+  }
   CloseDataFile(data);
 }

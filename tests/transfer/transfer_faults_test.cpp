@@ -45,7 +45,7 @@ struct TransferFaultsTest : ::testing::Test, TransferFixture {
   // The projection sorted by 番号 in a child, the fault at call `at` (0: none); its exit
   // status (3: the error handler showed the error and waited for a key the test does not
   // give; 0: it came back, 2: back and a fault fired).
-  int RunFaulty(FileFault fault, int at) {
+  int RunFaulty(FileFault fault, int at, bool erase = false) {
     WriteBytes("T.DAT", old);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -58,7 +58,7 @@ struct TransferFaultsTest : ::testing::Test, TransferFixture {
       {
         FaultyFiles faults(fault, at);
         CopySortedRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget,
-                          BuildFieldMapping(t->current, t->other), 1, 0);
+                          BuildFieldMapping(t->current, t->other), 1, 0, erase);
         fired = faults.Fired();
       }
       _exit(fired ? 2 : 0);
@@ -94,6 +94,26 @@ TEST_F(TransferFaultsTest, ASortedProjectionKeepsTheTargetWholeWhicheverCallFail
       ++points;
     }
     EXPECT_GT(points, 10) << FileFaultName(fault);
+  }
+}
+
+TEST_F(TransferFaultsTest, WithTheTargetErasedFirstItIsTheOldRecordsOrTheNewOnes) {
+  ASSERT_EQ(RunFaulty(FileFault::Io, 0, true), 0);
+  const std::string whole = ReadBytes("T.DAT");
+  ASSERT_EQ(whole.size(), 800u * 20);
+  const std::set<std::string> names = Names();
+  for (FileFault fault : {FileFault::Io, FileFault::NoSpace}) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(std::string(FileFaultName(fault)) + " at call " + std::to_string(at));
+      const int status = RunFaulty(fault, at, true);
+      const std::string got = ReadBytes("T.DAT");
+      EXPECT_TRUE(got == old || got == whole) << got.size() << " bytes";
+      if (status == 2) {
+        EXPECT_EQ(got, whole);
+      }
+      EXPECT_EQ(Names(), names);
+      if (status == 0) break;
+    }
   }
 }
 
