@@ -785,6 +785,7 @@ TEST_F(CommandJobsTest, ACardsFilesStayInsideItsDirectory) {
 // group's, with its rights: the other members still use the card. Where the group cannot
 // be kept, the rewrite is refused and the old file stays.
 TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
+  namespace fs = std::filesystem;
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a folder shared by a group";
   constexpr uid_t kOwner = 4101, kMember = 4102, kStranger = 4103;
   constexpr gid_t kGroup = 4100;
@@ -801,24 +802,28 @@ TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
     EXPECT_EQ(stat("CTBL1.DAT", &st), 0);
     return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode & 0777);
   };
-  const std::string kept = std::to_string(kOwner) + ":" + std::to_string(kGroup) + " " + std::to_string(0664);
+  auto as = [](uid_t uid, mode_t mode) {
+    return std::to_string(uid) + ":" + std::to_string(kGroup) + " " + std::to_string(mode);
+  };
   WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  WriteBytes("purge.txt", "{F6}2{RET}{ESC}{ESC}{RET}");
   share(0664);
-  // The superuser keeps owner and group.
-  Outcome r = Shell("tomosu --import 1 IN.CSV --replace");
-  EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(ownership(), kept);
-  // A member keeps the group; the owner then still writes the card.
+  // A member's purge keeps the group; the owner then still writes the card.
   AsUser(kMember, {kGroup}, [] {
-    Outcome m = Shell("tomosu --import 1 IN.CSV --replace");
+    Outcome m = Shell("tomosu --keys purge.txt --headless 蔵書 >/dev/null");
     EXPECT_EQ(m.status, 0) << m.errors;
   });
-  EXPECT_EQ(ownership(), std::to_string(kMember) + ":" + std::to_string(kGroup) + " " + std::to_string(0664));
+  EXPECT_EQ(fs::file_size("CTBL1.DAT"), 3u * 82);
+  EXPECT_EQ(ownership(), as(kMember, 0664));
   AsUser(kOwner, {kGroup}, [] {
     Outcome o = Shell("tomosu --import 1 IN.CSV && tomosu --export 1 -");
     EXPECT_EQ(o.status, 0) << o.errors;
     EXPECT_EQ(o.out, Expected("CTBL1.CSV") + Expected("CTBL1.CSV"));
   });
+  // The superuser keeps the owner too.
+  Outcome r = Shell("tomosu --import 1 IN.CSV --replace");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ownership(), as(kMember, 0664));
   // One who may write the file but not give it the group is refused.
   share(0666);
   const std::string data = ReadBytes("CTBL1.DAT");
@@ -828,7 +833,7 @@ TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
     EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
   });
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
-  EXPECT_EQ(ownership(), std::to_string(kOwner) + ":" + std::to_string(kGroup) + " " + std::to_string(0666));
+  EXPECT_EQ(ownership(), as(kOwner, 0666));
 }
 
 }  // namespace
