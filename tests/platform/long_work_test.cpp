@@ -106,4 +106,30 @@ TEST(LongWorkOnTheTerminal, EscStopsTheSortOfAProjectionAndCtrlCEndsIt) {
   EXPECT_EQ(after, expected);
 }
 
+TEST(LongWorkOnTheTerminal, CtrlCEndsAJoinWhileItsKeysAreRead) {
+  DemoDir demo;
+  GrowCardOne();
+  const auto before = Files();
+  PtyRun run(25, 80);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  // F4: 蔵書 into 蔵書の写し by their first fields, no appending; typed ahead.
+  run.Send("\033OS" "1\r" "6\r" "1\r" "1\r");
+  ASSERT_TRUE(run.ReadUntil("一致しないカード")) << run.out;
+  run.Send("\r");
+  usleep(200 * 1000);  // the keys of millions of records are being read
+  run.Send("\x03");
+  int status = 0;
+  ASSERT_TRUE(run.WaitFor(status, 3000)) << "still joining after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  // Nothing written, nothing of the sorts left behind.
+  auto after = Files();
+  after.erase("TOMOSU.TBL");
+  auto expected = before;
+  expected.erase("TOMOSU.TBL");
+  EXPECT_EQ(after, expected);
+}
+
 }  // namespace
