@@ -8,6 +8,7 @@
 #include "entry/import_input.h"
 #include "entry/import_report.h"
 #include "entry/long_job.h"
+#include "entry/workbook_rows.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/pace.h"
@@ -175,8 +176,19 @@ bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOpti
   return true;
 }
 
-std::unique_ptr<RowReader> OpenRows(ImportInput& in) {
+// The reader of the rows the input holds. Null when it cannot be read: `refusal` says why,
+// or the code of the error table it returns.
+std::unique_ptr<RowReader> OpenRows(ImportInput& in, std::string_view cardName, Refusal& refusal, int& code) {
+  refusal = Refusal::None;
+  code = kOk;
   if (in.kind == InputKind::Text) return std::make_unique<CsvRows>(in);
+  if (in.kind == InputKind::Workbook) {
+    auto rows = std::make_unique<WorkbookRows>();
+    code = OpenWorkbookRows(*rows, in, cardName, refusal);
+    if (code == kOk && refusal == Refusal::None) return rows;
+    return nullptr;
+  }
+  refusal = Refusal::NotCsvOrWorkbook;
   return nullptr;
 }
 
@@ -193,9 +205,10 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     return result;
   }
   result.opened = true;
-  std::unique_ptr<RowReader> rows = in.kind == InputKind::Refused ? nullptr : OpenRows(in);
+  int code = kOk;
+  std::unique_ptr<RowReader> rows = OpenRows(in, ui.env.cardName[ui.env.currentCard], result.refusal, code);
   if (!rows) {
-    result.refusal = Refusal::NotCsvOrWorkbook;
+    HandleError(ui, code);
     return result;
   }
   Writer w;
