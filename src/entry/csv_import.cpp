@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "entry/csv_rows.h"
+#include "entry/jsonl_rows.h"
 #include "entry/import_input.h"
 #include "entry/import_report.h"
 #include "entry/long_job.h"
@@ -136,7 +137,10 @@ bool ReadRows(Ui& ui, const CardDef& current, CardData& data, RowReader& rows, c
     const RowStatus status = rows.Next(row, readCode);
     if (status == RowStatus::End) break;
     if (status == RowStatus::Failed) {
-      if (readCode == kOk) result.refusal = Refusal::Damaged;
+      if (readCode == kOk) {
+        result.refusal = Refusal::Damaged;
+        result.names = rows.damage;
+      }
       return false;
     }
     const RowUse use = UseRow(columns, row, rows.shortRowsLose, record, result.counts, result.refusal);
@@ -176,20 +180,32 @@ bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOpti
   return true;
 }
 
-// The reader of the rows the input holds. Null when it cannot be read: `refusal` says why,
-// or the code of the error table it returns.
-std::unique_ptr<RowReader> OpenRows(ImportInput& in, std::string_view cardName, Refusal& refusal, int& code) {
+// The reader of the rows, for what the input is and what the import was asked to read. Null
+// when it cannot be read: `refusal` says why, or the code of the error table it returns.
+std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, std::string_view cardName,
+                                    ImportFormat format, Refusal& refusal, int& code) {
   refusal = Refusal::None;
   code = kOk;
-  if (in.kind == InputKind::Text) return std::make_unique<CsvRows>(in);
-  if (in.kind == InputKind::Workbook) {
+  const bool anyForm = format == ImportFormat::CsvOrWorkbook || format == ImportFormat::ByContent;
+  if (in.kind == InputKind::Workbook && (anyForm || format == ImportFormat::Workbook)) {
     auto rows = std::make_unique<WorkbookRows>();
     code = OpenWorkbookRows(*rows, in, cardName, refusal);
     if (code == kOk && refusal == Refusal::None) return rows;
     return nullptr;
   }
-  refusal = Refusal::NotCsvOrWorkbook;
-  return nullptr;
+  if (in.kind != InputKind::Text || format == ImportFormat::Workbook) {
+    refusal = Refusal::NotCsvOrWorkbook;
+    return nullptr;
+  }
+  const bool jsonLines = format == ImportFormat::JsonLines ||
+                         (format == ImportFormat::ByContent &&
+                          LooksLikeJsonLines(std::string_view(in.buffer).substr(in.at, in.ready - in.at)));
+  if (jsonLines) {
+    std::vector<std::string> titles;
+    for (const std::string& t : CsvColumnNames(card)) titles.push_back(SjisToUtf8(t));
+    return OpenJsonLines(in, std::move(titles));
+  }
+  return std::make_unique<CsvRows>(in, format == ImportFormat::Tsv ? '\t' : ',');
 }
 
 }  // namespace
@@ -206,7 +222,8 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
   }
   result.opened = true;
   int code = kOk;
-  std::unique_ptr<RowReader> rows = OpenRows(in, ui.env.cardName[ui.env.currentCard], result.refusal, code);
+  std::unique_ptr<RowReader> rows =
+      OpenRows(in, current, ui.env.cardName[ui.env.currentCard], options.format, result.refusal, code);
   if (!rows) {
     HandleError(ui, code);
     return result;

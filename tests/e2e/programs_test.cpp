@@ -118,6 +118,26 @@ TEST_F(ProgramsTest, SecondProgramInTheSameDirectoryTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL"));
 }
 
+// A start clears what killed programs of this system left, beside the cards' data files in
+// subfolders too, and nothing of the user's that merely looks like it.
+TEST_F(ProgramsTest, AStartSweepsOnlyTheSystemsOwnTemporaries) {
+  CopyTestData("cards/TOMOSU.TBL");
+  CopyTestData("cards/TOMOSU.FMR");
+  CopyTestData("cards/ZAIKO/STOCK-2026.DAT", "ZAIKO/STOCK-2026.DAT");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string left = ".tomosu.tmp-" + std::to_string(dead);
+  for (const std::string& name : {"TOMOSU.TBL" + left, "ZAIKO/STOCK-2026.DAT" + left}) WriteBytes(name, "half");
+  for (const char* name : {"budget.xls.tmp-2024", "ZAIKO/budget.xls.tmp-2024"}) WriteBytes(name, "the user's");
+  Result r = RunTomosu("{ESC}{RETURN}");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL" + left));
+  EXPECT_FALSE(std::filesystem::exists("ZAIKO/STOCK-2026.DAT" + left));
+  EXPECT_EQ(ReadBytes("budget.xls.tmp-2024"), "the user's");
+  EXPECT_EQ(ReadBytes("ZAIKO/budget.xls.tmp-2024"), "the user's");
+}
+
 TEST_F(ProgramsTest, CatalogueThatCannotBeOpenedIsReported) {
   std::filesystem::create_directory("TOMOSU.FMR");
   Result r = RunTomosu("{ESC}{RETURN}");
