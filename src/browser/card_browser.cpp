@@ -260,7 +260,7 @@ BrowserStep ShowCard(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& ot
 
 // Search start: the answer becomes the search text; a card searched through an index
 // uses it whenever there is a text to look for.
-void StartSearch(Ui& ui, CardDef& current, BrowserState& browser, const BrowserRun& run) {
+void StartSearch(Ui& ui, CardDef& current, CardData& data, BrowserState& browser, const BrowserRun& run) {
   BrowserState& b = browser;
   b.searchText = run.answer;
   PrepareSearch(b.pattern, b.searchText);
@@ -272,6 +272,8 @@ void StartSearch(Ui& ui, CardDef& current, BrowserState& browser, const BrowserR
   if (field < 1 || field > current.fieldCount || current.field[field].length <= 0) field = 0;
   b.activeIndexField = field;
   if (field == 0) return;
+  ClearErrorFlag(ui);
+  BringIndexUpToDate(ui, run.card, current, data, field);
   ClearErrorFlag(ui);
   OpenIndex(ui, b.indexFile, run.card, field);
   b.indexBlock = 1;
@@ -296,7 +298,7 @@ BrowserStep CommandScreen(Ui& ui, Catalogue& catalogue, CardDef& current, CardDa
     run.answer = TextPrompt(ui, 24, 51, run.answer, 10, Colour(ui, kCommentTitle), title);
     Blank(ui, 24, 1, 79);
     if (ui.lastKey.empty() || KeyIs(ui, "RETURN")) {
-      StartSearch(ui, current, browser, run);
+      StartSearch(ui, current, data, browser, run);
       return BrowserStep::Scan;
     }
     if (KeyIs(ui, "CLR")) {

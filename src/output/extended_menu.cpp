@@ -119,7 +119,7 @@ void EraseAllRecords(Ui& ui, const CardDef& current, CardData& data) {
   ClearErrorFlag(ui);
   if (!Succeeded(ui, FileTruncate(data.file, 0))) return;
   data.length = 0;
-  DropDeletedBytes(data);
+  DropDeletedBytes(ui, data);
   RebuildSetIndexes(ui, ui.env.currentCard, current, data);
 }
 

@@ -309,6 +309,16 @@ bool SameFile(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool FileWrittenAfter(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (StatPath(OsName(a), sa) != 0 || StatPath(OsName(b), sb) != 0) return false;
+  // Written in the same tick of the clock counts as after: a file system's times are that
+  // coarse, and an index built at once from its data is current.
+  if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
+  return sa.st_mtim.tv_nsec >= sb.st_mtim.tv_nsec;
+}
+
 int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
   out.clear();
   File f;
@@ -335,11 +345,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncDirectory(const std::string& dir) {
+int SyncDirectory(const std::string& dir) {
   const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  FileOs().fsync(fd);
+  if (fd < 0) return ErrnoToCode(errno);
+  const int rc = FileOs().fsync(fd) == 0 ? kOk : ErrnoToCode(errno);
   FileOs().close(fd);
+  return rc;
 }
 
 // The new file gets the owner and group of the one it replaces where this user may give
@@ -359,8 +370,9 @@ int KeepOwnership(int fd, const struct stat& old) {
   const bool kept = (owner == kSameOwner && group == kSameGroup) || FileOs().fchown(fd, owner, group) == 0 ||
                     (owner != kSameOwner && (group == kSameGroup || FileOs().fchown(fd, kSameOwner, group) == 0));
   if (!kept) return kAccessError;
-  FileOs().fchmod(fd, old.st_mode & 07777);
-  return kOk;
+  // A file that would lose the old rights (and with them the group's access) is not put in
+  // place.
+  return FileOs().fchmod(fd, old.st_mode & 07777) == 0 ? kOk : ErrnoToCode(errno);
 }
 
 }  // namespace
@@ -445,10 +457,9 @@ int ReplaceCommit(ReplacingFile& f) {
   }
   f.named = false;  // the temporary name is the target's now
   f.length = 0;
-  // The new file is in place whatever the directory's sync says: only how long the rename
-  // lasts through a power cut depends on it, and there is nothing else to try.
-  SyncDirectory(DirectoryOf(f.target));
-  return kOk;
+  // Only the folder's sync makes the rename last through a power cut. When it fails, the
+  // new file is in place all the same, but the failure is told.
+  return SyncDirectory(DirectoryOf(f.target));
 }
 
 void ReplaceAbandon(ReplacingFile& f) {
@@ -467,9 +478,10 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes, Reach reach)
   return rc;
 }
 
-void SyncDirectoryOf(std::string_view name) {
+int SyncDirectoryOf(std::string_view name) {
   std::string path;
-  if (ResolveInside(name, path) == kOk) SyncDirectory(DirectoryOf(path));
+  const int rc = ResolveInside(name, path);
+  return rc == kOk ? SyncDirectory(DirectoryOf(path)) : rc;
 }
 
 int FileRename(std::string_view from, std::string_view to) {
@@ -478,9 +490,9 @@ int FileRename(std::string_view from, std::string_view to) {
   if (const int rc = ResolveInside(to, b); rc != kOk) return rc;
   if (FileOs().renameat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str()) != 0) return ErrnoToCode(errno);
   const std::string da = DirectoryOf(a), db = DirectoryOf(b);
-  SyncDirectory(db);
-  if (da != db) SyncDirectory(da);
-  return kOk;
+  int rc = SyncDirectory(db);
+  if (da != db && rc == kOk) rc = SyncDirectory(da);
+  return rc;
 }
 
 namespace {

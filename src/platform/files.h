@@ -79,6 +79,10 @@ bool FileExists(std::string_view name, Reach reach = Reach::CardDirectory);
 // directories and links do not matter, wherever they lead: a check that a name the user
 // typed is none of the system's files must see through every link).
 bool SameFile(std::string_view a, std::string_view b);
+// Whether the file `a` was last written after `b` was (or at the same tick of the clock):
+// false when either is missing. A file kept up to date from another (an index from its data
+// file) is out of date when it is not.
+bool FileWrittenAfter(std::string_view a, std::string_view b);
 // Reads at most `limit` bytes from the start of the file: a small file of the system that
 // has grown huge (a sparse file of gigabytes) is never read whole.
 int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_MAX);
@@ -118,7 +122,9 @@ int ReplaceLike(ReplacingFile& f, std::string_view model);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
 // Puts the new file in place: synced, renamed over the target, the directory synced so the
-// rename lasts too. On failure the new file is gone and the target is as it was.
+// rename lasts too. On failure the new file is gone and the target is as it was, except when
+// only the directory's sync failed: the new file is then in place, and the failure is told
+// all the same, as the rename may not outlast a power cut.
 int ReplaceCommit(ReplacingFile& f);
 // Drops the new file; the target stays as it was. Safe to call more than once.
 void ReplaceAbandon(ReplacingFile& f);
@@ -128,11 +134,12 @@ void ReplaceAbandon(ReplacingFile& f);
 int FileReplaceWhole(std::string_view name, std::string_view bytes, Reach reach = Reach::CardDirectory);
 
 // Renames a file of the card directory and syncs the directories of both names, so that the
-// rename survives a crash that follows it.
+// rename survives a crash that follows it. A failed sync is told, though the file has its
+// new name.
 int FileRename(std::string_view from, std::string_view to);
 
 // Syncs the directory that holds `name`, so that a delete or a rename there lasts.
-void SyncDirectoryOf(std::string_view name);
+int SyncDirectoryOf(std::string_view name);
 
 // Removes the temporary files of ReplacingFile ("NAME.tomosu.tmp-PID", regular files) left in
 // a directory by processes that were killed before their rename; nothing else, however

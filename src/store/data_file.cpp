@@ -92,14 +92,11 @@ std::vector<DeletedByte>::iterator FindDeleted(std::vector<DeletedByte>& kept, i
 }  // namespace
 
 // Writes the kept bytes through a temporary file and a rename, or removes the file when
-// nothing is kept. The file is a help for restoring, never needed to read the data: when it
-// cannot be written, a restore falls back to a blank, as the format always did.
-bool SaveDeletedBytes(const CardData& data) {
+// nothing is kept. The file is never needed to read the data, but without it a restore puts
+// a blank for the first byte: a failure to write it is told like any other.
+int SaveDeletedBytes(const CardData& data) {
   std::string side = DeletedBytesFileName(data.name);
-  if (data.deletedBytes.empty()) {
-    if (FileExists(side)) return FileDelete(side) == kOk;
-    return true;
-  }
+  if (data.deletedBytes.empty()) return FileExists(side) ? FileDelete(side) : kOk;
   std::string text(kDeletedHeader);
   text += std::to_string(data.recordLength);
   text += '\n';
@@ -111,17 +108,19 @@ bool SaveDeletedBytes(const CardData& data) {
     text += std::to_string(d.next);
     text += '\n';
   }
-  return FileReplaceWhole(side, text) == kOk;
+  return FileReplaceWhole(side, text);
 }
 
 namespace {
 
-// A live record written over a record number makes what was kept for it meaningless.
-void ForgetDeleted(CardData& data, int64_t record) {
+// A live record written over a record number makes what was kept for it meaningless. Left
+// in the side file, the line is harmless (only a deleted record reads it, and its next
+// deletion writes over it), but a failure to drop it is told.
+bool ForgetDeleted(Ui& ui, CardData& data, int64_t record) {
   auto it = FindDeleted(data.deletedBytes, record);
-  if (it == data.deletedBytes.end()) return;
+  if (it == data.deletedBytes.end()) return true;
   data.deletedBytes.erase(it);
-  SaveDeletedBytes(data);
+  return Succeeded(ui, SaveDeletedBytes(data));
 }
 
 // No more than a line per record of the data file can mean anything: a side file beyond
@@ -187,9 +186,16 @@ bool OpenData(Ui& ui, CardData& data, const CardDef& card, OpenMode mode) {
   }
   FileSetReadAhead(data.file, kReadAhead);
   if (mode == OpenMode::Read) return true;
+  // Without the side file a restore would put a blank for each deleted record's first
+  // byte: one that is there but cannot be read is a failure, one that is missing is not.
   std::string side;
-  if (FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data)) == kOk)
-    ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
+  const int sideRead = FileReadWhole(DeletedBytesFileName(data.name), side, DeletedBytesLimit(data));
+  if (sideRead != kOk && sideRead != kFileNotFound) {
+    CloseDataFile(data);
+    HandleError(ui, sideRead);
+    return false;
+  }
+  ParseDeletedBytes(side, data.recordLength, data.deletedBytes);
   return true;
 }
 
@@ -247,7 +253,7 @@ bool WriteRecord(Ui& ui, CardData& data, int64_t position) {
   if (rc != kOk && position - 1 + static_cast<int64_t>(n) > data.length) FileTruncate(data.file, data.length);
   if (!Succeeded(ui, rc)) return false;
   data.length = std::max(data.length, position - 1 + static_cast<int64_t>(n));
-  if (!data.deletedBytes.empty() && !IsDeleted(data)) ForgetDeleted(data, RecordNumber(data, position));
+  if (!data.deletedBytes.empty() && !IsDeleted(data)) return ForgetDeleted(ui, data, RecordNumber(data, position));
   return true;
 }
 
@@ -282,14 +288,13 @@ bool DeleteRecord(Ui& ui, CardData& data, int64_t position) {
   const unsigned char first = static_cast<unsigned char>(data.record[0]);
   bool kept = false;
   if (first != kDeletedMark) {
-    // The byte is kept before the mark goes in, so a deleted record never loses it.
+    // The byte is kept before the mark goes in, so a deleted record never loses it: when it
+    // cannot be kept, the record is not deleted.
+    const std::vector<DeletedByte> before = data.deletedBytes;
     auto it = FindDeleted(data.deletedBytes, record);
     if (first == ' ') {
       // A blank is what a restore writes anyway; an old entry would be wrong now.
-      if (it != data.deletedBytes.end()) {
-        data.deletedBytes.erase(it);
-        SaveDeletedBytes(data);
-      }
+      if (it != data.deletedBytes.end()) data.deletedBytes.erase(it);
     } else {
       DeletedByte d{record, first, data.recordLength > 1 ? static_cast<unsigned char>(data.record[1]) : -1};
       if (it != data.deletedBytes.end()) {
@@ -299,15 +304,22 @@ bool DeleteRecord(Ui& ui, CardData& data, int64_t position) {
                                                   [](const DeletedByte& e, int64_t r) { return e.record < r; }),
                                  d);
       }
-      SaveDeletedBytes(data);
       kept = true;
+    }
+    if (data.deletedBytes != before) {
+      const int rc = SaveDeletedBytes(data);
+      if (rc != kOk) {
+        data.deletedBytes = before;
+        HandleError(ui, rc);
+        return false;
+      }
     }
   }
   data.record[0] = static_cast<char>(kDeletedMark);
   if (WriteRecord(ui, data, position)) return true;
   // The record stays as it was: so does the buffer, and nothing is kept for it.
   data.record[0] = static_cast<char>(first);
-  if (kept) ForgetDeleted(data, record);
+  if (kept) ForgetDeleted(ui, data, record);
   return false;
 }
 
@@ -330,9 +342,9 @@ char KeptFirstByte(const CardData& data, int64_t record) {
   return it->next == next ? static_cast<char>(it->byte) : ' ';
 }
 
-void DropDeletedBytes(CardData& data) {
+bool DropDeletedBytes(Ui& ui, CardData& data) {
   data.deletedBytes.clear();
-  SaveDeletedBytes(data);
+  return Succeeded(ui, SaveDeletedBytes(data));
 }
 
 std::string_view FieldValue(const CardDef& card, std::string_view record, int i, int j) {

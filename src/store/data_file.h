@@ -19,6 +19,7 @@ struct DeletedByte {
   int byte = 0;        // the byte that 255 replaced
   int next = -1;       // byte 2 of the record when it was deleted (-1: record length 1),
                        // to tell a kept byte from one left over by a record rewritten since
+  bool operator==(const DeletedByte&) const = default;
 };
 
 struct CardData {
@@ -54,15 +55,16 @@ bool IsDeleted(const CardData& data);
 bool DeleteRecord(Ui& ui, CardData& data, int64_t position);
 bool RestoreRecord(Ui& ui, CardData& data, int64_t position);
 // The kept bytes of deleted records describe records by number: whatever moves records or
-// empties the file (purge, erase) drops them with this.
-void DropDeletedBytes(CardData& data);
+// empties the file (purge, erase) drops them with this. False (through the error handler)
+// when the side file could not be removed.
+bool DropDeletedBytes(Ui& ui, CardData& data);
 // The first byte a restore would give the deleted record in the record buffer (record
 // number `record`): the byte kept when it was deleted, or a blank. Jobs that copy deleted
 // records as live ones (projection, join, conversion) take their first byte from here.
 char KeptFirstByte(const CardData& data, int64_t record);
 // Writes data.deletedBytes to the side file (removes it when empty), for jobs that change
-// many of them at once.
-bool SaveDeletedBytes(const CardData& data);
+// many of them at once; the code of the failure, if any.
+int SaveDeletedBytes(const CardData& data);
 std::string DeletedBytesFileName(std::string_view dataFile);
 
 // Value j of field i in a record image: length(i) bytes at position(i) + (j-1)*length(i),

@@ -15,17 +15,28 @@ namespace {
 
 // Index searches read block after block: a window spares a system call per block.
 constexpr size_t kIndexReadAhead = 256 * 1024;
-
-void BlankBlock(std::string& block) {
-  if (block.size() < static_cast<size_t>(kIndexBlock)) block.resize(kIndexBlock, ' ');
-  std::memset(block.data(), ' ', kIndexBlock);
-}
+// A build writes its blocks in pieces of this size.
+constexpr size_t kIndexPiece = 1 << 20;
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
   while (b > a && s[b - 1] == ' ') --b;
   return s.substr(a, b - a);
+}
+
+// The blocks of the index being replaced from block `after` + 1 on, added to the new one.
+int KeepBlocksAfter(ReplacingFile& index, const std::string& name, int64_t after) {
+  File old;
+  if (FileOpen(old, name, OpenMode::Read) != kOk) return kOk;  // none: nothing to keep
+  std::string chunk(kIndexPiece, '\0');
+  for (int64_t at = after * kIndexBlock;;) {
+    size_t got = 0;
+    int rc = FileReadAt(old, at, chunk.data(), chunk.size(), got);
+    if (rc == kOk && got > 0) rc = ReplaceWrite(index, std::string_view(chunk.data(), got));
+    if (rc != kOk || got == 0) return rc;
+    at += static_cast<int64_t>(got);
+  }
 }
 
 }  // namespace
@@ -57,19 +68,29 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
     HandleError(ui, kIllegalFunctionCall);
     return kIllegalFunctionCall;
   }
-  File index;
-  int rc = FileOpen(index, IndexFileName(card, field), OpenMode::ReadWrite);
+  // Written whole beside the old index and put in its place at the end, so that a failure
+  // or a kill leaves the old index, which is then older than its data and built again
+  // before the next search through it (BringIndexUpToDate).
+  const std::string name = IndexFileName(card, field);
+  // The index describes the records on disk: after a power cut an index that reached the
+  // disk must not lead to records that did not.
+  int rc = FileSync(data.file);
+  if (!Succeeded(ui, rc)) return rc;
+  ReplacingFile index;
+  rc = ReplaceBegin(index, name);
   if (!Succeeded(ui, rc)) return rc;
 
   const int perBlock = kIndexBlock / len;
-  std::string& buffer = data.previous;
+  std::string piece;
+  piece.reserve(kIndexPiece + kIndexBlock);
   int64_t position = 1;
   int64_t block = 1;
   PrintAt(ui, 24, 1, Sjis("索引編成中:") + NumberText(field), true);
   StartLongWork(ui.console);
   bool complete = false;
   for (;;) {
-    BlankBlock(buffer);
+    piece.append(kIndexBlock, ' ');
+    char* blockBytes = piece.data() + piece.size() - kIndexBlock;
     size_t slot = 0;
     int count = 1;
     for (;;) {
@@ -83,20 +104,34 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
       // A field that lies past the end of the record has no bytes at all (not even an
       // address): its slot stays blank.
       if (!value.empty())
-        std::memcpy(buffer.data() + slot, value.data(), std::min(value.size(), static_cast<size_t>(len)));
+        std::memcpy(blockBytes + slot, value.data(), std::min(value.size(), static_cast<size_t>(len)));
       slot += static_cast<size_t>(len);
       position += recordLength;
       if (++count > perBlock) break;
     }
-    rc = FileWriteAt(index, (block - 1) * kIndexBlock, buffer.data(), kIndexBlock);
-    if (!Succeeded(ui, rc)) return rc;
-    if (count <= perBlock) break;  // stopped inside this block
+    const bool last = count <= perBlock;  // stopped inside this block
+    if (piece.size() >= kIndexPiece || last) {
+      rc = ReplaceWrite(index, piece);
+      if (!Succeeded(ui, rc)) return rc;
+      piece.clear();
+    }
+    if (last) break;
     ++block;
   }
   // Blocks of an earlier, longer build would only give candidates that the data file no
-  // longer has; a build stopped by ESC leaves them, as they still lead to later records.
-  if (complete) FileTruncate(index, block * kIndexBlock);
+  // longer has; a build stopped by ESC keeps them, as they still lead to later records.
+  if (!complete) rc = KeepBlocksAfter(index, name, block);
+  if (rc == kOk) rc = ReplaceCommit(index);
+  if (!Succeeded(ui, rc)) return rc;
   return kOk;
+}
+
+bool IndexIsCurrent(int card, int field, const CardData& data) {
+  return FileWrittenAfter(IndexFileName(card, field), data.name);
+}
+
+void BringIndexUpToDate(Ui& ui, int card, const CardDef& def, CardData& data, int field) {
+  if (!IndexIsCurrent(card, field, data)) BuildIndex(ui, card, def, data, field);
 }
 
 bool IndexSearch(Ui& ui, File& index, int fieldLength, int recordLength, const std::string& text,

@@ -49,8 +49,7 @@ bool CommitRewrittenDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardD
 
 bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card) {
   if (!CommitRewrittenDataFile(ui, f, data, card)) return false;
-  DropDeletedBytes(data);
-  return true;
+  return DropDeletedBytes(ui, data);
 }
 
 void AbandonNewDataFile(NewDataFile& f) {

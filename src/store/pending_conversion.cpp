@@ -91,16 +91,15 @@ bool FinishConversion(Ui& ui, Catalogue& cat, const PendingConversion& p) {
   side.name = p.dataFile;
   side.recordLength = card.recordLength;
   side.deletedBytes = p.kept;
-  // The side file helps a restore and is never needed to read the records: a failure to
-  // write it costs a restored first byte at worst.
-  SaveDeletedBytes(side);
+  // In the same step as the records: kept bytes of the old layout would give a restored
+  // record a wrong first byte. A side file that cannot be written stops the conversion here,
+  // before the records are in place.
+  if (!Succeeded(ui, SaveDeletedBytes(side))) return false;
   const std::string converted = ConvertedFileName(p.dataFile);
   if (FileExists(converted) && !Succeeded(ui, FileRename(converted, p.dataFile))) return false;
   // Gone for good: a journal that came back after a power cut would replay the conversion
-  // over whatever was done since.
-  FileDelete(kConversionJournal);
-  SyncDirectoryOf(kConversionJournal);
-  return true;
+  // over whatever was done since (the kept bytes of later deletions among it).
+  return Succeeded(ui, FileDelete(kConversionJournal)) && Succeeded(ui, SyncDirectoryOf(kConversionJournal));
 }
 
 bool ConversionPending() {

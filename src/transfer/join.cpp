@@ -187,7 +187,7 @@ bool CommitJoin(Ui& ui, CardDef& other, CardData& target, JoinOutput& out) {
                                 return std::binary_search(out.revived.begin(), out.revived.end(), d.record);
                               }),
                kept.end());
-    SaveDeletedBytes(target);
+    if (!Succeeded(ui, SaveDeletedBytes(target))) return false;
   }
   return true;
 }

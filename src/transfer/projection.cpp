@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
+#include "store/new_data_file.h"
 #include "store/record_filter.h"
 #include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
@@ -19,12 +20,40 @@
 
 namespace {
 
-
-// Deletes the target's records at once, with the first bytes kept for its deleted ones.
-void EraseTarget(Ui& ui, const CardDef& target) {
+// Deletes a target's records, with the first bytes kept for its deleted ones.
+void EraseTarget(Ui& ui, const std::string& dataFile) {
   ClearErrorFlag(ui);
-  HandleError(ui, FileDelete(target.dataFile));
-  if (!FileExists(target.dataFile)) FileDelete(DeletedBytesFileName(target.dataFile));
+  HandleError(ui, FileDelete(dataFile));
+  const std::string side = DeletedBytesFileName(dataFile);
+  if (!FileExists(dataFile) && FileExists(side)) HandleError(ui, FileDelete(side));
+}
+
+// Where the copies go: after the target's records, or, when the target is erased first,
+// into a new data file that takes the old one's place once the copy is done, so that a
+// failed write or a killed program leaves the target's old records as they were.
+struct TargetOutput {
+  CardData& target;
+  bool erased;
+  RecordAppender appender{};
+  NewDataFile file{};
+};
+
+bool StartOutput(Ui& ui, TargetOutput& out) {
+  if (!out.erased) {
+    StartAppending(out.appender, out.target);
+    return true;
+  }
+  return BeginNewDataFile(ui, out.file, out.target);
+}
+
+bool Output(Ui& ui, TargetOutput& out, std::string_view record) {
+  return out.erased ? AddRecord(ui, out.file, record) : AppendRecord(ui, out.target, out.appender, record);
+}
+
+// What was copied stays, also after ESC; the old records go with the new file in place.
+void FinishOutput(Ui& ui, TargetOutput& out, const CardDef& card) {
+  if (out.erased) CommitNewDataFile(ui, out.file, out.target, card);
+  else FinishAppending(ui, out.target, out.appender);
 }
 
 // The copy takes the order in batches: the records of a batch are read in file order (a
@@ -102,14 +131,14 @@ bool BuildBatch(ProjectionCopy& copy, CopyBatch& batch) {
 // before them was read: after an ESC the target gets a beginning of the order, as a copy
 // record by record would leave it. Returns the places done; failed is set by a write that
 // failed.
-int64_t WriteBatch(ProjectionCopy& copy, CopyBatch& batch, RecordAppender& out, int64_t places, int64_t& written,
+int64_t WriteBatch(ProjectionCopy& copy, CopyBatch& batch, TargetOutput& out, int64_t places, int64_t& written,
                    bool& failed) {
   const size_t size = batch.size;
   int64_t p = 0;
   for (; p < places && batch.state[static_cast<size_t>(p)] != kUnread; ++p) {
     if (batch.state[static_cast<size_t>(p)] != kBuilt) continue;
     const std::string_view record(batch.built.data() + static_cast<size_t>(p) * size, size);
-    failed = !AppendRecord(copy.ui, copy.target, out, record);
+    failed = !Output(copy.ui, out, record);
     if (failed) break;
     ++written;
     std::memcpy(copy.target.previous.data(), record.data(), size);
@@ -131,7 +160,7 @@ bool PadLastRecord(Ui& ui, CardData& data) {
 
 int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                     const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
-                    const std::vector<int64_t>& order, bool sorted) {
+                    const std::vector<int64_t>& order, bool sorted, bool eraseTarget) {
   CardData& source = data;
   CardData target;
   SlotReader reader;
@@ -157,8 +186,11 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
   const int64_t perBatch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / batch.size));
   ChildPlacement placement;
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  RecordAppender out;
-  StartAppending(out, target);
+  TargetOutput out{target, eraseTarget};
+  if (!StartOutput(ui, out)) {
+    CloseDataFile(target);
+    return 0;
+  }
   batch.built.assign(static_cast<size_t>(perBatch) * batch.size, ' ');
   batch.state.resize(static_cast<size_t>(perBatch));
   ProjectionCopy copy{ui, current, other, source, target, reader, constraint, showDeleted, mapping, count};
@@ -172,7 +204,7 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
     done = first + WriteBatch(copy, batch, out, places, written, failed);
   }
   ShowCount(ui, done, count);
-  FinishAppending(ui, target, out);
+  if (!failed) FinishOutput(ui, out, other);
   if (written > 0) ShowChildRecord(ui, other, target.previous, 1, placement);
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
@@ -196,7 +228,9 @@ struct ProjectionDialogue {
   int typed = 0;  // the card number just typed
   std::string answer{};
   int target = 0, key = 0, direction = 0;
-  std::vector<int> erased{};  // the cards whose records the erase question deleted
+  // The cards whose records the erase question took: the copy into one of them replaces its
+  // records; the others lose theirs when the dialogue ends, even when the user backed out.
+  std::vector<std::pair<int, std::string>> erased{};  // card, data file
   FieldMapping mapping{};
 };
 
@@ -227,6 +261,10 @@ DialogueNext CheckTarget(ProjectionDialogue& p) {
 void AskErase(ProjectionDialogue& p) {
   p.answer = TextPrompt(p.ui, 24, 2, "N", 0, p.title, Sjis("射影先カードを消去しますか？"));
 }
+bool Erased(const ProjectionDialogue& p, int n) {
+  return std::any_of(p.erased.begin(), p.erased.end(), [n](const auto& e) { return e.first == n; });
+}
+
 DialogueNext CheckErase(ProjectionDialogue& p) {
   if (AnsweredYes(p.ui, p.answer)) {
     // Erasing the source would lose the very records to be copied.
@@ -234,8 +272,7 @@ DialogueNext CheckErase(ProjectionDialogue& p) {
       BeepUi(p.ui);
       return AskAgain();
     }
-    EraseTarget(p.ui, p.other);
-    if (std::find(p.erased.begin(), p.erased.end(), p.target) == p.erased.end()) p.erased.push_back(p.target);
+    if (!Erased(p, p.target)) p.erased.emplace_back(p.target, p.other.dataFile);
   }
   p.mapping = BuildFieldMapping(p.current, p.other);
   return GoToStep(kConstraint);
@@ -292,10 +329,13 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
     std::vector<int64_t> order;
     if (p.key != 0) order = SortSlots(ui, data, current, p.key, p.direction);
     CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping, order,
-                p.key != 0);
+                p.key != 0, Erased(p, p.target));
   }
-  // Records erased and then not copied into: the indexes must say they are gone.
-  for (int n : p.erased)
-    if (!(copied && n == p.target)) RebuildTargetIndexes(ui, catalogue, n);
+  for (const auto& [n, dataFile] : p.erased) {
+    if (copied && n == p.target) continue;
+    EraseTarget(ui, dataFile);
+    // Records erased and then not copied into: the indexes must say they are gone.
+    RebuildTargetIndexes(ui, catalogue, n);
+  }
   CloseDataFile(data);
 }

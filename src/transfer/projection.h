@@ -18,8 +18,10 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
 
 // The copy itself, from the open source data into target card n (other): the slots in
 // the given order (empty: file order), each record that passes RecordFilter appended to the
-// target. Only the slots that were there when the copy began are read, so a card copied into
-// itself never reads what it appended. Returns the number of records written.
+// target, or with eraseTarget put in place of the target's records once the copy is done (a
+// failure then leaves them as they were). Only the slots that were there when the copy
+// began are read, so a card copied into itself never reads what it appended. Returns the
+// number of records written.
 int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                     const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
-                    const std::vector<int64_t>& order, bool sorted);
+                    const std::vector<int64_t>& order, bool sorted, bool eraseTarget = false);

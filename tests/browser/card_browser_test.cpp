@@ -291,9 +291,10 @@ TEST_F(CardBrowserTest, DeletedRecordIsShownAgainAtOnceWithItsMark) {
 }
 
 TEST_F(CardBrowserTest, ClrBringsBackTheLastSearchTextFromAnotherCard) {
-  // 在庫 has nothing by Dickens: its index search ends at once.
+  // 在庫 has nothing by Dickens: its index search ends at once, with the beep of a search
+  // that found nothing.
   Run(kStock, "dickens{RET}{ESC}{ESC}");
-  EXPECT_EQ(LastShown(), "");
+  EXPECT_EQ(t->ui.console.beeps, 1);
   Run(kBooks, "{CLR}{RET}{ESC}{ESC}");
   EXPECT_EQ(LastShown(), "Tale, \"of\" Two");
   EXPECT_EQ(t->browser.searchText, "dickens");
@@ -419,7 +420,7 @@ TEST_F(CardBrowserTest, CoProcessCommandRunsAndComesBackToTheRecord) {
   EXPECT_EQ(LastShown(), "A-001");
 }
 
-TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsEmpty) {
+TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsBuiltFirst) {
   // An index whose entries are swapped against the data: through it, "B-002" leads to
   // record 1, which the match test rejects; a sequential scan finds record 2.
   std::string swapped(kIndexBlock, ' ');
@@ -435,7 +436,7 @@ TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsEmpty) {
       {"swapped", 1, "B-002{RET}{ESC}{ESC}", ""},
       {"swapped", 0, "B-002{RET}{ESC}{ESC}", "B-002"},
       {"swapped", 1, "{RET}{ESC}{ESC}", "A-001"},  // no text: sequential
-      {"", 1, "A-001{RET}{ESC}{ESC}", ""},
+      {"", 1, "A-001{RET}{ESC}{ESC}", "A-001"},
       // UP leaves the index: backwards from record 2 is sequential.
       {"true", 1, "-00{RET}{RET}{UP}{ESC}{ESC}", "A-001"},
   };
@@ -458,10 +459,9 @@ TEST_F(CardBrowserTest, IndexSearchFollowsTheIndexAndAMissingIndexIsEmpty) {
     if (shown) {
       EXPECT_EQ(LastShown(), c.lastShown) << c.index << " " << c.mode << " " << c.keys;
     }
-    // A missing index is made, empty, by the search through it.
+    // A missing index is built by the first search through it.
     if (std::string(c.index).empty()) {
-      EXPECT_TRUE(std::filesystem::exists("IX2X1.INX"));
-      EXPECT_EQ(ReadBytes("IX2X1.INX"), "");
+      EXPECT_EQ(ReadBytes("IX2X1.INX"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/IX2X1.INX"));
     }
   }
 }

@@ -285,7 +285,8 @@ TEST_F(CommandJobsTest, FormsForScripts) {
   EXPECT_FALSE(std::filesystem::exists("x.jsonl"));
 }
 
-// Every demo card as JSON Lines, read by Python's json: numbers as numbers.
+// Every demo card as JSON Lines, read by Python's json with numbers as numbers, and
+// imported back to the card's bytes.
 TEST(CommandJobsDemo, EveryDemoCardReadsAsJsonLines) {
   if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   DemoDir demo;
@@ -385,6 +386,66 @@ TEST(CommandJobsDemo, AReadOnlyDirectoryIsReadAndLeftAsItWas) {
   fs::permissions("ro", fs::perms(0755), ec);  // for the clean-up, also after a failure
 }
 
+// JSON Lines read back with the counts and refusals of any import: keys in any order,
+// keys left out, values of every JSON type, a line that is no object.
+TEST_F(CommandJobsTest, JsonLinesImport) {
+  const std::string data = ReadBytes("CTBL1.DAT");
+  struct Case {
+    const char* lines;
+    const char* options;
+    int status;
+    const char* errors;   // after "tomosu: in.jsonl: ", a line each
+    const char* stored;   // the card's records after the import, as CSV in UTF-8
+  } cases[] = {
+      {"{\"出版年\":1999,\"書名\":\"A\"}\n\n{\"著者2\":\"X\",\"書名\":true,\"zz\":null,\"出版年\":\"007\"}\r\n"
+       "{\"書名\":[1,\"b\"],\"著者1\":2.5,\"出版年\":null}",
+       "", 0, "", "\"A\",\"\",\"\",1999\r\n\"true\",\"\",\"X\", 007\r\n\"[1,\"\"b\"\"]\",\"2.5\",\"\",\r\n"},
+      {"{\"書名\":\"改\\n行\",\"出版年\":\"MCM\"}\n{\"書名\":\"B\",\"備考\":\"x\"}\n", "", 4,
+       "1 value that is no number in a number field, stored as * (出版年 1)\n"
+       "1 line break inside a value, stored as a blank (書名 1)\n"
+       "1 value in a column the card has no place for, dropped\n",
+       "\"改 行\",\"\",\"\",****\r\n\"B\",\"\",\"\",\r\n"},
+      {"{\"書名\":\"A\",\"備考\":\"x\"}\n", "", 1,
+       "no field of the card has the title 備考; nothing was changed (--drop-extra drops such columns)\n", ""},
+      {"{\"書名\":\"A\",\"備考\":\"x\"}\n", "--drop-extra", 4,
+       "1 value in a column the card has no place for, dropped\n", "\"A\",\"\",\"\",\r\n"},
+      {"{\"書名\":\"A\"}\n[1]\n", "", 1, "the file is damaged: line 2 is no JSON object; nothing was changed\n", ""},
+      {"{\"書名\":\"A\"} {}\n", "--format=jsonl", 1,
+       "the file is damaged: line 1 is no JSON object; nothing was changed\n", ""},
+      {"{\"書名\":\"\xff\"}\n", "", 1, "the file is damaged: line 1 is no JSON object; nothing was changed\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteBytes("CTBL1.DAT", data);
+    WriteBytes("in.jsonl", c.lines);
+    Outcome r = Shell("tomosu --import 蔵書 in.jsonl --replace " + std::string(c.options));
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    std::string expected;
+    for (std::string_view rest = c.errors; !rest.empty();) {
+      const size_t end = rest.find('\n') + 1;
+      expected += "tomosu: in.jsonl: " + std::string(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+    const size_t counts = r.errors.find("tomosu: in.jsonl:");
+    EXPECT_EQ(counts == std::string::npos ? "" : r.errors.substr(counts), expected) << r.errors;
+    r = Shell("tomosu --export 蔵書 - --encoding utf-8");
+    if (c.status == 1) EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+    else EXPECT_EQ(r.out, c.stored);
+  }
+  // Tab-separated values read back as they went out, the card's live records.
+  Outcome t = Shell("tomosu --export 蔵書 - --format tsv --header | tomosu --import 蔵書 - --format tsv --replace && "
+                    "tomosu --export 蔵書 -");
+  EXPECT_EQ(t.status, 0) << t.errors;
+  EXPECT_EQ(t.out, Expected("CTBL1.CSV"));
+  WriteBytes("CTBL1.DAT", data);
+  // Through a pipeline from one card into another, in one directory.
+  Outcome r = Shell("tomosu --export 蔵書 - --format jsonl | jq -c 'select(.[\"出版年\"] != \"\")' | tomosu --import 蔵書 -");
+  if (std::system("jq --version >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), data.size() + 2 * 82);
+  }
+}
+
 // Readers side by side: two exports in one pipeline, and every job that only reads while
 // another reader holds the directory. A writer waits for the readers only when asked to.
 TEST_F(CommandJobsTest, ReadersRunSideBySide) {
@@ -399,7 +460,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   // From one card into another in one pipeline: the import gathers what comes through the
   // pipe before it takes the directory, which the export holds until it has written all.
   const std::string big = ReadBytes("CTBL1.DAT");
-  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 /dev/stdin --replace");
+  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 - --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
   r = Shell("tomosu --import 蔵書 <(tomosu --export 蔵書 -)");

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
 #include "support/file_faults.h"
+#include "support/power_cut.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -72,7 +74,59 @@ TEST(FileFaults, AFailedReadIsTold) {
   size_t got = 0;
   FaultyFiles faults(FileFault::Io, 1);
   EXPECT_EQ(FileReadAt(f, 0, buf, sizeof buf, got), kDeviceIo);
-  EXPECT_EQ(faults.FiredCall(), "pread");
+  EXPECT_EQ(faults.FiredCall(), "pread CTBL1.DAT");
+}
+
+}  // namespace
+
+namespace {
+
+// The files of a folder laid out by a replay, by name.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    files[e.path().filename().string()] = ReadBytes(e.path().string());
+  return files;
+}
+
+TEST(PowerCuts, AReplacedFileIsOldOrNewAtEverySyncPoint) {
+  TempDir dir;
+  WriteBytes("TOMOSU.TBL", "old");
+  PowerCutRecorder cuts(dir.path.string());
+  ASSERT_EQ(FileReplaceWhole("TOMOSU.TBL", "new table"), kOk);
+  cuts.Stop();
+  ASSERT_GE(cuts.SyncPoints(), 2);  // the file, then its folder
+  for (int k = 0; k <= cuts.SyncPoints(); ++k) {
+    const std::filesystem::path replay = dir.path / ("replay-" + std::to_string(k));
+    std::filesystem::create_directory(replay);
+    cuts.Replay(k, replay.string());
+    const auto files = FilesIn(replay);
+    SCOPED_TRACE(cuts.Describe(k));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string table = files.at("TOMOSU.TBL");
+    EXPECT_TRUE(table == "old" || table == "new table") << table;
+    if (k == cuts.SyncPoints()) {
+      EXPECT_EQ(table, "new table");
+    }
+  }
+}
+
+// What the replay is for: a rename made before the file's bytes were synced is a file that
+// comes back empty after a power cut, though a kill at the same moment loses nothing.
+TEST(PowerCuts, ARenameBeforeTheFilesSyncComesBackEmpty) {
+  TempDir dir;
+  WriteBytes("TOMOSU.TBL", "old");
+  PowerCutRecorder cuts(dir.path.string());
+  File f;
+  ASSERT_EQ(FileOpen(f, "TOMOSU.TBL.new", OpenMode::Create), kOk);
+  ASSERT_EQ(FileWriteAt(f, 0, "new", 3), kOk);
+  FileClose(f);
+  ASSERT_EQ(FileRename("TOMOSU.TBL.new", "TOMOSU.TBL"), kOk);  // syncs the folder, not the file
+  cuts.Stop();
+  ASSERT_EQ(cuts.SyncPoints(), 1);
+  std::filesystem::create_directory("replay");
+  cuts.Replay(1, (dir.path / "replay").string());
+  EXPECT_EQ(FilesIn(dir.path / "replay"), (std::map<std::string, std::string>{{"TOMOSU.TBL", ""}}));
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST_F(DeleteRestoreTest, DamagedSideFilesAndDroppingThem) {
   EXPECT_EQ(data.deletedBytes.size(), 3u);
   Reopen();
   EXPECT_EQ(data.deletedBytes.size(), 3u);
-  DropDeletedBytes(data);
+  DropDeletedBytes(ui, data);
   EXPECT_FALSE(FileExists(DeletedBytesFileName("CTBL1.DAT")));
   ASSERT_TRUE(ReadRecord(ui, data, 1));
   ASSERT_TRUE(RestoreRecord(ui, data, 1));

@@ -1,5 +1,7 @@
 #include "support/file_faults.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -23,7 +25,8 @@ FileFault Kind() { return gFaulty->fault(); }
 
 // Whether the call fails: Io fits every call here, the others where `room` (the call may
 // need room on the disk), `interruptible` or `writes` (a write of more than one byte) says.
-bool Fails(const char* call, bool room, bool interruptible, bool writes = false) {
+bool Fails(const char* call, bool room, bool interruptible, bool writes = false, const char* path = nullptr,
+           int fd = -1) {
   bool applies = false;
   switch (Kind()) {
     case FileFault::Io: applies = true; break;
@@ -31,7 +34,7 @@ bool Fails(const char* call, bool room, bool interruptible, bool writes = false)
     case FileFault::Interrupt: applies = interruptible; break;
     case FileFault::ShortWrite: applies = writes; break;
   }
-  if (!gFaulty->Strike(call, applies)) return false;
+  if (!gFaulty->Strike(call, applies, path, fd)) return false;
   errno = ErrnoOf(Kind());
   return true;
 }
@@ -39,20 +42,20 @@ bool Fails(const char* call, bool room, bool interruptible, bool writes = false)
 bool Creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 int OpenAt(int dir, const char* path, int flags, mode_t mode) {
-  if (Fails("openat", Creates(flags), true)) return -1;
+  if (Fails("openat", Creates(flags), true, false, path)) return -1;
   return Disk().openat(dir, path, flags, mode);
 }
 
 int OpenAt2(int dir, const char* path, open_how* how, size_t size) {
   // The flags are the first member of open_how.
   const auto flags = static_cast<int>(*reinterpret_cast<const unsigned long long*>(how));
-  if (Fails("openat2", Creates(flags), true)) return -1;
+  if (Fails("openat2", Creates(flags), true, false, path)) return -1;
   return Disk().openat2(dir, path, how, size);
 }
 
 // A close that fails has still let the descriptor go (as Linux does).
 int Close(int fd) {
-  if (!Fails("close", false, true)) return Disk().close(fd);
+  if (!Fails("close", false, true, false, nullptr, fd)) return Disk().close(fd);
   const int err = errno;
   Disk().close(fd);
   errno = err;
@@ -60,12 +63,12 @@ int Close(int fd) {
 }
 
 ssize_t Pread(int fd, void* buf, size_t n, off_t offset) {
-  if (Fails("pread", false, true)) return -1;
+  if (Fails("pread", false, true, false, nullptr, fd)) return -1;
   return Disk().pread(fd, buf, n, offset);
 }
 
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) {
-  if (Fails("pwrite", true, true, n > 1)) {
+  if (Fails("pwrite", true, true, n > 1, nullptr, fd)) {
     if (Kind() == FileFault::ShortWrite) return Disk().pwrite(fd, buf, n / 2, offset);
     return -1;
   }
@@ -73,7 +76,7 @@ ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) {
 }
 
 ssize_t Write(int fd, const void* buf, size_t n) {
-  if (Fails("write", true, true, n > 1)) {
+  if (Fails("write", true, true, n > 1, nullptr, fd)) {
     if (Kind() == FileFault::ShortWrite) return Disk().write(fd, buf, n / 2);
     return -1;
   }
@@ -81,7 +84,7 @@ ssize_t Write(int fd, const void* buf, size_t n) {
 }
 
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t n, unsigned flags) {
-  if (Fails("copy_file_range", true, true, n > 1)) {
+  if (Fails("copy_file_range", true, true, n > 1, nullptr, out)) {
     if (Kind() == FileFault::ShortWrite) return Disk().copyFileRange(in, inOffset, out, outOffset, n / 2, flags);
     return -1;
   }
@@ -89,37 +92,37 @@ ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, size_t
 }
 
 int Fsync(int fd) {
-  if (Fails("fsync", true, false)) return -1;
+  if (Fails("fsync", true, false, false, nullptr, fd)) return -1;
   return Disk().fsync(fd);
 }
 
 int Ftruncate(int fd, off_t length) {
-  if (Fails("ftruncate", true, true)) return -1;
+  if (Fails("ftruncate", true, true, false, nullptr, fd)) return -1;
   return Disk().ftruncate(fd, length);
 }
 
 int Fchmod(int fd, mode_t mode) {
-  if (Fails("fchmod", false, false)) return -1;
+  if (Fails("fchmod", false, false, false, nullptr, fd)) return -1;
   return Disk().fchmod(fd, mode);
 }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
-  if (Fails("fchown", false, false)) return -1;
+  if (Fails("fchown", false, false, false, nullptr, fd)) return -1;
   return Disk().fchown(fd, owner, group);
 }
 
 int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
-  if (Fails("renameat", true, false)) return -1;
+  if (Fails("renameat", true, false, false, to)) return -1;
   return Disk().renameat(fromDir, from, toDir, to);
 }
 
 int UnlinkAt(int dir, const char* path, int flags) {
-  if (Fails("unlinkat", false, false)) return -1;
+  if (Fails("unlinkat", false, false, false, path)) return -1;
   return Disk().unlinkat(dir, path, flags);
 }
 
 int LinkAt(int fromDir, const char* from, int toDir, const char* to, int flags) {
-  if (Fails("linkat", true, false)) return -1;
+  if (Fails("linkat", true, false, false, to)) return -1;
   return Disk().linkat(fromDir, from, toDir, to, flags);
 }
 
@@ -167,10 +170,18 @@ FaultyFiles::~FaultyFiles() {
   gFaulty = nullptr;
 }
 
-bool FaultyFiles::Strike(const char* call, bool applies) {
+bool FaultyFiles::Strike(const char* call, bool applies, const char* path, int fd) {
   if (!applies) return false;
   ++calls_;
   if (calls_ != failAt_) return false;
   firedCall_ = call;
+  if (path) {
+    firedCall_ += std::string(" ") + path;
+  } else if (fd >= 0) {
+    char buf[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n > 0) firedCall_ += " " + std::string(buf, static_cast<size_t>(n)).substr(std::string(buf, static_cast<size_t>(n)).rfind('/') + 1);
+  }
   return true;
 }

@@ -27,12 +27,12 @@ class FaultyFiles {
   // The calls the fault applies to seen so far.
   int Calls() const { return calls_; }
   bool Fired() const { return !firedCall_.empty(); }
-  // The name of the call that failed ("fsync", "renameat", ...), or "".
+  // The call that failed with its file ("fsync CTBL1.DAT", "renameat IX1X1.INX.tmp-42"), or "".
   const std::string& FiredCall() const { return firedCall_; }
 
-  // For the table's functions only: whether this call (of that name, `applies` whether
-  // the fault fits it) is the one to fail.
-  bool Strike(const char* call, bool applies);
+  // For the table's functions only: whether this call (of that name, on that path or
+  // descriptor, `applies` whether the fault fits it) is the one to fail.
+  bool Strike(const char* call, bool applies, const char* path = nullptr, int fd = -1);
   FileFault fault() const { return fault_; }
 
  private:
