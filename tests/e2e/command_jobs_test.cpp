@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -316,6 +317,75 @@ TEST(CommandJobsDemo, TheExamplesOfTheReadme) {
   }
 }
 
+// A card directory the user may only read (an archive unpacked as another user, a folder
+// with its write bit off): every job that only reads works there, a card without a data
+// file reads as one without records, and no file is made, removed or touched. A job that
+// has to write says why it cannot.
+TEST(CommandJobsDemo, AReadOnlyDirectoryIsReadAndLeftAsItWas) {
+  namespace fs = std::filesystem;
+  DemoDir demo;
+  fs::create_directory("ro");
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename() != "ro") fs::rename(entry.path(), "ro" / entry.path().filename());
+  fs::remove("ro/CTBL6.DAT");  // 蔵書の写し, a card without records
+  WriteBytes("IN.CSV", "\"x\",\"y\",\"\",1\r\n");
+  auto listing = [] {
+    std::string text;
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator("ro")) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& name : names) {
+      struct stat st;
+      EXPECT_EQ(lstat(name.c_str(), &st), 0);
+      text += name.string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+              std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode) + "\n";
+    }
+    return text;
+  };
+  AsUnprivileged([&] {
+    for (const auto& entry : fs::directory_iterator("ro")) fs::permissions(entry.path(), fs::perms(0444));
+    fs::permissions("ro", fs::perms(0555));
+    const std::string before = listing();
+    struct Case {
+      const char* job;
+      const char* out;  // what standard output starts with
+    } cases[] = {
+        {"--list", "slot  name"},
+        {"--list --live --json", "["},
+        {"--fields 蔵書", "no  name"},
+        {"--export 蔵書 -", "\"\x8c\xe1\x94\x79\x82\xcd"},
+        {"--export 蔵書 ../books.xlsx", ""},
+        {"--export 蔵書の写し -", ""},
+        {"--print 蔵書 - --mode 1", "\x8f\x91\x96\xbc"},
+        {"--print 蔵書の写し - --mode 3", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.job);
+      Outcome r = Shell(std::string("cd ro && tomosu ") + c.job);
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+    }
+    EXPECT_TRUE(fs::is_regular_file("books.xlsx"));
+    Outcome r = Shell("cd ro && tomosu --import 蔵書 ../IN.CSV");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: cannot open or create TOMOSU.FMR in this directory (access denied, or not a file)\n");
+    EXPECT_EQ(listing(), before);
+    // A conversion cut short is to be finished first, which needs the directory written.
+    fs::permissions("ro", fs::perms(0755));
+    WriteBytes("ro/TOMOSU.CNV", "TOMOSU-CNV\n1\nCTBL1");
+    fs::permissions("ro/TOMOSU.CNV", fs::perms(0444));
+    fs::permissions("ro", fs::perms(0555));
+    r = Shell("cd ro && tomosu --export 蔵書 -");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors,
+              "tomosu: TOMOSU.CNV: a design conversion cut short is to be finished first, but cannot open or create "
+              "TOMOSU.FMR in this directory (access denied, or not a file); nothing was changed\n");
+    EXPECT_EQ(r.out, "");
+  });
+  std::error_code ec;
+  fs::permissions("ro", fs::perms(0755), ec);  // for the clean-up, also after a failure
+}
+
 // JSON Lines read back with the counts and refusals of any import: keys in any order,
 // keys left out, values of every JSON type, a line that is no object.
 TEST_F(CommandJobsTest, JsonLinesImport) {
@@ -592,13 +662,16 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   constexpr int kRecords = 40000;
   for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
   WriteBytes("BIG.CSV", csv);
+  std::string lines;
+  for (int i = 0; i < kRecords; ++i) lines += "{\"書名\":\"T" + std::to_string(100000 + i) + "\",\"出版年\":1900}\n";
+  WriteBytes("BIG.jsonl", lines);
   const std::string old = ReadBytes("CTBL1.DAT");
   WriteBytes("OLD.xlsx", "the old workbook");
   const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
   for (int delayUs : {0, 1000, 3000, 8000, 15000, 25000, 60000, 150000, 250000}) {
-    for (const char* file : {"BIG.CSV", "OLD.xlsx"}) {
+    for (const char* file : {"BIG.CSV", "BIG.jsonl", "OLD.xlsx"}) {
       SCOPED_TRACE(std::string(file) + " killed after " + std::to_string(delayUs) + " us");
-      const bool import = std::string(file) == "BIG.CSV";
+      const bool import = std::string(file) != "OLD.xlsx";
       pid_t pid = fork();
       if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
