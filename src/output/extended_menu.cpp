@@ -75,6 +75,31 @@ int64_t BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& c
   return count;
 }
 
+namespace {
+
+// Live records one after the other for this many bytes and more are copied by the kernel
+// where the file system shares blocks instead of copying them (FileSystemSharesBlocks): that
+// needs the run to stand at the same place in a block of both files, as it does before the
+// first record dropped. Everything else goes through the buffer of the new file, many runs
+// to one system call: a kernel that copies through memory would only read again what the
+// program has just read to look for deleted and blank records.
+constexpr int64_t kCopiedRun = 1 << 20;
+constexpr int64_t kSharedBlock = 4096;
+
+// The live records running now in the old file: from `start` (0-based) to `end`, the first
+// megabyte buffered, the rest, from `copyFrom`, left to the kernel when the run ends.
+struct LiveRun {
+  int64_t start = -1, end = 0, copyFrom = -1;
+};
+
+bool EndRun(Ui& ui, NewDataFile& fresh, CardData& data, LiveRun& run) {
+  const bool done = run.copyFrom < 0 || AddStoredRecords(ui, fresh, data, run.copyFrom, run.end - run.copyFrom);
+  run = LiveRun{};
+  return done;
+}
+
+}  // namespace
+
 bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
@@ -85,20 +110,39 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   StartLongWork(ui.console);
   RecordScan scan;
   std::string_view record;
+  const int64_t length = data.recordLength;
   int64_t kept = 0, notShown = 0;
+  LiveRun run;
+  const bool shared = FileSystemSharesBlocks(data.file);
   bool stopped = false;
   while (!(stopped = EscPressed(ui.console)) && NextRecord(ui, data, scan, record)) {
     const bool draw = ProgressDue(ui.console);
     if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
-    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
+    if (IsDeletedRecord(record) || IsBlankRecord(record)) {
+      if (!EndRun(ui, fresh, data, run)) return false;
+      continue;
+    }
     if (draw) {
       TakeRecord(data, record);
       ShowRecord(ui, current, data.record, 1);
     }
     notShown = draw ? 0 : scan.position;
-    // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are.
-    if (!AddRecord(ui, fresh, record)) return false;
     ++kept;
+    // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are. A
+    // last record cut short is made whole with blanks, which the file does not hold.
+    const int64_t at = scan.position - 1;
+    if (at + length > data.length) {
+      if (!EndRun(ui, fresh, data, run) || !AddRecord(ui, fresh, record)) return false;
+      continue;
+    }
+    if (run.start < 0) run.start = at;
+    run.end = at + length;
+    if (run.copyFrom >= 0) continue;
+    if (shared && at - run.start >= kCopiedRun && (at - NewDataFileLength(fresh)) % kSharedBlock == 0) {
+      run.copyFrom = at;
+      continue;
+    }
+    if (!AddRecord(ui, fresh, record)) return false;
   }
   // Stopped early, or a record that could not be read: the new file lacks records, and the
   // card stays as it was.
@@ -107,6 +151,7 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
     EndJobLine(ui);
     return false;
   }
+  if (!EndRun(ui, fresh, data, run)) return false;
   EndRecordJob(ui, current, data, notShown, {});
   EndJobLine(ui);
   if (!CommitNewDataFile(ui, fresh, data, current)) return false;
