@@ -63,6 +63,11 @@ void ReportError(Ui& ui, int code) {
   TextPrompt(ui, 24, 2, "", 0, ui.designer ? 7 : Colour(ui, kCommentTitle), GeneralMessage(code));
 }
 
+void TellFlagError(Ui& ui) {
+  if (ui.errorFlag.empty() || ui.console.keys.kind == KeySourceKind::Job) return;
+  ReportError(ui, ui.errorCode);
+}
+
 void HandleError(Ui& ui, int code) {
   if (code == 0) return;
   if (IsFlagError(code)) {

@@ -236,8 +236,10 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   JoinCounts counts;
   const FieldMapping mapping = BuildFieldMapping(current, other);
   CardData target;
+  ClearErrorFlag(ui);
   if (!OpenDataFile(ui, target, other)) {
     BeepUi(ui);
+    TellFlagError(ui);
     return counts;
   }
   JoinKeys table;
@@ -254,8 +256,9 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
       MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched, placement, out) &&
       (!unmatchedToo || AppendUnmatched(ui, current, other, data, target, mapping, matched, placement, out)) &&
       CommitJoin(ui, other, target, out);
-  // A failure leaves the target as it was.
+  // A failure leaves the target as it was, and the user hears of it.
   if (written) counts = {out.replaced, out.appended};
+  else TellFlagError(ui);
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
   return counts;

@@ -51,9 +51,9 @@ bool Output(Ui& ui, TargetOutput& out, std::string_view record) {
 }
 
 // What was copied stays, also after ESC; the old records go with the new file in place.
-void FinishOutput(Ui& ui, TargetOutput& out, const CardDef& card) {
-  if (out.erased) CommitNewDataFile(ui, out.file, out.target, card);
-  else FinishAppending(ui, out.target, out.appender);
+bool FinishOutput(Ui& ui, TargetOutput& out, const CardDef& card) {
+  if (out.erased) return CommitNewDataFile(ui, out.file, out.target, card);
+  return FinishAppending(ui, out.target, out.appender);
 }
 
 // The copy takes the order in batches: the records of a batch are read in file order (a
@@ -164,8 +164,10 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
   CardData& source = data;
   CardData target;
   SlotReader reader;
+  ClearErrorFlag(ui);
   if (!OpenDataFile(ui, target, other) || !OpenSlotReader(ui, reader, source)) {
     BeepUi(ui);
+    TellFlagError(ui);
     return 0;
   }
   const int64_t length = source.recordLength;
@@ -188,6 +190,7 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
   DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
   TargetOutput out{target, eraseTarget};
   if (!StartOutput(ui, out)) {
+    TellFlagError(ui);
     CloseDataFile(target);
     return 0;
   }
@@ -204,7 +207,8 @@ int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& oth
     done = first + WriteBatch(copy, batch, out, places, written, failed);
   }
   ShowCount(ui, done, count);
-  if (!failed) FinishOutput(ui, out, other);
+  if (!failed && !FinishOutput(ui, out, other)) failed = true;
+  if (failed) TellFlagError(ui);
   if (written > 0) ShowChildRecord(ui, other, target.previous, 1, placement);
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
