@@ -125,10 +125,19 @@ int Import(Tomosu& t, const CommandJob& job) {
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   // Records that went in before a failure are the card's now: its indexes must know them.
+  // A rebuild that fails (and may end the job) says so for the index, with what is done: a
+  // script must not take it for a failed import and import the records again.
   if (done.changed) {
     ClearErrorFlag(ui);
+    ui.console.jobDone = std::to_string(done.counts.records) + " records read from " + file +
+                         " are stored; the card's indexes are built again at its next search";
     RebuildSetIndexes(ui, ui.env.currentCard, t.current, t.data);
-    if (ErrorFlagSet(ui) && !failed) return Fail(t.current.dataFile, "the indexes could not be rebuilt");
+    if (ErrorFlagSet(ui) && !failed) {
+      Fail(t.current.dataFile, "the indexes could not be rebuilt");
+      std::fprintf(stderr, "tomosu: %s\n", ui.console.jobDone.c_str());
+      return 1;
+    }
+    ui.console.jobDone.clear();
   }
   if (failed) {
     ui.errorCode = code;

@@ -78,6 +78,7 @@ void HandleError(Ui& ui, int code) {
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
     std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
+    if (!ui.console.jobDone.empty()) std::fprintf(stderr, "tomosu: %s\n", ui.console.jobDone.c_str());
     EndProgram(ui.console, 1);
   }
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));

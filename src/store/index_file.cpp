@@ -39,6 +39,14 @@ int KeepBlocksAfter(ReplacingFile& index, const std::string& name, int64_t after
   }
 }
 
+// While an index is built, a command-line job's messages name it.
+struct NamedInJobMessages {
+  Console& console;
+  std::string before;
+  NamedInJobMessages(Console& c, const std::string& name) : console(c), before(c.jobFile) { c.jobFile = name; }
+  ~NamedInJobMessages() { console.jobFile = before; }
+};
+
 // An index that could not be built is older than its data, and a search builds it again;
 // the user hears of the failure all the same.
 int Failed(Ui& ui, int rc) {
@@ -80,6 +88,7 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
   // or a kill leaves the old index, which is then older than its data and built again
   // before the next search through it (BringIndexUpToDate).
   const std::string name = IndexFileName(card, field);
+  const NamedInJobMessages named(ui.console, name);
   // The index describes the records on disk: after a power cut an index that reached the
   // disk must not lead to records that did not.
   // (A card without a data file has no records to describe.)
