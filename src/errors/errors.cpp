@@ -51,6 +51,10 @@ const char* ErrorCondition(int code) {
 
 namespace {
 
+void SayFailureNote(const Ui& ui) {
+  if (!ui.console.failureNote.empty()) std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
+}
+
 std::string GeneralMessage(int code) {
   return "ERROR-CODE:" + NumberText(code) + Sjis("エラーが起こりました。エラーコードを控えて下さい。");
 }
@@ -78,7 +82,7 @@ void HandleError(Ui& ui, int code) {
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
     std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
-    if (!ui.console.jobDone.empty()) std::fprintf(stderr, "tomosu: %s\n", ui.console.jobDone.c_str());
+    SayFailureNote(ui);
     EndProgram(ui.console, 1);
   }
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));
@@ -98,5 +102,7 @@ void HandleError(Ui& ui, int code) {
   do {
     EditLine(ui, 1, col, "", 80 - col, 7, 0);
   } while (!KeyIs(ui, "RETURN"));
+  ConsoleClose(ui.console);
+  SayFailureNote(ui);
   EndProgram(ui.console, 1);
 }

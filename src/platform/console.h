@@ -46,7 +46,9 @@ struct Console {
   int beeps = 0;                 // how often the program beeped (tests read it)
   bool redraw = false;           // the next flush draws every cell (Ctrl+L)
   std::string jobFile;           // a command-line job: the file its messages name
-  std::string jobDone;           // and what it has done already, said with a failure that ends it
+  // Said on standard error with a failure that ends the program, after the terminal is
+  // restored: what a job has done already, why a module could not be loaded.
+  std::string failureNote;
   // The locked catalogue, handed on to the program started in this one's place, so that
   // the session keeps the directory across the hand-over (-1: none).
   int lockFd = -1;

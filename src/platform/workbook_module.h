@@ -7,6 +7,7 @@
 
 constexpr int kWorkbookModuleVersion = 1;
 constexpr const char* kWorkbookModuleFile = "tomosu-xlsx.so";
+constexpr const char* kWorkbookModuleWhat = "workbook module";
 constexpr const char* kWorkbookModuleEntry = "tomosu_xlsx_module";
 
 struct lxw_workbook;

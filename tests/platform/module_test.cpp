@@ -20,15 +20,15 @@ TEST(LoadModule, LoadsOnceAndRefusesWhatIsNotThisBuildsModule) {
   };
   for (const Case& c : refused) {
     Module m;
-    EXPECT_EQ(LoadModule(m, c.file, c.entry, c.version), nullptr) << c.file;
+    EXPECT_EQ(LoadModule(m, c.file, kPdfModuleWhat, c.entry, c.version), nullptr) << c.file;
     EXPECT_NE(m.error.find(c.why), std::string::npos) << m.error;
     EXPECT_EQ(m.handle, nullptr);
   }
   Module m;
-  const void* table = LoadModule(m, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion);
+  const void* table = LoadModule(m, kPdfModuleFile, kPdfModuleWhat, kPdfModuleEntry, kPdfModuleVersion);
   ASSERT_NE(table, nullptr) << m.error;
   EXPECT_EQ(static_cast<const PdfModule*>(table)->version, kPdfModuleVersion);
-  EXPECT_EQ(LoadModule(m, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion), table);
+  EXPECT_EQ(LoadModule(m, kPdfModuleFile, kPdfModuleWhat, kPdfModuleEntry, kPdfModuleVersion), table);
   // Handed on, the module stays loaded with its new holder.
   Module moved = std::move(m);
   EXPECT_EQ(moved.entry, table);
