@@ -28,74 +28,33 @@
 #include "store/index_file.h"
 #include "types/environment.h"
 #include "types/ui.h"
+#include "bench_cards.h"
 
 namespace {
 
 constexpr int kRecordLength = 100;
 constexpr int kCodeField = 2;
 
-struct Field {
-  const char* name;
-  int type, length, row;
-};
-
-CardDef CardOf(const char* dataFile, const std::vector<Field>& fields, int searchMode) {
-  CardDef c;
-  c.dataFile = dataFile;
-  c.recordLength = kRecordLength;
-  c.fieldCount = static_cast<int>(fields.size());
-  c.windowRight = 60;
-  c.windowBottom = 10;
-  c.pageCount = 1;
-  c.searchMode = searchMode;
-  if (searchMode != 0) c.indexField[1] = kCodeField;
-  int position = 1;
-  for (int i = 1; i <= c.fieldCount; ++i) {
-    FieldDef& f = c.field[i];
-    f.name = Sjis(fields[i - 1].name);
-    f.type = fields[i - 1].type;
-    f.length = fields[i - 1].length;
-    f.position = position;
-    f.repeat = 1;
-    f.column = 3;
-    f.row = fields[i - 1].row;
-    position += f.length;
-  }
-  return c;
-}
+using bench::CardOf;
+using bench::Fail;
+using bench::Random;
+using bench::RegisterCard;
 
 CardDef BenchCard(int searchMode, const char* dataFile = "BENCH.DAT") {
   return CardOf(dataFile,
                 {{"品名", 0, 30, 4}, {"コード", 0, 10, 5}, {"分類", 0, 10, 6}, {"備考", 0, 40, 7}, {"数量", 1, 10, 8}},
-                searchMode);
+                searchMode, kCodeField);
 }
 
 CardDef JapaneseCard() {
   return CardOf("JAPAN.DAT",
-                {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"住所", 0, 40, 6}, {"電話", 0, 14, 7}, {"区分", 0, 6, 8}},
-                0);
+                {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"住所", 0, 40, 6}, {"電話", 0, 14, 7}, {"区分", 0, 6, 8}});
 }
 
 std::vector<std::string> SjisWords(std::initializer_list<const char*> utf8) {
   std::vector<std::string> out;
   for (const char* w : utf8) out.push_back(Sjis(w));
   return out;
-}
-
-// A small fixed generator, so that every run makes the same file.
-struct Random {
-  unsigned long long state = 0x9E3779B97F4A7C15ull;
-  unsigned Next(unsigned n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<unsigned>(state % n);
-  }
-};
-
-bool Fail(const char* what) {
-  std::fprintf(stderr, "gen_card: %s\n", what);
-  return false;
 }
 
 // Card 3: 品名, コード, 分類 and 数量 laid out anew, without 備考.
@@ -146,29 +105,6 @@ bool WriteTransferCards(Ui& ui, long long records) {
   return WriteUpdates(records);
 }
 
-// Writes the records that `make` fills, a chunk of them per write.
-template <class Make>
-bool WriteRecords(const char* name, long long records, Make&& make) {
-  File out;
-  if (FileOpen(out, name, OpenMode::Create) != kOk) return Fail("cannot create the data file");
-  constexpr long long kChunk = 10000;
-  std::string chunk;
-  std::string record(kMaxRecordLength, ' ');
-  for (long long k = 0; k < records;) {
-    const long long first = k;
-    chunk.clear();
-    for (long long n = 0; n < kChunk && k < records; ++n, ++k) {
-      record.assign(kMaxRecordLength, ' ');
-      make(record, k);
-      chunk.append(record, 0, kRecordLength);
-    }
-    if (FileWriteAt(out, first * kRecordLength, chunk.data(), chunk.size()) != kOk)
-      return Fail("cannot write the data file");
-  }
-  FileClose(out);
-  return true;
-}
-
 // The names both address cards are made of: family and given names in kanji with their
 // readings in half-width katakana, voiced marks and all.
 struct Name {
@@ -187,17 +123,6 @@ constexpr Name kGivenNames[] = {{"太郎", "ﾀﾛｳ"},   {"花子", "ﾊﾅｺ
                                 {"誠", "ﾏｺﾄ"},     {"恵子", "ｹｲｺ"},   {"直樹", "ﾅｵｷ"},  {"真由美", "ﾏﾕﾐ"},
                                 {"博", "ﾋﾛｼ"},     {"裕子", "ﾕｳｺ"},   {"隆", "ﾀｶｼ"},    {"智子", "ﾄﾓｺ"},
                                 {"和也", "ｶｽﾞﾔ"},  {"聡", "ｻﾄｼ"},     {"学", "ﾏﾅﾌﾞ"},   {"順子", "ｼﾞｭﾝｺ"}};
-
-// Card n named `name` in the environment table and the catalogue.
-bool RegisterCard(Ui& ui, int n, const char* name, const CardDef& card) {
-  ui.env.cardName[n] = name;
-  WriteEnvironment(ui);
-  Catalogue cat;
-  if (!CatalogueOpen(ui, cat)) return Fail("cannot open TOMOSU.FMR");
-  if (!CatalogueWrite(ui, cat, n, card)) return Fail("cannot write TOMOSU.FMR");
-  CatalogueClose(cat);
-  return true;
-}
 
 // Names and addresses as an address book holds them: kanji names with their readings in
 // half-width katakana, addresses with full-width numbers, telephone numbers.
@@ -218,7 +143,7 @@ bool WriteJapanese(Ui& ui, long long records) {
     return s;
   };
   const std::string dash = Sjis("－");
-  return WriteRecords("JAPAN.DAT", records, [&](std::string& record, long long) {
+  return bench::WriteRecords("JAPAN.DAT", records, kRecordLength, [&](std::string& record, long long) {
     // The first sixteen of each: the names this card has always been made of.
     const Name& f = kFamilies[rnd.Next(16)];
     const Name& g = kGivenNames[rnd.Next(16)];
@@ -236,7 +161,7 @@ bool WriteJapanese(Ui& ui, long long records) {
 }
 
 CardDef AddressCard() {
-  return CardOf("ADDRESS.DAT", {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"〒", 0, 8, 6}, {"住所", 0, 52, 7}}, 0);
+  return CardOf("ADDRESS.DAT", {{"氏名", 0, 20, 4}, {"フリガナ", 0, 20, 5}, {"〒", 0, 8, 6}, {"住所", 0, 52, 7}});
 }
 
 // Card 6 "ADR": an address book as people keep one, on ADDRESS.DAT: a thousand records of
@@ -280,7 +205,7 @@ bool WriteAddresses(Ui& ui, long long records) {
     SetFieldValue(card, record, 4, 1, CutToBytes(address, 52));
     book.append(record, 0, kRecordLength);
   }
-  return WriteRecords("ADDRESS.DAT", records, [&](std::string& r, long long k) {
+  return bench::WriteRecords("ADDRESS.DAT", records, kRecordLength, [&](std::string& r, long long k) {
     r.replace(0, kRecordLength, book, static_cast<size_t>(k % 1000) * kRecordLength, kRecordLength);
   });
 }

@@ -4,7 +4,7 @@
 # by the built tomosu headless from a key file, with the real screen code (the sort's
 # counters, the copy's progress on row 24). Against it, in the same directory: GNU sort of
 # the same records as text lines on the same key column. Also prints the peak memory of our
-# run beside the size of the data file: the sort keeps the keys, not the records.
+# run beside the size of the data file: the sort holds a fixed budget, not the card.
 #
 #   bench/projection.sh [RECORDS]      BUILD=dir to build elsewhere than build-bench
 set -euo pipefail

@@ -122,6 +122,13 @@ int Import(Tomosu& t, const CommandJob& job) {
   options.strict = job.strict;
   options.dropExtra = job.dropExtra;
   options.pipes = true;
+  constexpr std::pair<const char*, ImportFormat> kFormats[] = {{"", ImportFormat::ByContent},
+                                                               {"csv", ImportFormat::Csv},
+                                                               {"tsv", ImportFormat::Tsv},
+                                                               {"jsonl", ImportFormat::JsonLines},
+                                                               {"xlsx", ImportFormat::Workbook}};
+  for (const auto& [form, format] : kFormats)
+    if (job.format == form) options.format = format;
   const CsvImport done = ReadCsv(ui, t.current, t.data, name, options);
   const std::string& file = ui.console.jobFile;
   if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));

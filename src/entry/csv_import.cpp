@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "entry/csv_rows.h"
+#include "entry/jsonl_rows.h"
 #include "entry/import_input.h"
 #include "entry/import_report.h"
 #include "entry/long_job.h"
@@ -135,7 +136,10 @@ bool ReadRows(Ui& ui, const CardDef& current, CardData& data, RowReader& rows, c
     const RowStatus status = rows.Next(row, readCode);
     if (status == RowStatus::End) break;
     if (status == RowStatus::Failed) {
-      if (readCode == kOk) result.refusal = Refusal::Damaged;
+      if (readCode == kOk) {
+        result.refusal = Refusal::Damaged;
+        result.names = rows.damage;
+      }
       return false;
     }
     const RowUse use = UseRow(columns, row, rows.shortRowsLose, record, result.counts, result.refusal);
@@ -175,9 +179,19 @@ bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOpti
   return true;
 }
 
-std::unique_ptr<RowReader> OpenRows(ImportInput& in) {
-  if (in.kind == InputKind::Text) return std::make_unique<CsvRows>(in);
-  return nullptr;
+// The reader of the rows, for what the input is and what the import was asked to read.
+std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, ImportFormat format) {
+  if (in.kind != InputKind::Text) return nullptr;
+  const bool jsonLines = format == ImportFormat::JsonLines ||
+                         (format == ImportFormat::ByContent &&
+                          LooksLikeJsonLines(std::string_view(in.buffer).substr(in.at, in.ready - in.at)));
+  if (jsonLines) {
+    std::vector<std::string> titles;
+    for (const std::string& t : CsvColumnNames(card)) titles.push_back(SjisToUtf8(t));
+    return OpenJsonLines(in, std::move(titles));
+  }
+  if (format == ImportFormat::Workbook) return nullptr;
+  return std::make_unique<CsvRows>(in, format == ImportFormat::Tsv ? '\t' : ',');
 }
 
 }  // namespace
@@ -193,7 +207,7 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     return result;
   }
   result.opened = true;
-  std::unique_ptr<RowReader> rows = in.kind == InputKind::Refused ? nullptr : OpenRows(in);
+  std::unique_ptr<RowReader> rows = in.kind == InputKind::Refused ? nullptr : OpenRows(in, current, options.format);
   if (!rows) {
     result.refusal = Refusal::NotCsvOrWorkbook;
     return result;

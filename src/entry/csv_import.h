@@ -11,7 +11,12 @@
 #include "types/card_definition.h"
 #include "types/ui.h"
 
+// What the input is read as: as the screens read it (a CSV text, or a workbook, by its
+// content), by its content with JSON Lines too (a job without --format), or as one form.
+enum class ImportFormat { CsvOrWorkbook, ByContent, Csv, Tsv, JsonLines, Workbook };
+
 struct ImportOptions {
+  ImportFormat format = ImportFormat::CsvOrWorkbook;
   bool replace = false;    // the file's records take the place of the card's
   bool check = false;      // read the whole file and count, change nothing
   bool strict = false;     // change nothing when anything would be lost

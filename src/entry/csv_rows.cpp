@@ -42,7 +42,7 @@ void EndCell(CsvRows& r, ImportRow& row, const ImportCell* cell) {
 
 }  // namespace
 
-CsvRows::CsvRows(ImportInput& input) : in(input) {
+CsvRows::CsvRows(ImportInput& input, char separator) : in(input), separator(separator) {
   if (in.utf8 || in.utf16) encoding = CsvEncoding::Utf8;
   SettleEncoding(*this);
 }
@@ -102,12 +102,12 @@ RowStatus CsvRows::Next(ImportRow& row, int& code) {
           break;
         case State::Bare: {
           size_t i = at;
-          while (i < end && b[i] != ',' && !IsLineEnd(b[i])) ++i;
+          while (i < end && b[i] != separator && !IsLineEnd(b[i])) ++i;
           AppendToCell(*cell, std::string_view(b + at, i - at));
           at = i;
           if (at == end) break;
           EndCell(*this, row, cell);
-          if (b[at] == ',') {
+          if (b[at] == separator) {
             ++at;
             cell = &NewCell(*this, row);
             state = State::CellStart;
@@ -140,7 +140,7 @@ RowStatus CsvRows::Next(ImportRow& row, int& code) {
             ++at;
             state = State::Quoted;
           } else {
-            // The closing quote; anything up to the next comma still belongs to the value,
+            // The closing quote; anything up to the next separator still belongs to the value,
             // as spreadsheets read such a line.
             state = State::Bare;
           }

@@ -16,10 +16,12 @@
 enum class CsvEncoding { Unknown, Sjis, Utf8 };
 
 struct CsvRows final : RowReader {
-  explicit CsvRows(ImportInput& input);
+  // `separator`: ',' for CSV, a tab for tab-separated values (quoted the same way).
+  explicit CsvRows(ImportInput& input, char separator = ',');
   RowStatus Next(ImportRow& row, int& code) override;
 
   ImportInput& in;
+  char separator;
   CsvEncoding encoding = CsvEncoding::Unknown;
   bool afterCr = false;  // the last line ended in CR: an LF right after it belongs to it
   ImportCell overflow;   // the cells of a row beyond what a row keeps

@@ -103,7 +103,9 @@ std::string RefusalReason(const CsvImport& done) {
       return "no field of the card has the title " + names +
              "; nothing was changed (--drop-extra drops such columns)";
     case Refusal::RepeatedTitle: return "the title " + names + " stands over two columns; nothing was changed";
-    case Refusal::Damaged: return "the file is damaged; nothing was changed";
+    case Refusal::Damaged:
+      return names.empty() ? "the file is damaged; nothing was changed"
+                           : "the file is damaged: " + names + "; nothing was changed";
     case Refusal::None: break;
   }
   return "";

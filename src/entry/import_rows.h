@@ -61,4 +61,7 @@ struct RowReader {
   // Whether a row with fewer cells than the columns lost some on the way: a CSV line ends
   // where its last column ends, a sheet leaves out the empty cells at the end of a row.
   bool shortRowsLose = true;
+  // After Next failed with code 0 (the file is damaged): where, when the reader can say
+  // ("line 12 is no JSON object").
+  std::string damage;
 };

@@ -237,7 +237,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Program program, Comman
     known.push_back({app.add_flag("--drop-extra", job.dropExtra), kImport, ""});
     known.push_back({app.add_flag("--json", job.json), kList | kFields, ""});
     known.push_back({app.add_flag("--live", job.live), kList, ""});
-    known.push_back({app.add_option("--format", job.format), kExport, "csv, tsv, jsonl or xlsx"});
+    known.push_back({app.add_option("--format", job.format), kExport | kImport, "csv, tsv, jsonl or xlsx"});
     known.push_back({app.add_option("--encoding", job.encoding), kExport | kPrint, "shift-jis or utf-8"});
     known.push_back({app.add_option("--mode", mode), kPrint, "a list mode 1-7"});
     known.push_back({app.add_flag("--header", job.header), kExport, ""});

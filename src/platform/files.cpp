@@ -590,6 +590,24 @@ int ScratchFileOpen(int& fd) {
   return kOk;
 }
 
+int ScratchFileBeside(File& f, std::string_view name) {
+  FileClose(f);
+  if (name.empty()) return kBadFileName;
+  const std::string path = OsName(name);
+  int fd = OpenAtRetrying(AT_FDCWD, DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // Named for a moment only, with the mark the sweep at start knows, and a word of its own
+    // so that it never meets a ReplacingFile of the same file.
+    const std::string temp = path + ".sort" + std::string(kTemporaryMark) + std::to_string(getpid());
+    fd = OpenAtRetrying(AT_FDCWD, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return ErrnoToCode(errno);
+    FileOs().unlinkat(AT_FDCWD, temp.c_str(), 0);
+  }
+  f.fd = fd;
+  f.windowFill = 0;
+  return kOk;
+}
+
 int GatherPipe(int fd) {
   struct stat st;
   if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);

@@ -168,6 +168,13 @@ std::string OsName(std::string_view name);
 // number and gets what the program writes to standard output or error.
 void OpenMissingStandardDescriptors();
 
+// Opens a scratch file beside `name` (in its folder, so on its file system: a sort of a
+// card's records needs room for them where the card has it, which the temporary folder,
+// often memory, may not): read and write, without a name, so that it is gone when it is
+// closed or the program is killed. Where the file system has no unnamed files it stands
+// for a moment under a temporary name that the sweep at start knows.
+int ScratchFileBeside(File& f, std::string_view name);
+
 // Opens a scratch file of the program's own in the temporary folder (TMPDIR, /tmp when it
 // is not set): read and write, without a name, so that it is gone when it is closed or the
 // program is killed. 0 and the descriptor, or an error code.

@@ -61,10 +61,11 @@ bool OpenCardDirectory(Catalogue& cat, const DirectoryRequest& request, std::str
     if (!ConversionPending()) return true;
     CatalogueClose(cat);
     const double left = request.waitSeconds - static_cast<double>(MonotonicNs() - start) / 1e9;
+    // Why it cannot be had matters: another program may end soon, a directory the user may
+    // only read stays so.
     if (!CatalogueLock(cat, LockKind::Exclusive, std::max(left, 0.0), message)) {
-      message = std::string(kConversionJournal) +
-                ": a design conversion cut short is to be finished first, and another program is using this "
-                "directory; nothing was changed";
+      message = std::string(kConversionJournal) + ": a design conversion cut short is to be finished first, but " +
+                message + "; nothing was changed";
       return false;
     }
   }

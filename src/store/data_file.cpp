@@ -368,8 +368,10 @@ void SetFieldValue(const CardDef& card, std::string& record, int i, int j, std::
   int64_t start = static_cast<int64_t>(f.position) - 1 + static_cast<int64_t>(j - 1) * f.length;
   if (start >= size) return;
   const size_t room = static_cast<size_t>(std::min(start + f.length, size) - start);
-  // Cut at a whole character: a lead byte never stands alone at the end of a value.
-  size_t n = 0;
+  // Cut at a whole character: a lead byte never stands alone at the end of a value. A text
+  // that fits is taken whole without a look at its characters (a copy of a whole card sets
+  // every value of every record).
+  size_t n = text.size() <= room ? text.size() : 0;
   while (n < text.size()) {
     size_t len = CharLength(text, n);
     if (n + len > room) break;

@@ -11,6 +11,7 @@
 #include "platform/sjis.h"
 #include "store/new_data_file.h"
 #include "store/record_filter.h"
+#include "store/record_scan.h"
 #include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -28,124 +29,6 @@ void EraseTarget(Ui& ui, const std::string& dataFile) {
   if (!FileExists(dataFile) && FileExists(side)) HandleError(ui, FileDelete(side));
 }
 
-// Where the copies go: after the target's records, or, when the target is erased first,
-// into a new data file that takes the old one's place once the copy is done, so that a
-// failed write or a killed program leaves the target's old records as they were.
-struct TargetOutput {
-  CardData& target;
-  bool erased;
-  RecordAppender appender{};
-  NewDataFile file{};
-};
-
-bool StartOutput(Ui& ui, TargetOutput& out) {
-  if (!out.erased) {
-    StartAppending(out.appender, out.target);
-    return true;
-  }
-  return BeginNewDataFile(ui, out.file, out.target);
-}
-
-bool Output(Ui& ui, TargetOutput& out, std::string_view record) {
-  return out.erased ? AddRecord(ui, out.file, record) : AppendRecord(ui, out.target, out.appender, record);
-}
-
-// What was copied stays, also after ESC; the old records go with the new file in place.
-bool FinishOutput(Ui& ui, TargetOutput& out, const CardDef& card) {
-  if (out.erased) return CommitNewDataFile(ui, out.file, out.target, card);
-  return FinishAppending(ui, out.target, out.appender);
-}
-
-// The copy takes the order in batches: the records of a batch are read in file order (a
-// forward sweep through the read-ahead window rather than a read per record), built into a
-// buffer at their places and appended in the order's sequence. A batch holds at most this
-// many bytes of built records, whatever the size of the card.
-constexpr size_t kBatchBytes = 8 << 20;
-
-struct Pick {
-  int64_t slot;
-  int64_t place;  // in the batch
-};
-
-enum : uint8_t { kUnread, kSkipped, kBuilt };
-
-// One batch of the order: its records built at their places, and how far it got.
-struct CopyBatch {
-  size_t size = 0;  // of a target record
-  std::string built;
-  std::vector<uint8_t> state;
-  std::vector<Pick> picks;
-};
-
-// The slots of places [first, first + places) of the order, in file order when sorted.
-void PickBatch(CopyBatch& batch, const std::vector<int64_t>& order, bool sorted, int64_t slots, int64_t first,
-               int64_t places) {
-  batch.picks.clear();
-  for (int64_t p = 0; p < places; ++p) {
-    const int64_t slot = sorted ? order[static_cast<size_t>(first + p)] : first + p + 1;
-    const bool valid = slot >= 1 && slot <= slots;
-    batch.state[static_cast<size_t>(p)] = valid ? kUnread : kSkipped;
-    if (valid) batch.picks.push_back({slot, p});
-  }
-  if (sorted)
-    std::sort(batch.picks.begin(), batch.picks.end(), [](const Pick& a, const Pick& b) { return a.slot < b.slot; });
-}
-
-// What the copy works from, handed to its steps.
-struct ProjectionCopy {
-  Ui& ui;
-  CardDef& current;
-  CardDef& other;
-  CardData& source;
-  CardData& target;
-  SlotReader& reader;
-  const Constraint& constraint;
-  int showDeleted;
-  const FieldMapping& mapping;
-  int64_t count;  // places of the order
-  int64_t read = 0;
-};
-
-// Reads the batch's records and builds those that pass the filter; false when ESC stopped it.
-bool BuildBatch(ProjectionCopy& copy, CopyBatch& batch) {
-  Ui& ui = copy.ui;
-  for (const Pick& pick : batch.picks) {
-    if (EscPressed(ui.console)) return false;
-    ++copy.read;
-    if (ProgressDue(ui.console)) ShowCount(ui, copy.read, copy.count);
-    ReadSlot(ui, copy.source, copy.reader, pick.slot);
-    uint8_t& s = batch.state[static_cast<size_t>(pick.place)];
-    s = kSkipped;
-    if (!RecordFilter(copy.source, copy.current, copy.constraint, copy.showDeleted)) continue;
-    TakeBackFirstByte(copy.source, pick.slot);
-    char* at = batch.built.data() + static_cast<size_t>(pick.place) * batch.size;
-    BuildTargetRecord(copy.mapping, copy.current, copy.source.record, copy.other, copy.target.previous,
-                      ui.env.wrapPosition);
-    std::memcpy(at, copy.target.previous.data(), batch.size);
-    s = kBuilt;
-  }
-  return true;
-}
-
-// Appends the built records of the batch in the order's sequence, as far as every record
-// before them was read: after an ESC the target gets a beginning of the order, as a copy
-// record by record would leave it. Returns the places done; failed is set by a write that
-// failed.
-int64_t WriteBatch(ProjectionCopy& copy, CopyBatch& batch, TargetOutput& out, int64_t places, int64_t& written,
-                   bool& failed) {
-  const size_t size = batch.size;
-  int64_t p = 0;
-  for (; p < places && batch.state[static_cast<size_t>(p)] != kUnread; ++p) {
-    if (batch.state[static_cast<size_t>(p)] != kBuilt) continue;
-    const std::string_view record(batch.built.data() + static_cast<size_t>(p) * size, size);
-    failed = !Output(copy.ui, out, record);
-    if (failed) break;
-    ++written;
-    std::memcpy(copy.target.previous.data(), record.data(), size);
-  }
-  return p;
-}
-
 bool PadLastRecord(Ui& ui, CardData& data) {
   const int64_t cut = data.recordLength > 0 ? data.length % data.recordLength : 0;
   if (cut == 0) return true;
@@ -156,63 +39,140 @@ bool PadLastRecord(Ui& ui, CardData& data) {
   return true;
 }
 
+// Where both copies go: after the target's records, or, when the target is erased first,
+// into a new data file that takes the old one's place once the copy is done, so that a
+// failed write or a killed program leaves the target's old records as they were. And the
+// target's window on the screen.
+struct TargetCopy {
+  CardData target;
+  bool erased = false;
+  RecordAppender appender{};
+  NewDataFile file{};
+  ChildPlacement placement{};
+  int64_t written = 0;
+  bool failed = false;
+};
+
+// Opens the target and draws its window; false when it cannot be written (the user is told).
+bool BeginTargetCopy(Ui& ui, const CardDef& current, CardDef& other, int n, TargetCopy& t) {
+  ClearErrorFlag(ui);
+  if (!OpenDataFile(ui, t.target, other)) {
+    BeepUi(ui);
+    TellFlagError(ui);
+    return false;
+  }
+  // Into itself, the copies would be appended over a cut-short last record before it is
+  // read: it is made whole first, with the blanks it reads with.
+  if (SameDataFile(current, other) && !PadLastRecord(ui, t.target)) {
+    BeepUi(ui);
+    TellFlagError(ui);
+    CloseDataFile(t.target);
+    return false;
+  }
+  DrawChildCardScreen(ui, other, CardName(ui, n), 1, t.placement);
+  if (!t.erased) {
+    StartAppending(t.appender, t.target);
+    return true;
+  }
+  if (BeginNewDataFile(ui, t.file, t.target)) return true;
+  TellFlagError(ui);
+  CloseDataFile(t.target);
+  return false;
+}
+
+// Writes one built record; false after a write error (reported).
+bool CopyOne(Ui& ui, TargetCopy& t, std::string_view record) {
+  t.failed = t.erased ? !AddRecord(ui, t.file, record) : !AppendRecord(ui, t.target, t.appender, record);
+  if (t.failed) return false;
+  ++t.written;
+  std::memcpy(t.target.previous.data(), record.data(), record.size());
+  return true;
+}
+
+// The end of either copy: what was copied stays, also after ESC (with the erase, the old
+// records go with the new file in place); "done/count" on row 24, the last record written
+// in the window, the target's indexes rebuilt. Returns the records written.
+int64_t EndTargetCopy(Ui& ui, Catalogue& catalogue, const CardDef& other, int n, TargetCopy& t, int64_t done,
+                      int64_t count) {
+  ShowCount(ui, done, count);
+  if (!t.failed) t.failed = t.erased ? !CommitNewDataFile(ui, t.file, t.target, other)
+                                     : !FinishAppending(ui, t.target, t.appender);
+  if (t.failed) TellFlagError(ui);
+  if (t.written > 0) ShowChildRecord(ui, other, t.target.previous, 1, t.placement);
+  CloseDataFile(t.target);
+  RebuildTargetIndexes(ui, catalogue, n);
+  return t.written;
+}
+
+// The record the copy makes of the source record in the record buffer (slot `slot`), in
+// `built`; nothing for a record the filter leaves out. A deleted record is copied as the
+// live record a restore would make of it.
+std::string_view BuiltRecord(const Ui& ui, const CardDef& current, const CardDef& other, CardData& source,
+                             int64_t slot, const Constraint& constraint, int showDeleted, const FieldMapping& mapping,
+                             std::string& built) {
+  if (!RecordFilter(source, current, constraint, showDeleted)) return {};
+  TakeBackFirstByte(source, slot);
+  BuildTargetRecord(mapping, current, source.record, other, built, ui.env.wrapPosition);
+  return std::string_view(built.data(), static_cast<size_t>(other.recordLength));
+}
+
 }  // namespace
 
 int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                     const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
-                    const std::vector<int64_t>& order, bool sorted, bool eraseTarget) {
+                    bool eraseTarget) {
   CardData& source = data;
-  CardData target;
-  SlotReader reader;
-  ClearErrorFlag(ui);
-  if (!OpenDataFile(ui, target, other) || !OpenSlotReader(ui, reader, source)) {
-    BeepUi(ui);
-    TellFlagError(ui);
-    return 0;
-  }
+  TargetCopy t;
+  t.erased = eraseTarget;
+  if (!BeginTargetCopy(ui, current, other, n, t)) return 0;
   const int64_t length = source.recordLength;
   // Fixed before the first record is written: a card copied into itself stops at its own
   // last record of the start. A last record cut short (a file that is not a whole number
   // of records) is copied too, read with blanks where its bytes end.
   const int64_t slots = length > 0 ? (source.length + length - 1) / length : 0;
-  // Into itself, the copies would be appended over that cut-short record before it is
-  // read: it is made whole first, with the blanks it reads with.
-  if (SameDataFile(current, other) && !PadLastRecord(ui, target)) {
-    BeepUi(ui);
-    CloseDataFile(target);
-    return 0;
-  }
-  const int64_t count = sorted ? static_cast<int64_t>(order.size()) : slots;
-  CopyBatch batch;
-  batch.size = static_cast<size_t>(other.recordLength);
-  const int64_t perBatch = std::max<int64_t>(1, static_cast<int64_t>(kBatchBytes / batch.size));
-  ChildPlacement placement;
-  DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  TargetOutput out{target, eraseTarget};
-  if (!StartOutput(ui, out)) {
-    TellFlagError(ui);
-    CloseDataFile(target);
-    return 0;
-  }
-  batch.built.assign(static_cast<size_t>(perBatch) * batch.size, ' ');
-  batch.state.resize(static_cast<size_t>(perBatch));
-  ProjectionCopy copy{ui, current, other, source, target, reader, constraint, showDeleted, mapping, count};
+  std::string built(kMaxRecordLength, ' ');
+  RecordScan scan;
+  std::string_view record;
   StartLongWork(ui.console);
-  int64_t written = 0, done = 0;
-  bool stopped = false, failed = false;
-  for (int64_t first = 0; first < count && !stopped && !failed; first += perBatch) {
-    const int64_t places = std::min(perBatch, count - first);
-    PickBatch(batch, order, sorted, slots, first, places);
-    stopped = !BuildBatch(copy, batch);
-    done = first + WriteBatch(copy, batch, out, places, written, failed);
+  int64_t done = 0;
+  while (done < slots && !EscPressed(ui.console) && NextRecord(ui, source, scan, record)) {
+    ++done;
+    if (ProgressDue(ui.console)) ShowCount(ui, done, slots);
+    TakeRecord(source, record);
+    const std::string_view copy =
+        BuiltRecord(ui, current, other, source, done, constraint, showDeleted, mapping, built);
+    if (!copy.empty() && !CopyOne(ui, t, copy)) break;
   }
-  ShowCount(ui, done, count);
-  if (!failed && !FinishOutput(ui, out, other)) failed = true;
-  if (failed) TellFlagError(ui);
-  if (written > 0) ShowChildRecord(ui, other, target.previous, 1, placement);
-  CloseDataFile(target);
-  RebuildTargetIndexes(ui, catalogue, n);
-  return written;
+  return EndTargetCopy(ui, catalogue, other, n, t, done, slots);
+}
+
+int64_t CopySortedRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                          const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
+                          int key, int direction, bool eraseTarget) {
+  std::string built(kMaxRecordLength, ' ');
+  OrderedCopy order;
+  const bool sorted = SortForCopy(ui, data, current, key, direction, [&](CardData& source, int64_t slot) {
+    return BuiltRecord(ui, current, other, source, slot, constraint, showDeleted, mapping, built);
+  }, order);
+  TargetCopy t;
+  t.erased = eraseTarget;
+  if (!sorted || !BeginTargetCopy(ui, current, other, n, t)) {
+    SortEnd(order.sort);
+    return 0;
+  }
+  StartLongWork(ui.console);
+  int64_t done = 0;
+  SortItem item;
+  int rc = kOk;
+  while (done < order.limit && !EscPressed(ui.console) && SortNext(order.sort, item, rc)) {
+    ++done;
+    if (ProgressDue(ui.console)) ShowCount(ui, done, order.count);
+    if (!item.payload.empty() && !CopyOne(ui, t, item.payload)) break;
+  }
+  // A run that cannot be read back: the copies so far are kept, as after ESC.
+  HandleError(ui, rc);
+  SortEnd(order.sort);
+  return EndTargetCopy(ui, catalogue, other, n, t, done, order.count);
 }
 
 namespace {
@@ -330,10 +290,12 @@ void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, 
   if (copied) {
     // From here the target is the current card: the main menu highlights it afterwards.
     ui.env.currentCard = p.target;
-    std::vector<int64_t> order;
-    if (p.key != 0) order = SortSlots(ui, data, current, p.key, p.direction);
-    CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping, order,
-                p.key != 0, Erased(p, p.target));
+    if (p.key != 0)
+      CopySortedRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping, p.key,
+                        p.direction, Erased(p, p.target));
+    else
+      CopyRecords(ui, catalogue, current, other, data, constraint, showDeleted, p.target, p.mapping,
+                  Erased(p, p.target));
   }
   for (const auto& [n, dataFile] : p.erased) {
     if (copied && n == p.target) continue;

@@ -3,7 +3,6 @@
 // key field. Started by F3 in the main menu; afterwards the target is the current card.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "store/catalogue.h"
 #include "store/data_file.h"
@@ -16,12 +15,16 @@
 void Projection(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                 Constraint& constraint, int showDeleted, DrawMenuFrame frame);
 
-// The copy itself, from the open source data into target card n (other): the slots in
-// the given order (empty: file order), each record that passes RecordFilter appended to the
-// target, or with eraseTarget put in place of the target's records once the copy is done (a
-// failure then leaves them as they were). Only the slots that were there when the copy
-// began are read, so a card copied into itself never reads what it appended. Returns the
-// number of records written.
+// The copy itself in file order, from the open source data into target card n (other):
+// each record that passes RecordFilter appended to the target, or with eraseTarget put in
+// place of the target's records once the copy is done (a failure then leaves them as they
+// were). Only the slots that were there when the copy began are read, so a card copied into
+// itself never reads what it appended. Returns the number of records written.
 int64_t CopyRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                     const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
-                    const std::vector<int64_t>& order, bool sorted, bool eraseTarget = false);
+                    bool eraseTarget = false);
+// The same in the order of source field `key` (direction 0 ascending, 1 descending), with
+// the sort's counters on row 24 before the copy.
+int64_t CopySortedRecords(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
+                          const Constraint& constraint, int showDeleted, int n, const FieldMapping& mapping,
+                          int key, int direction, bool eraseTarget = false);

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "errors/errors.h"
 #include "platform/console.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
+#include "store/record_scan.h"
 #include "toolkit/draw.h"
 #include "toolkit/keys.h"
 
@@ -86,20 +88,6 @@ std::string_view SortKey(const CardDef& card, std::string_view record, int field
   work.assign(static_cast<size_t>(length) - v.size(), ' ');
   work.append(v);
   return work;
-}
-
-void ReadSortKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
-  PrintAt(ui, 24, 1, Sjis("ソートキー読み込み中"));
-  const int64_t length = data.recordLength;
-  const int64_t slots = length > 0 ? data.length / length : 0;
-  StartKeyTable(keys, card.field[field].length, slots);
-  StartLongWork(ui.console);
-  std::string work;
-  for (int64_t slot = 1; slot <= slots; ++slot) {
-    if (EscPressed(ui.console)) break;
-    ReadRecord(ui, data, (slot - 1) * length + 1);
-    AddKey(keys, SortKey(card, data.record, field, work));
-  }
 }
 
 namespace {
@@ -216,8 +204,130 @@ std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction) {
   }
 }
 
-std::vector<int64_t> SortSlots(Ui& ui, CardData& data, const CardDef& card, int field, int direction) {
-  KeyTable keys;
-  ReadSortKeys(ui, data, card, field, keys);
-  return CombSort(ui, keys, direction);
+namespace {
+
+// The old machine numbered the places of its order in 16 bits.
+constexpr int64_t kCombSortSlots = 65535;
+
+// A key as the external sort compares it: its bytes, zeros after them up to the field's
+// length, then its length, so that bytes compare in order and a key that is the beginning
+// of another comes first; all of it turned over (each byte 255 - b) for descending.
+void EncodeKey(std::string_view key, size_t stride, int direction, std::string& out) {
+  out.assign(stride + 2, '\0');
+  std::memcpy(out.data(), key.data(), std::min(key.size(), stride));
+  out[stride] = static_cast<char>(key.size() >> 8);
+  out[stride + 1] = static_cast<char>(key.size() & 0xFF);
+  if (direction == 1)
+    for (char& c : out) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+}
+
+std::string_view Number32(uint32_t n, char (&bytes)[4]) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(n >> (24 - 8 * i));
+  return {bytes, 4};
+}
+
+uint32_t Number32(std::string_view bytes) {
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n = n << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+  return n;
+}
+
+// Reads the slots in file order, one look for ESC before each, handing each record to
+// `take` (false from it stops the reading: a file error). Returns the slots read.
+template <class Take>
+int64_t ReadSlots(Ui& ui, CardData& data, int64_t slots, Take&& take, bool& failed) {
+  RecordScan scan;
+  std::string_view record;
+  StartLongWork(ui.console);
+  int64_t read = 0;
+  failed = false;
+  while (read < slots && !EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    TakeRecord(data, record);
+    ++read;
+    if (!take(read)) {
+      failed = true;
+      break;
+    }
+  }
+  return read;
+}
+
+bool Added(Ui& ui, int rc) { return Succeeded(ui, rc); }
+
+// A card larger than the old order: one read, a stable sort by the encoded key.
+bool StableOrder(Ui& ui, CardData& data, const CardDef& card, int field, int direction, const CopyPayload& payload,
+                 int64_t slots, OrderedCopy& out) {
+  const size_t stride = static_cast<size_t>(std::max(card.field[field].length, 0));
+  const size_t budget = SortMemoryBudget();
+  if (!Added(ui, SortBegin(out.sort, data.name, stride + 2, budget))) return false;
+  std::string work, encoded;
+  bool failed = false;
+  out.count = ReadSlots(ui, data, slots, [&](int64_t slot) {
+    EncodeKey(SortKey(card, data.record, field, work), stride, direction, encoded);
+    return Added(ui, SortAdd(out.sort, encoded, payload(data, slot)));
+  }, failed);
+  out.limit = out.count;
+  Blank(ui, 24, 1, 75);
+  if (failed || !Added(ui, SortFinish(out.sort, budget))) return false;
+  ShowComparisons(ui, out.sort.comparisons);
+  return true;
+}
+
+// A card the old machine could sort: the comb sort's order, step for step. The comb sort
+// runs on the rank of each key among the card's keys (found by the external sort), which
+// compares as the keys do in every step; then the records are read once more and put in
+// the places it gave them.
+bool CombOrder(Ui& ui, CardData& data, const CardDef& card, int field, int direction, const CopyPayload& payload,
+               int64_t slots, OrderedCopy& out) {
+  const size_t stride = static_cast<size_t>(std::max(card.field[field].length, 0));
+  const size_t budget = SortMemoryBudget();
+  ExternalSort keys;
+  if (!Added(ui, SortBegin(keys, data.name, stride + 2, budget))) return false;
+  std::string work, encoded;
+  char number[4];
+  bool failed = false;
+  const int64_t read = ReadSlots(ui, data, slots, [&](int64_t slot) {
+    EncodeKey(SortKey(card, data.record, field, work), stride, 0, encoded);
+    return Added(ui, SortAdd(keys, encoded, Number32(static_cast<uint32_t>(slot), number)));
+  }, failed);
+  if (failed || !Added(ui, SortFinish(keys, budget))) return false;
+  std::vector<uint32_t> rank(static_cast<size_t>(read) + 1, 0);
+  std::string previous;
+  uint32_t r = 0;
+  SortItem item;
+  int rc = kOk;
+  for (bool first = true; SortNext(keys, item, rc); first = false) {
+    if (first || item.key != previous) ++r;
+    previous.assign(item.key);
+    rank[Number32(item.payload)] = r;
+  }
+  SortEnd(keys);
+  if (!Added(ui, rc)) return false;
+  KeyTable table;
+  StartKeyTable(table, 4, read);
+  for (int64_t slot = 1; slot <= read; ++slot) AddKey(table, Number32(rank[static_cast<size_t>(slot)], number));
+  const std::vector<int64_t> order = CombSort(ui, table, direction);
+  std::vector<uint32_t> place(static_cast<size_t>(read) + 1, 0);
+  for (size_t i = 0; i < order.size(); ++i) place[static_cast<size_t>(order[i])] = static_cast<uint32_t>(i + 1);
+  if (!Added(ui, SortBegin(out.sort, data.name, 4, budget))) return false;
+  const int64_t again = ReadSlots(ui, data, read, [&](int64_t slot) {
+    return Added(ui, SortAdd(out.sort, Number32(place[static_cast<size_t>(slot)], number), payload(data, slot)));
+  }, failed);
+  out.count = read;
+  // ESC in this second reading: the order is copied up to the first place not read.
+  out.limit = read;
+  for (int64_t slot = again + 1; slot <= read; ++slot)
+    out.limit = std::min<int64_t>(out.limit, place[static_cast<size_t>(slot)] - 1);
+  return !failed && Added(ui, SortFinish(out.sort, budget));
+}
+
+}  // namespace
+
+bool SortForCopy(Ui& ui, CardData& data, const CardDef& card, int field, int direction, const CopyPayload& payload,
+                 OrderedCopy& out) {
+  PrintAt(ui, 24, 1, Sjis("ソートキー読み込み中"));
+  const int64_t length = data.recordLength;
+  const int64_t slots = length > 0 ? data.length / length : 0;
+  if (slots <= kCombSortSlots) return CombOrder(ui, data, card, field, direction, payload, slots, out);
+  return StableOrder(ui, data, card, field, direction, payload, slots, out);
 }

@@ -1,13 +1,17 @@
 // The sort of the projection: the record slots of the source data file ordered by the first
-// value of one field, ascending or descending, with a comb sort whose counters show on
-// row 24. Records are not moved; the result is a list of slot numbers.
+// value of one field, ascending or descending. A card of no more slots than the old
+// machine's order could number (65,535) is ordered by its comb sort, step for step, with
+// the counters on row 24, so that records of equal keys come out as they always have; a
+// larger card by a stable sort (equal keys in file order) under a fixed memory budget.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/data_file.h"
+#include "store/external_sort.h"
 #include "types/card_definition.h"
 #include "types/ui.h"
 
@@ -32,15 +36,26 @@ void AddKey(KeyTable& keys, std::string_view key);
 // as right-aligned text.
 std::string_view SortKey(const CardDef& card, std::string_view record, int field, std::string& work);
 
-// Reads the key of every slot of the open data file ("ソートキー読み込み中" on row 24).
-// ESC stops early: the table then holds the slots read so far.
-void ReadSortKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys);
-
 // The comb sort over the keys, moving the slot numbers along with them (pass, gap and
 // comparisons on row 24 after each pass). ESC between passes ends it as far as it has got.
 // Returns the order: entry i is the slot at place i (1-based slot numbers, 64-bit).
 std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction);
 
-// Both steps: the order of the slots read, by the key field and direction (0 ascending,
-// 1 descending).
-std::vector<int64_t> SortSlots(Ui& ui, CardData& data, const CardDef& card, int field, int direction);
+// The records of the projection in the sorted order, made from one read of the source in
+// file order: each slot read has a place in the order, and carries what the copy writes for
+// it (nothing for a record the copy leaves out). Nothing is read back at random, so the
+// time grows with the card and the memory does not.
+struct OrderedCopy {
+  ExternalSort sort;  // the places in order; SortNext gives them one after the other
+  int64_t count = 0;  // places of the order: the slots read
+  int64_t limit = 0;  // places that may be copied: all, or those before the first place whose
+                      // record ESC left unread
+};
+// What the copy writes for slot `slot`, whose record is in data.record: the view stays
+// valid until the next call; empty for a record that is not copied.
+using CopyPayload = std::function<std::string_view(CardData& data, int64_t slot)>;
+// Orders the slots of the open data file by the key field and direction ("ソートキー読み
+// 込み中" while the keys are read, then the counters). ESC while the keys are read orders
+// the slots read so far. False after a file error (through the error handler).
+bool SortForCopy(Ui& ui, CardData& data, const CardDef& card, int field, int direction, const CopyPayload& payload,
+                 OrderedCopy& out);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -284,7 +285,8 @@ TEST_F(CommandJobsTest, FormsForScripts) {
   EXPECT_FALSE(std::filesystem::exists("x.jsonl"));
 }
 
-// Every demo card as JSON Lines, read by Python's json: numbers as numbers.
+// Every demo card as JSON Lines, read by Python's json with numbers as numbers, and
+// imported back to the card's bytes.
 TEST(CommandJobsDemo, EveryDemoCardReadsAsJsonLines) {
   if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   DemoDir demo;
@@ -315,6 +317,135 @@ TEST(CommandJobsDemo, TheExamplesOfTheReadme) {
   }
 }
 
+// A card directory the user may only read (an archive unpacked as another user, a folder
+// with its write bit off): every job that only reads works there, a card without a data
+// file reads as one without records, and no file is made, removed or touched. A job that
+// has to write says why it cannot.
+TEST(CommandJobsDemo, AReadOnlyDirectoryIsReadAndLeftAsItWas) {
+  namespace fs = std::filesystem;
+  DemoDir demo;
+  fs::create_directory("ro");
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename() != "ro") fs::rename(entry.path(), "ro" / entry.path().filename());
+  fs::remove("ro/CTBL6.DAT");  // 蔵書の写し, a card without records
+  WriteBytes("IN.CSV", "\"x\",\"y\",\"\",1\r\n");
+  auto listing = [] {
+    std::string text;
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator("ro")) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& name : names) {
+      struct stat st;
+      EXPECT_EQ(lstat(name.c_str(), &st), 0);
+      text += name.string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+              std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode) + "\n";
+    }
+    return text;
+  };
+  AsUnprivileged([&] {
+    for (const auto& entry : fs::directory_iterator("ro")) fs::permissions(entry.path(), fs::perms(0444));
+    fs::permissions("ro", fs::perms(0555));
+    const std::string before = listing();
+    struct Case {
+      const char* job;
+      const char* out;  // what standard output starts with
+    } cases[] = {
+        {"--list", "slot  name"},
+        {"--list --live --json", "["},
+        {"--fields 蔵書", "no  name"},
+        {"--export 蔵書 -", "\"\x8c\xe1\x94\x79\x82\xcd"},
+        {"--export 蔵書 ../books.xlsx", ""},
+        {"--export 蔵書の写し -", ""},
+        {"--print 蔵書 - --mode 1", "\x8f\x91\x96\xbc"},
+        {"--print 蔵書の写し - --mode 3", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.job);
+      Outcome r = Shell(std::string("cd ro && tomosu ") + c.job);
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+    }
+    EXPECT_TRUE(fs::is_regular_file("books.xlsx"));
+    Outcome r = Shell("cd ro && tomosu --import 蔵書 ../IN.CSV");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "tomosu: cannot open or create TOMOSU.FMR in this directory (access denied, or not a file)\n");
+    EXPECT_EQ(listing(), before);
+    // A conversion cut short is to be finished first, which needs the directory written.
+    fs::permissions("ro", fs::perms(0755));
+    WriteBytes("ro/TOMOSU.CNV", "TOMOSU-CNV\n1\nCTBL1");
+    fs::permissions("ro/TOMOSU.CNV", fs::perms(0444));
+    fs::permissions("ro", fs::perms(0555));
+    r = Shell("cd ro && tomosu --export 蔵書 -");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors,
+              "tomosu: TOMOSU.CNV: a design conversion cut short is to be finished first, but cannot open or create "
+              "TOMOSU.FMR in this directory (access denied, or not a file); nothing was changed\n");
+    EXPECT_EQ(r.out, "");
+  });
+  std::error_code ec;
+  fs::permissions("ro", fs::perms(0755), ec);  // for the clean-up, also after a failure
+}
+
+// JSON Lines read back with the counts and refusals of any import: keys in any order,
+// keys left out, values of every JSON type, a line that is no object.
+TEST_F(CommandJobsTest, JsonLinesImport) {
+  const std::string data = ReadBytes("CTBL1.DAT");
+  struct Case {
+    const char* lines;
+    const char* options;
+    int status;
+    const char* errors;   // after "tomosu: in.jsonl: ", a line each
+    const char* stored;   // the card's records after the import, as CSV in UTF-8
+  } cases[] = {
+      {"{\"出版年\":1999,\"書名\":\"A\"}\n\n{\"著者2\":\"X\",\"書名\":true,\"zz\":null,\"出版年\":\"007\"}\r\n"
+       "{\"書名\":[1,\"b\"],\"著者1\":2.5,\"出版年\":null}",
+       "", 0, "", "\"A\",\"\",\"\",1999\r\n\"true\",\"\",\"X\", 007\r\n\"[1,\"\"b\"\"]\",\"2.5\",\"\",\r\n"},
+      {"{\"書名\":\"改\\n行\",\"出版年\":\"MCM\"}\n{\"書名\":\"B\",\"備考\":\"x\"}\n", "", 4,
+       "1 value that is no number in a number field, stored as * (出版年 1)\n"
+       "1 line break inside a value, stored as a blank (書名 1)\n"
+       "1 value in a column the card has no place for, dropped\n",
+       "\"改 行\",\"\",\"\",****\r\n\"B\",\"\",\"\",\r\n"},
+      {"{\"書名\":\"A\",\"備考\":\"x\"}\n", "", 1,
+       "no field of the card has the title 備考; nothing was changed (--drop-extra drops such columns)\n", ""},
+      {"{\"書名\":\"A\",\"備考\":\"x\"}\n", "--drop-extra", 4,
+       "1 value in a column the card has no place for, dropped\n", "\"A\",\"\",\"\",\r\n"},
+      {"{\"書名\":\"A\"}\n[1]\n", "", 1, "the file is damaged: line 2 is no JSON object; nothing was changed\n", ""},
+      {"{\"書名\":\"A\"} {}\n", "--format=jsonl", 1,
+       "the file is damaged: line 1 is no JSON object; nothing was changed\n", ""},
+      {"{\"書名\":\"\xff\"}\n", "", 1, "the file is damaged: line 1 is no JSON object; nothing was changed\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteBytes("CTBL1.DAT", data);
+    WriteBytes("in.jsonl", c.lines);
+    Outcome r = Shell("tomosu --import 蔵書 in.jsonl --replace " + std::string(c.options));
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    std::string expected;
+    for (std::string_view rest = c.errors; !rest.empty();) {
+      const size_t end = rest.find('\n') + 1;
+      expected += "tomosu: in.jsonl: " + std::string(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+    const size_t counts = r.errors.find("tomosu: in.jsonl:");
+    EXPECT_EQ(counts == std::string::npos ? "" : r.errors.substr(counts), expected) << r.errors;
+    r = Shell("tomosu --export 蔵書 - --encoding utf-8");
+    if (c.status == 1) EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
+    else EXPECT_EQ(r.out, c.stored);
+  }
+  // Tab-separated values read back as they went out, the card's live records.
+  Outcome t = Shell("tomosu --export 蔵書 - --format tsv --header | tomosu --import 蔵書 - --format tsv --replace && "
+                    "tomosu --export 蔵書 -");
+  EXPECT_EQ(t.status, 0) << t.errors;
+  EXPECT_EQ(t.out, Expected("CTBL1.CSV"));
+  WriteBytes("CTBL1.DAT", data);
+  // Through a pipeline from one card into another, in one directory.
+  Outcome r = Shell("tomosu --export 蔵書 - --format jsonl | jq -c 'select(.[\"出版年\"] != \"\")' | tomosu --import 蔵書 -");
+  if (std::system("jq --version >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), data.size() + 2 * 82);
+  }
+}
+
 // Readers side by side: two exports in one pipeline, and every job that only reads while
 // another reader holds the directory. A writer waits for the readers only when asked to.
 TEST_F(CommandJobsTest, ReadersRunSideBySide) {
@@ -329,7 +460,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   // From one card into another in one pipeline: the import gathers what comes through the
   // pipe before it takes the directory, which the export holds until it has written all.
   const std::string big = ReadBytes("CTBL1.DAT");
-  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 /dev/stdin --replace");
+  r = Shell("tomosu --export 蔵書 - | tomosu --import 蔵書 - --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
   r = Shell("tomosu --import 蔵書 <(tomosu --export 蔵書 -)");
@@ -544,13 +675,16 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   constexpr int kRecords = 40000;
   for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
   WriteBytes("BIG.CSV", csv);
+  std::string lines;
+  for (int i = 0; i < kRecords; ++i) lines += "{\"書名\":\"T" + std::to_string(100000 + i) + "\",\"出版年\":1900}\n";
+  WriteBytes("BIG.jsonl", lines);
   const std::string old = ReadBytes("CTBL1.DAT");
   WriteBytes("OLD.xlsx", "the old workbook");
   const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
   for (int delayUs : {0, 1000, 3000, 8000, 15000, 25000, 60000, 150000, 250000}) {
-    for (const char* file : {"BIG.CSV", "OLD.xlsx"}) {
+    for (const char* file : {"BIG.CSV", "BIG.jsonl", "OLD.xlsx"}) {
       SCOPED_TRACE(std::string(file) + " killed after " + std::to_string(delayUs) + " us");
-      const bool import = std::string(file) == "BIG.CSV";
+      const bool import = std::string(file) != "OLD.xlsx";
       pid_t pid = fork();
       if (pid == 0) {
         int null = open("/dev/null", O_RDWR);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "support/pty_run.h"
@@ -50,6 +51,59 @@ TEST(LongWorkOnTheTerminal, EscStopsAScanAndCtrlCEndsAnExport) {
   EXPECT_NE(run.out.find("\033[?1049l"), std::string::npos);  // back on the shell's screen
   // An export cut off is no export: nothing that looks like a whole one is left.
   EXPECT_FALSE(std::filesystem::exists("CTBL1.CSV"));
+}
+
+// The names in the current directory with their sizes.
+std::map<std::string, uintmax_t> Files() {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& e : std::filesystem::directory_iterator(".")) files[e.path().filename().string()] = e.file_size();
+  return files;
+}
+
+// The projection of card 1 into card 6 (蔵書の写し) in the order of its first field, typed
+// ahead (the screen draws only what changes, so the prompts need not show whole): source,
+// target, no erase, no constraint, sort key 1, ascending; up to the reading of the keys.
+void StartSortedProjection(PtyRun& run) {
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  run.Send("\033OR" "1\r" "6\r" "\r" "\r" "1\r" "0\r");
+  ASSERT_TRUE(run.ReadUntil("ソートキー読み込み中")) << run.out;
+}
+
+TEST(LongWorkOnTheTerminal, EscStopsTheSortOfAProjectionAndCtrlCEndsIt) {
+  DemoDir demo;
+  GrowCardOne();
+  const auto before = Files();
+  {
+    PtyRun run(25, 80);
+    StartSortedProjection(run);
+    run.Send("\x1b");
+    // The slots read so far are sorted and copied, and the main menu comes back long
+    // before the rest of the card could have been read.
+    ASSERT_TRUE(run.ReadUntil("カード一覧", 20000)) << run.out;
+    const std::string copy = ReadBytes("CTBL6.DAT");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_LT(copy.size(), before.at("CTBL1.DAT") / 100);
+    run.Send("\x03");
+    int status = 0;
+    ASSERT_TRUE(run.WaitFor(status, 3000));
+  }
+  std::filesystem::resize_file("CTBL6.DAT", 0);
+  PtyRun run(25, 80);
+  StartSortedProjection(run);
+  run.Send("\x03");
+  int status = 0;
+  ASSERT_TRUE(run.WaitFor(status, 3000)) << "still sorting after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  // Nothing written, nothing of the sort's runs left behind.
+  auto after = Files();
+  after.erase("TOMOSU.TBL");  // the environment table is written at the end
+  auto expected = before;
+  expected.erase("TOMOSU.TBL");
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace

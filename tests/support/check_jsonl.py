@@ -4,9 +4,10 @@
 Usage: check_jsonl.py TOMOSU. For each card that --list names, the export of its records
 to standard output as JSON Lines must be one JSON object a line, its keys the column titles
 in order, every value of a number field a JSON number, or a string where it is no whole
-number (empty, a fraction, zeros in front), every other value a string. Prints one line a
-card: its name, the number of records and of number values read as numbers; exits 1 at the
-first line that is not so.
+number (empty, a fraction, zeros in front), every other value a string; and those lines,
+imported over the card's records, must give the card's data file back byte for byte.
+Prints one line a card: its name, the number of records and of number values read as
+numbers; exits 1 at the first card that is not so.
 """
 import json
 import re
@@ -14,8 +15,8 @@ import subprocess
 import sys
 
 
-def run(*args):
-    return subprocess.run([sys.argv[1], *args], check=True, capture_output=True).stdout
+def run(*args, given=None):
+    return subprocess.run([sys.argv[1], *args], check=True, capture_output=True, input=given).stdout
 
 
 def titles(fields):
@@ -32,7 +33,8 @@ def main():
     for card in json.loads(run("--list", "--json")):
         columns = titles(json.loads(run("--fields", str(card["slot"]), "--json")))
         records = numbers = 0
-        for line in run("--export", str(card["slot"]), "-", "--format", "jsonl").decode("utf-8").splitlines():
+        exported = run("--export", str(card["slot"]), "-", "--format", "jsonl")
+        for line in exported.decode("utf-8").splitlines():
             record = json.loads(line)
             keys = list(record)
             if keys[:len(columns)] != [name for name, _ in columns] or keys[len(columns):] not in ([], ["コプロセス"]):
@@ -44,6 +46,12 @@ def main():
                 elif not isinstance(value, str) or (number and re.fullmatch(r"-?(0|[1-9][0-9]{0,14})", value) and value != "-0"):
                     sys.exit(f"{card['name']}: {name} = {value!r}")
             records += 1
+        with open(card["data_file"], "rb") as f:
+            before = f.read()
+        run("--import", str(card["slot"]), "-", "--replace", given=exported)
+        with open(card["data_file"], "rb") as f:
+            if f.read() != before:
+                sys.exit(f"{card['name']}: the import gave other bytes")
         print(card["name"], records, numbers)
 
 

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,9 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
 
   std::string Header() const { return "TOMOSU-DEL " + std::to_string(target.recordLength) + "\n"; }
 
+  enum Job { kJoin, kProjection, kSortedProjection };
   // The job in a child, killed after `ns` (never when negative); the target afterwards.
-  std::string RunKilled(bool join, int64_t ns) {
+  std::string RunKilled(Job job, int64_t ns) {
     WriteBytes("T.DAT", old);
     WriteBytes("T.DAT.DEL", oldKept);
     const pid_t pid = fork();
@@ -61,12 +64,14 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
       if (!CatalogueRead(t->ui, t->catalogue, kSource, t->current) ||
           !CatalogueReadOther(t->ui, t->catalogue, kTarget, t->other) || !OpenDataFile(t->ui, t->data, t->current))
         _exit(1);
-      if (join) {
+      const FieldMapping mapping = BuildFieldMapping(t->current, t->other);
+      if (job == kJoin)
         TransferByKey(t->ui, t->catalogue, t->current, t->other, t->data, kTarget, 1, 1, true);
-      } else {
-        const FieldMapping mapping = BuildFieldMapping(t->current, t->other);
-        CopyRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping, {}, false);
-      }
+      else if (job == kProjection)
+        CopyRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping);
+      else
+        CopySortedRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping, 3,
+                          1);
       _exit(0);
     }
     if (ns >= 0) {
@@ -82,6 +87,12 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
     return ReadBytes("T.DAT");
   }
 
+  static std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+    return names;
+  }
+
   static int64_t Now() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -91,7 +102,7 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
 
 TEST_F(KilledTransferTest, AKilledJoinLeavesTheOldFileOrTheJoinedOne) {
   const int64_t start = Now();
-  const std::string whole = RunKilled(true, -1);
+  const std::string whole = RunKilled(kJoin, -1);
   const int64_t took = Now() - start;
   const size_t length = static_cast<size_t>(target.recordLength);
   // The sources of the target's unmatched keys and that of deleted record 2 (its key changed).
@@ -103,7 +114,7 @@ TEST_F(KilledTransferTest, AKilledJoinLeavesTheOldFileOrTheJoinedOne) {
   int sawOld = 0;
   for (int part = 1; part <= 6; ++part) {
     SCOPED_TRACE(part);
-    const std::string got = RunKilled(true, took * part / 7);
+    const std::string got = RunKilled(kJoin, took * part / 7);
     // Not a record torn between the two, nor a beginning of the appended ones. The side
     // file may still name the record made live (its next deletion writes over the line),
     // never lose the one that stays deleted.
@@ -122,18 +133,22 @@ TEST_F(KilledTransferTest, AKilledJoinLeavesTheOldFileOrTheJoinedOne) {
 }
 
 TEST_F(KilledTransferTest, AKilledProjectionLeavesTheOldRecordsAndABeginningOfTheCopies) {
-  const int64_t start = Now();
-  const std::string whole = RunKilled(false, -1);
-  const int64_t took = Now() - start;
-  ASSERT_EQ(whole.size(), 2 * old.size());
-  for (int part = 1; part <= 6; ++part) {
-    SCOPED_TRACE(part);
-    const std::string got = RunKilled(false, took * part / 7);
-    // The target's own records as they were, then the copies in order, the last one perhaps
-    // cut short.
-    ASSERT_GE(got.size(), old.size());
-    ASSERT_LE(got.size(), whole.size());
-    EXPECT_EQ(got, whole.substr(0, got.size()));
+  for (Job job : {kProjection, kSortedProjection}) {
+    SCOPED_TRACE(job);
+    const int64_t start = Now();
+    const std::string whole = RunKilled(job, -1);
+    const int64_t took = Now() - start;
+    ASSERT_EQ(whole.size(), 2 * old.size());
+    for (int part = 1; part <= 6; ++part) {
+      SCOPED_TRACE(part);
+      const std::string got = RunKilled(job, took * part / 7);
+      // The target's own records as they were, then the copies in order, the last one
+      // perhaps cut short; of the sort's runs nothing is left in the folder.
+      ASSERT_GE(got.size(), old.size());
+      ASSERT_LE(got.size(), whole.size());
+      EXPECT_EQ(got, whole.substr(0, got.size()));
+      EXPECT_EQ(Names(), (std::set<std::string>{"S.DAT", "T.DAT", "T.DAT.DEL", "TOMOSU.FMR"}));
+    }
   }
 }
 
