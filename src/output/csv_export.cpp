@@ -178,6 +178,7 @@ bool WriteExport(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData&
     if (!book.module.error.empty()) ui.console.failureNote = book.module.error;
     HandleError(ui, rc);
     BeepUi(ui);
+    TellFlagError(ui);
     return false;
   }
   return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, options, written);

@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/file_calls.h"
@@ -41,7 +42,11 @@ std::string DamageOf(const std::string& path) {
   const int fd = OpenAtRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return "the file cannot be read";
   auto read = [fd](uint64_t at, void* into, size_t n) {
-    return FileOs().pread(fd, into, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    ssize_t got;
+    do {
+      got = FileOs().pread(fd, into, n, static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(n);
   };
   std::string damage;
   struct stat st;

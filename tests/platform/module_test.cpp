@@ -14,8 +14,8 @@ TEST(LoadModule, LoadsOnceAndRefusesWhatIsNotThisBuildsModule) {
     int version;
     const char* why;  // part of the error
   } refused[] = {
-      {"tomosu-none.so", kPdfModuleEntry, kPdfModuleVersion, "tomosu-none.so not found"},
-      {kPdfModuleFile, "tomosu_no_such_entry", kPdfModuleVersion, "has no tomosu_no_such_entry"},
+      {"tomosu-none.so", kPdfModuleEntry, kPdfModuleVersion, "the PDF printer module tomosu-none.so: not found"},
+      {kPdfModuleFile, "tomosu_no_such_entry", kPdfModuleVersion, "it has no tomosu_no_such_entry"},
       {kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion + 1, "of another version"},
   };
   for (const Case& c : refused) {
