@@ -29,7 +29,7 @@ _tomosu() {
   fi
   local program=${COMP_WORDS[0]}
   local session=$'--keys\n--keys-from\n--headless\n--wait\n-h\n--help\n--version'
-  local jobs=$'--export\n--import\n--print\n--list\n--fields\n--replace\n--live\n--json\n--format\n--encoding\n--header\n--bom\n--trim\n--mode'
+  local jobs=$'--export\n--import\n--print\n--list\n--fields\n--replace\n--live\n--json\n--format\n--encoding\n--header\n--bom\n--trim\n--mode\n--check\n--strict\n--drop-extra'
   COMPREPLY=()
   case $prev in
     --keys) _tomosu_files "$cur"; return ;;

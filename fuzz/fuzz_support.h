@@ -24,3 +24,11 @@ struct InputReader {
   unsigned Word();  // two bytes, low first
   std::string_view Take(size_t n);
 };
+
+// An import from outside: a card of fuzzed shape on CTBL1.DAT (up to 8 fields of every
+// type, repeated or not, with or without the co-process area; the byte after the field
+// count says whether the import replaces the records), the rest of the input the file it
+// reads in `format`. `namedApart`: the fields are named F1, F2 ... (for readers that go by
+// titles), else all F.
+enum class ImportFormat;
+void FuzzImport(InputReader& in, bool namedApart, ImportFormat format);

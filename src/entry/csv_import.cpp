@@ -9,6 +9,7 @@
 #include "entry/import_input.h"
 #include "entry/import_report.h"
 #include "entry/long_job.h"
+#include "entry/workbook_rows.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "platform/pace.h"
@@ -179,9 +180,23 @@ bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOpti
   return true;
 }
 
-// The reader of the rows, for what the input is and what the import was asked to read.
-std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, ImportFormat format) {
-  if (in.kind != InputKind::Text) return nullptr;
+// The reader of the rows, for what the input is and what the import was asked to read. Null
+// when it cannot be read: `refusal` says why, or the code of the error table it returns.
+std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, std::string_view cardName,
+                                    ImportFormat format, Refusal& refusal, int& code) {
+  refusal = Refusal::None;
+  code = kOk;
+  const bool anyForm = format == ImportFormat::CsvOrWorkbook || format == ImportFormat::ByContent;
+  if (in.kind == InputKind::Workbook && (anyForm || format == ImportFormat::Workbook)) {
+    auto rows = std::make_unique<WorkbookRows>();
+    code = OpenWorkbookRows(*rows, in, cardName, refusal);
+    if (code == kOk && refusal == Refusal::None) return rows;
+    return nullptr;
+  }
+  if (in.kind != InputKind::Text || format == ImportFormat::Workbook) {
+    refusal = Refusal::NotCsvOrWorkbook;
+    return nullptr;
+  }
   const bool jsonLines = format == ImportFormat::JsonLines ||
                          (format == ImportFormat::ByContent &&
                           LooksLikeJsonLines(std::string_view(in.buffer).substr(in.at, in.ready - in.at)));
@@ -190,7 +205,6 @@ std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, Import
     for (const std::string& t : CsvColumnNames(card)) titles.push_back(SjisToUtf8(t));
     return OpenJsonLines(in, std::move(titles));
   }
-  if (format == ImportFormat::Workbook) return nullptr;
   return std::make_unique<CsvRows>(in, format == ImportFormat::Tsv ? '\t' : ',');
 }
 
@@ -207,9 +221,11 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     return result;
   }
   result.opened = true;
-  std::unique_ptr<RowReader> rows = in.kind == InputKind::Refused ? nullptr : OpenRows(in, current, options.format);
+  int code = kOk;
+  std::unique_ptr<RowReader> rows =
+      OpenRows(in, current, ui.env.cardName[ui.env.currentCard], options.format, result.refusal, code);
   if (!rows) {
-    result.refusal = Refusal::NotCsvOrWorkbook;
+    HandleError(ui, code);
     return result;
   }
   Writer w;

@@ -1,11 +1,12 @@
 // The functions of the workbook module: a thin layer over the calls the export makes of
-// the xlsx writing library, so that only the module links it.
+// the xlsx writing library, and the reading of a workbook for the import (the zip and XML
+// libraries), so that only the module links them.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kWorkbookModuleVersion = 1;
+constexpr int kWorkbookModuleVersion = 2;
 constexpr const char* kWorkbookModuleFile = "tomosu-xlsx.so";
 constexpr const char* kWorkbookModuleEntry = "tomosu_xlsx_module";
 
@@ -15,6 +16,28 @@ struct lxw_format;
 
 // What closing a workbook reports.
 enum WorkbookStatus : int { kBookWritten = 0, kBookNoMemory = 1, kBookFailed = 2 };
+
+// A workbook opened for reading.
+struct WorkbookBook;
+
+// What reading a workbook reports.
+enum WorkbookReadStatus : int {
+  kBookReadOk = 0,
+  kBookNotWorkbook = 1,  // not a zip file, or a zip file without the parts of a workbook
+  kBookDamaged = 2,      // a workbook whose parts cannot be read to their end
+  kBookReadNoMemory = 3,
+  kBookScratchFailed = 4,  // the scratch files could not be written (errno says why)
+};
+
+// One cell of a row: its column (0 for A) and its text in UTF-8 as the spreadsheet shows it
+// (a number's digits, TRUE or FALSE, a formula's last value), at most the `cellMost` bytes
+// the book was opened with; `more` when bytes other than blanks were left off after them.
+struct WorkbookCell {
+  uint32_t column;
+  const char* text;
+  uint32_t size;
+  int more;
+};
 
 struct WorkbookModule {
   int version;  // kWorkbookModuleVersion
@@ -33,6 +56,24 @@ struct WorkbookModule {
   // Frees a workbook without writing it.
   void (*free)(lxw_workbook* book);
 
+  // Opens the workbook at `path` for reading and reads its list of sheets and its shared
+  // strings. The shared strings go into the two scratch files (open for reading and
+  // writing, the caller's), so that memory stays flat however many there are. Cells keep
+  // at most `cellMost` bytes, rows at most `cellsMost` cells. Null with the status when it
+  // cannot be read; otherwise close it with closeBook.
+  WorkbookBook* (*openBook)(const char* path, int stringsFd, int offsetsFd, uint32_t cellMost, uint32_t cellsMost,
+                            WorkbookReadStatus* status);
+  uint32_t (*sheetCount)(const WorkbookBook* book);
+  // The name of sheet i (0 for the first, in the workbook's order), UTF-8.
+  const char* (*sheetName)(const WorkbookBook* book, uint32_t i);
+  // Starts reading sheet i from its first row.
+  WorkbookReadStatus (*openSheet)(WorkbookBook* book, uint32_t i);
+  // The next row of the open sheet that holds a cell: 1 and its cells (valid until the next
+  // call), 0 at the end of the sheet, -1 when it cannot be read (status). `moreCells` when
+  // cells beyond `cellsMost` held anything. Rows without cells are passed over.
+  int (*nextRow)(WorkbookBook* book, const WorkbookCell** cells, uint32_t* count, int* moreCells,
+                 WorkbookReadStatus* status);
+  void (*closeBook)(WorkbookBook* book);
 };
 
 extern "C" const WorkbookModule* tomosu_xlsx_module();

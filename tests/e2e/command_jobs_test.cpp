@@ -662,13 +662,16 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   constexpr int kRecords = 40000;
   for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
   WriteBytes("BIG.CSV", csv);
+  std::string lines;
+  for (int i = 0; i < kRecords; ++i) lines += "{\"書名\":\"T" + std::to_string(100000 + i) + "\",\"出版年\":1900}\n";
+  WriteBytes("BIG.jsonl", lines);
   const std::string old = ReadBytes("CTBL1.DAT");
   WriteBytes("OLD.xlsx", "the old workbook");
   const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
   for (int delayUs : {0, 1000, 3000, 8000, 15000, 25000, 60000, 150000, 250000}) {
-    for (const char* file : {"BIG.CSV", "OLD.xlsx"}) {
+    for (const char* file : {"BIG.CSV", "BIG.jsonl", "OLD.xlsx"}) {
       SCOPED_TRACE(std::string(file) + " killed after " + std::to_string(delayUs) + " us");
-      const bool import = std::string(file) == "BIG.CSV";
+      const bool import = std::string(file) != "OLD.xlsx";
       pid_t pid = fork();
       if (pid == 0) {
         int null = open("/dev/null", O_RDWR);

@@ -137,6 +137,26 @@ TEST_F(ImportJobsTest, StandardInputAndPipes) {
   EXPECT_EQ(r.errors, "tomosu: standard input: a card's data or a file the system lives on; nothing was read\n");
 }
 
+TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) {
+  // The live records, as the CSV export and import give them back; the hidden field is no
+  // column of either.
+  Outcome r = Shell("tomosu --export 蔵書 b.xlsx && tomosu --export 蔵書 b.csv && mkfifo fifo");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  r = Shell("tomosu --import 蔵書 b.csv --replace");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string records = ReadBytes("CTBL1.DAT");
+  for (const char* line : {"tomosu --import 蔵書 b.xlsx --replace", "cat b.xlsx | tomosu --import 蔵書 - --replace",
+                           "tomosu --import 蔵書 <(cat b.xlsx) --replace",
+                           "{ cat b.xlsx >fifo & } ; tomosu --import 蔵書 fifo --replace"}) {
+    SCOPED_TRACE(line);
+    WriteBytes("CTBL1.DAT", before);
+    r = Shell(line);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("3 records read from"), std::string::npos) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
+  }
+}
+
 TEST_F(ImportJobsTest, WhatIsNoCsvFileChangesNothing) {
   // The bytes of a zip file, a PDF, an image or a binary file would become records: each is
   // refused before the card is touched, replacing or not, from a file or through a pipe.

@@ -63,7 +63,7 @@ TEST(Modules, TheProgramsStartWithoutThePdfAndWorkbookLibraries) {
     const Outcome r = Shell("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(TOMOSU_BIN_DIR) + "/" + program + "'");
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
-    for (const char* library : {"libpango", "libcairo", "libfontconfig", "libglib", "libxlsxwriter"})
+    for (const char* library : {"libpango", "libcairo", "libfontconfig", "libglib", "libxlsxwriter", "libminizip", "libexpat"})
       EXPECT_EQ(r.out.find(library), std::string::npos) << program << " maps " << library << ":\n" << r.out;
   }
 }
@@ -84,6 +84,14 @@ TEST(Modules, WithoutTheModulesAWorkbookAndAPdfFailAndWriteNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: OLD.xlsx: feature not supported\n");
   EXPECT_EQ(ReadBytes("OLD.xlsx"), "the old workbook");
+  // Nor can it read one: the card stays as it was.
+  r = Shell("'" + std::string(TOMOSU_BIN_DIR) + "/tomosu' --export 在庫 NEW.xlsx");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string stock = ReadBytes("ZAIKO/STOCK-2026.DAT");
+  r = Shell("'" + program + "' --import 在庫 NEW.xlsx --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: NEW.xlsx: feature not supported\n");
+  EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT"), stock);
   r = Shell("TOMOSU_PRINTER=out.pdf '" + program + "' --print 蔵書");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: out.pdf: the printer does not answer (error 24)\n");

@@ -24,14 +24,6 @@ struct CsvImportTest : CardDir {
   }
 };
 
-std::string Stock(const std::string& code, const std::string& number, const std::string& command) {
-  std::string r = code;
-  r.resize(8, ' ');
-  r += std::string(5 - number.size(), ' ') + number;
-  r += command;
-  r.resize(kStockLength, ' ');
-  return r;
-}
 
 TEST_F(CsvImportTest, TheSampleExportComesBackWholeWithY) {
   // The title with a comma and doubled quotes comes back as one value; the deleted and the
@@ -230,49 +222,49 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
     std::vector<std::string> records;
     std::string lost;
   } cases[] = {
-      {"fewer columns", "\"A\"\r\n", {Stock("A", "", "")}, "short 1"},
+      {"fewer columns", "\"A\"\r\n", {StockRecord("A", "", "")}, "short 1"},
       {"more columns: the co-process area takes the one after the fields",
-       "\"A\",1,\"echo x\",\"more\",9\r\n", {Stock("A", "1", "echo x")}, "extra 2"},
-      {"unquoted comma splits", "A,7,C\r\n", {Stock("A", "7", "C")}, ""},
-      {"quoted comma stays", "\"A,B\",2,\"x,y\"\r\n", {Stock("A,B", "2", "x,y")}, ""},
-      {"doubled quotes", "\"a\"\"b\",3,\"say \"\"hi\"\"\"\r\n", {Stock("a\"b", "3", "say \"hi\"")}, ""},
+       "\"A\",1,\"echo x\",\"more\",9\r\n", {StockRecord("A", "1", "echo x")}, "extra 2"},
+      {"unquoted comma splits", "A,7,C\r\n", {StockRecord("A", "7", "C")}, ""},
+      {"quoted comma stays", "\"A,B\",2,\"x,y\"\r\n", {StockRecord("A,B", "2", "x,y")}, ""},
+      {"doubled quotes", "\"a\"\"b\",3,\"say \"\"hi\"\"\"\r\n", {StockRecord("a\"b", "3", "say \"hi\"")}, ""},
       {"line breaks inside quotes are blanks, and the line goes on",
-       "\"a\r\nb\",1,\"x\ny\"\r\n\"B\",2,\"\"\r\n", {Stock("a b", "1", "x y"), Stock("B", "2", "")}, "break 0 1, break 1 1"},
+       "\"a\r\nb\",1,\"x\ny\"\r\n\"B\",2,\"\"\r\n", {StockRecord("a b", "1", "x y"), StockRecord("B", "2", "")}, "break 0 1, break 1 1"},
       {"an unclosed quote runs to the end of the file",
-       "\"A,1\r\n\"B\",2\r\n", {Stock("A,1 B\"", "2", "")}, "break 1 1, short 1"},
-      {"after a closing quote the value goes on to the comma", "\"ab\"cd,1,\"\"\r\n", {Stock("abcd", "1", "")}, ""},
+       "\"A,1\r\n\"B\",2\r\n", {StockRecord("A,1 B\"", "2", "")}, "break 1 1, short 1"},
+      {"after a closing quote the value goes on to the comma", "\"ab\"cd,1,\"\"\r\n", {StockRecord("abcd", "1", "")}, ""},
       {"numbers right-aligned however they come", "\"A\",   12,\"\"\r\n\"B\", 7 ,\"\"\r\n\"C\",\"34\",\"\"\r\n",
-       {Stock("A", "12", ""), Stock("B", "7", ""), Stock("C", "34", "")}, ""},
-      {"a one-digit last column", "\"A\",5,", {Stock("A", "5", "")}, ""},
-      {"cut at a whole character", SJ("\"aあいうえ\",12345,\"\"\r\n"), {Stock(SJ("aあいう"), "12345", "")}, "cut 1 1"},
+       {StockRecord("A", "12", ""), StockRecord("B", "7", ""), StockRecord("C", "34", "")}, ""},
+      {"a one-digit last column", "\"A\",5,", {StockRecord("A", "5", "")}, ""},
+      {"cut at a whole character", SJ("\"aあいうえ\",12345,\"\"\r\n"), {StockRecord(SJ("aあいう"), "12345", "")}, "cut 1 1"},
       // Never another number: a number that does not fit, or a value that is none, is *.
       {"a number too long for its field", "\"A\",123456,\"\"\r\n\"B\",000123,\"\"\r\n\"C\",-1.5,\"\"\r\n",
-       {Stock("A", "*****", ""), Stock("B", "123", ""), Stock("C", "-1.5", "")}, "long 2 1"},
-      {"a value that is no number", "\"A\",abc,\"\"\r\n\"B\",1 2,\"\"\r\n", {Stock("A", "*****", ""), Stock("B", "*****", "")},
+       {StockRecord("A", "*****", ""), StockRecord("B", "123", ""), StockRecord("C", "-1.5", "")}, "long 2 1"},
+      {"a value that is no number", "\"A\",abc,\"\"\r\n\"B\",1 2,\"\"\r\n", {StockRecord("A", "*****", ""), StockRecord("B", "*****", "")},
        "nan 2 2"},
       {"bytes that are not Shift-JIS are stored as read", "\"\x81\x20\xff\x80\",1,\"\"\r\n",
-       {Stock("\x81\x20\xff\x80", "1", "")}, ""},
-      {"CR only", "\"A\",1,\"\"\r\"B\",2,\"\"\r", {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
-      {"LF only", "\"A\",1,\"\"\n\"B\",2,\"\"\n", {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
+       {StockRecord("\x81\x20\xff\x80", "1", "")}, ""},
+      {"CR only", "\"A\",1,\"\"\r\"B\",2,\"\"\r", {StockRecord("A", "1", ""), StockRecord("B", "2", "")}, ""},
+      {"LF only", "\"A\",1,\"\"\n\"B\",2,\"\"\n", {StockRecord("A", "1", ""), StockRecord("B", "2", "")}, ""},
       {"blank lines and lines of empty columns give no record",
        "\r\n\"A\",1,\"\"\r\n   \r\n,,\r\n\"\",,\"\"\r\n\r\n\"B\",2,\"\"",
-       {Stock("A", "1", ""), Stock("B", "2", "")}, ""},
+       {StockRecord("A", "1", ""), StockRecord("B", "2", "")}, ""},
       {"a line of any length is read whole", "\"" + std::string(70000, 'x') + "\",5,\"\"\r\n\"B\",2,\"\"\r\n",
-       {Stock("xxxxxxxx", "5", ""), Stock("B", "2", "")}, "cut 1 1"},
-      {"a final ^Z is the end of the file", "\"A\",1,\"\"\r\n\x1A", {Stock("A", "1", "")}, ""},
-      {"a final ^Z right after the last value", "\"A\",1,\"\"\r\n\"B\",2\x1A", {Stock("A", "1", ""), Stock("B", "2", "")},
+       {StockRecord("xxxxxxxx", "5", ""), StockRecord("B", "2", "")}, "cut 1 1"},
+      {"a final ^Z is the end of the file", "\"A\",1,\"\"\r\n\x1A", {StockRecord("A", "1", "")}, ""},
+      {"a final ^Z right after the last value", "\"A\",1,\"\"\r\n\"B\",2\x1A", {StockRecord("A", "1", ""), StockRecord("B", "2", "")},
        "short 1"},
-      {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {Stock("A\x1A", "1", "")}, ""},
+      {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {StockRecord("A\x1A", "1", "")}, ""},
       {"an empty file", "", {}, ""},
       {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
-       {Stock("A", "1", "")}, ""},
+       {StockRecord("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
-       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1,\"\"\r\n", {Stock("A", "1", "")}, ""},
+       "\xEF\xBB\xBF\r\n品番,数量,コプロセス\r\n\"A\",1,\"\"\r\n", {StockRecord("A", "1", "")}, ""},
       {"columns go by their titles, in any order, a missing one blank",
-       SJ("\"数量\",\"品番\"\r\n7,\"A\"\r\n"), {Stock("A", "7", "")}, ""},
-      {"a column without a title is dropped", SJ("\"品番\",,\"数量\"\r\n\"A\",\"x\",7\r\n"), {Stock("A", "7", "")}, "extra 1"},
+       SJ("\"数量\",\"品番\"\r\n7,\"A\"\r\n"), {StockRecord("A", "7", "")}, ""},
+      {"a column without a title is dropped", SJ("\"品番\",,\"数量\"\r\n\"A\",\"x\",7\r\n"), {StockRecord("A", "7", "")}, "extra 1"},
       {"titles later on are a record", SJ("\"A\",1,\"\"\r\n\"品番\",\"数量\",\"コプロセス\"\r\n"),
-       {Stock("A", "1", ""), Stock(SJ("品番"), "*****", SJ("コプロセス"))}, "nan 2 1"},
+       {StockRecord("A", "1", ""), StockRecord(SJ("品番"), "*****", SJ("コプロセス"))}, "nan 2 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,7 +347,7 @@ TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
   // 数量 holds five digits: 123456 does not fit, x is no number.
   const std::string before = ReadBytes(kStockFile);
   WriteBytes("CTBL2.CSV", "\"A-001\",123456,\"\"\r\n\"B\",x,\"\"\r\n");
-  const std::vector<std::string> lossy = {Stock("A-001", "*****", ""), Stock("B", "*****", "")};
+  const std::vector<std::string> lossy = {StockRecord("A-001", "*****", ""), StockRecord("B", "*****", "")};
   // Replacing: the counts field by field, and the question, while the card keeps its
   // records; anything but Y keeps them.
   EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3),
@@ -394,8 +386,8 @@ TEST_F(CsvImportTest, OnTheScreenAFileThatIsNoCsvChangesNothing) {
 TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
   // Every non-ASCII byte of these records is a half-width katakana pair that is also valid
   // UTF-8, so the Shift-JIS export is a valid UTF-8 file.
-  const std::string records = Stock(SJ("ﾈｺ"), "1", SJ("echo ﾐｶ")) + Stock(SJ("ﾐｶﾘｽ"), "22", "") +
-                              Stock(SJ("ﾄｳ"), "333", SJ("ﾘｽ")) + Stock(SJ("猫ﾈｺ"), "4", "");
+  const std::string records = StockRecord(SJ("ﾈｺ"), "1", SJ("echo ﾐｶ")) + StockRecord(SJ("ﾐｶﾘｽ"), "22", "") +
+                              StockRecord(SJ("ﾄｳ"), "333", SJ("ﾘｽ")) + StockRecord(SJ("猫ﾈｺ"), "4", "");
   for (const char* encoding : {"", "UTF-8"}) {
     SCOPED_TRACE(encoding);
     WriteBytes(kStockFile, records);
@@ -404,7 +396,7 @@ TEST_F(CsvImportTest, KatakanaRecordsComeBackFromTheExportInEitherEncoding) {
     Browse(kStock, "{F2}{RET}{ESC}");
     ASSERT_TRUE(Exists("CTBL2.CSV"));
     // Another card's records in between, so that the import has something to replace.
-    WriteBytes(kStockFile, Stock("X", "9", ""));
+    WriteBytes(kStockFile, StockRecord("X", "9", ""));
     Browse(kStock, "{F3}y{RET}{ESC}");
     EXPECT_EQ(ReadBytes(kStockFile), records);
   }

@@ -108,6 +108,17 @@ inline std::string Expected(const std::string& name) {
   return ReadBytes(std::string(TOMOSU_TEST_DATA) + "/expected/" + name);
 }
 
+// A record of card 2 (品番 text 8, 数量 number 5, the co-process area 50), the number
+// right-aligned as the import and record entry store it.
+inline std::string StockRecord(const std::string& code, const std::string& number, const std::string& command) {
+  std::string r = code;
+  r.resize(8, ' ');
+  r += std::string(5 - number.size(), ' ') + number;
+  r += command;
+  r.resize(kStockLength, ' ');
+  return r;
+}
+
 inline std::string RecordOf(const std::string& file, int length, int n) {
   return ReadBytes(file).substr(static_cast<size_t>(n - 1) * length, length);
 }

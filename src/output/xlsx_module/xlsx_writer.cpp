@@ -1,7 +1,9 @@
 // The workbook module (tomosu-xlsx.so): the only code of the system that links the xlsx
-// writing library, loaded by the first export to a workbook of a run.
+// writing library and the zip and XML libraries that read workbooks, loaded by the first
+// export to a workbook or import of one in a run.
 #include <xlsxwriter.h>
 
+#include "output/xlsx_module/xlsx_reader.h"
 #include "platform/workbook_module.h"
 #include "store/workbook_sheets.h"
 
@@ -42,8 +44,9 @@ WorkbookStatus Close(lxw_workbook* book) {
 
 void Free(lxw_workbook* book) { lxw_workbook_free(book); }
 
-constexpr WorkbookModule kModule = {kWorkbookModuleVersion, Open,  AddBold, AddSheet, WriteString,
-                                    WriteNumber,            FreezeRows, Close,   Free};
+constexpr WorkbookModule kModule = {kWorkbookModuleVersion, Open, AddBold, AddSheet, WriteString, WriteNumber,
+                                    FreezeRows, Close, Free, ReaderOpenBook, ReaderSheetCount, ReaderSheetName,
+                                    ReaderOpenSheet, ReaderNextRow, ReaderCloseBook};
 
 }  // namespace
 

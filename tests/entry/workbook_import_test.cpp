@@ -1,0 +1,154 @@
+// The import of workbooks: what the export writes comes back to the bytes of its CSV, and
+// a workbook as spreadsheets write them (shared strings with readings, rich text, formulas,
+// booleans, cells left out, further sheets) gives its values as the sheet shows them.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entry/csv_import.h"
+#include "output/card_dir.h"
+#include "output/csv_export.h"
+
+namespace {
+
+struct WorkbookImportTest : CardDir {};
+
+// A zip file of the given parts, deflated as spreadsheets write them.
+void WriteZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& parts) {
+  zipFile z = zipOpen64(name.c_str(), 0);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [part, bytes] : parts) {
+    ASSERT_EQ(zipOpenNewFileInZip64(z, part.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+}
+
+const char* const kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string Sheet(const std::string& rows) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + kMain +
+         "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// A workbook of named sheets, each given by its rows, with shared strings.
+void WriteWorkbook(const std::string& name, const std::vector<std::pair<std::string, std::string>>& sheets,
+                   const std::string& sharedStrings) {
+  std::string book = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelations + "\"><sheets>";
+  std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    book += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRelations + "/worksheet\" Target=\"worksheets/sheet" + n +
+            ".xml\"/>";
+    parts.push_back({"xl/worksheets/sheet" + n + ".xml", Sheet(sheets[i].second)});
+  }
+  book += "</sheets></workbook>";
+  rels += "<Relationship Id=\"rIdS\" Type=\"" + std::string(kRelations) +
+          "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/></Relationships>";
+  parts.push_back({"[Content_Types].xml", "<Types/>"});
+  parts.push_back({"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                  "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelations) +
+                                      "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+  parts.push_back({"xl/workbook.xml", book});
+  parts.push_back({"xl/_rels/workbook.xml.rels", rels});
+  parts.push_back({"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + kMain + "\">" + sharedStrings + "</sst>"});
+  WriteZip(name, parts);
+}
+
+
+TEST_F(WorkbookImportTest, AWorkbookTheExportWroteGivesTheBytesOfItsCsv) {
+  for (int card : {kBooks, kStock}) {
+    SCOPED_TRACE(card);
+    Open(card);
+    const std::string file = card == kBooks ? kBooksFile : kStockFile;
+    ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.CSV"));
+    ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "B.xlsx"));
+    ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "B.CSV", {.replace = true}).complete);
+    const std::string fromCsv = ReadBytes(file);
+    const CsvImport done = ReadCsv(t->ui, t->current, t->data, "B.xlsx", {.replace = true});
+    EXPECT_TRUE(done.complete);
+    EXPECT_TRUE(done.titled);
+    EXPECT_EQ(Losses(done.counts), 0);
+    EXPECT_EQ(ReadBytes(file), fromCsv);
+  }
+}
+
+TEST_F(WorkbookImportTest, F3TakesTheWorkbookOfTheExportBackWithY) {
+  Browse(kStock, "{F2}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}B.xlsx{RET}{ESC}");
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes(kStockFile, StockRecord("X", "9", ""));
+  Browse(kStock, "{F3}y{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}{DEL}B.xlsx{RET}{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+}
+
+TEST_F(WorkbookImportTest, ValuesAsTheSheetShowsThem) {
+  // 在庫: 品番 (text 8), 数量 (number 5), コプロセス. The sheet named after the card is read,
+  // not the first one, and after it its further sheet, whose titles come again.
+  const std::string strings =
+      "<si><t>品番</t></si><si><t>数量</t></si>"
+      "<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>カンジ</t></rPh></si>"
+      "<si><r><t>x</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> y</t></r></si>";
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t>コプロセス</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>12</v></c>"
+      "<c r=\"C2\" t=\"str\"><f>\"echo \"&amp;A2</f><v>echo _x005F_x0041_ &lt;&amp;&gt;</v></c></row>"
+      "<row r=\"3\"/>"
+      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><r><t>B-</t></r><r><t>002</t></r></is></c>"
+      "<c r=\"B4\"><f>1+1</f><v>2</v></c></row>"
+      "<row r=\"5\"><c r=\"A5\" t=\"b\"><v>1</v></c><c r=\"B5\"><v>0.30000000000000004</v></c>"
+      "<c r=\"C5\" t=\"s\"><v>3</v></c></row>"
+      "<row r=\"6\"><c r=\"B6\"><v>123456789012</v></c><c r=\"E6\"><v>9</v></c></row>";
+  const std::string further =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t>コプロセス</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>C-3</t></is></c><c r=\"B2\"><v>7</v></c></row>";
+  WriteWorkbook("IN.xlsx", {{"Other", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"}, {"在庫", rows}, {"在庫 (2)", further}},
+                strings);
+  Open(kStock);
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "IN.xlsx", {.replace = true});
+  EXPECT_TRUE(done.complete);
+  EXPECT_EQ(done.counts.records, 5);
+  EXPECT_EQ(LossesOf(done.counts, kLossTooLong), 1);
+  EXPECT_EQ(done.counts.extra, 1);  // the 9 in column E
+  EXPECT_EQ(done.counts.shortRows, 0);  // a sheet leaves out the empty cells at a row's end
+  EXPECT_EQ(ReadBytes(kStockFile), StockRecord(SJ("漢字"), "12", "echo _x0041_ <&>") + StockRecord("B-002", "2", "") +
+                                       StockRecord("TRUE", "0.3", "x y") + StockRecord("", "*****", "") + StockRecord("C-3", "7", ""));
+}
+
+TEST_F(WorkbookImportTest, AZipThatIsNoWorkbookOrADamagedOneChangesNothing) {
+  const std::string before = ReadBytes(kStockFile);
+  WriteZip("NONE.xlsx", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<x/>"}});
+  WriteWorkbook("GOOD.xlsx", {{"在庫", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c></row>"}}, "");
+  // The same workbook cut short: its parts' directory is gone.
+  const std::string good = ReadBytes("GOOD.xlsx");
+  WriteBytes("CUT.xlsx", good.substr(0, good.size() - 30));
+  // A sheet that is no XML.
+  WriteWorkbook("BAD.xlsx", {{"在庫", "<row><c><v>1</v></row>"}}, "");
+  struct Case {
+    const char* file;
+    Refusal refusal;
+  } cases[] = {{"NONE.xlsx", Refusal::NotCsvOrWorkbook}, {"CUT.xlsx", Refusal::NotCsvOrWorkbook}, {"BAD.xlsx", Refusal::Damaged}};
+  for (const Case& c : cases) {
+    for (bool replace : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (replace ? " replacing" : " appending"));
+      Open(kStock);
+      const CsvImport done = ReadCsv(t->ui, t->current, t->data, c.file, {.replace = replace});
+      EXPECT_EQ(done.refusal, c.refusal);
+      EXPECT_FALSE(done.changed);
+      EXPECT_EQ(ReadBytes(kStockFile), before);
+      EXPECT_FALSE(LeftTemporary("ZAIKO"));
+    }
+  }
+}
+
+}  // namespace
