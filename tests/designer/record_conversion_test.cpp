@@ -223,6 +223,41 @@ TEST_F(RecordConversionTest, ANumberThatDoesNotFitIsMarkedNeverCut) {
   EXPECT_EQ(Row(d->ui, 4), " 2 単価      → 2 単価       ＊1") << ScreenDump(d->ui);
 }
 
+// A file that ends in the middle of a record (cut short by a kill of the old machine): the
+// piece is converted too, its missing bytes read as blanks, and nothing of it is dropped.
+TEST_F(RecordConversionTest, APartialLastRecordIsConvertedToo) {
+  before = Card({{"品番", 0, 4, 1}, {"名", 0, 6, 1}}, 0);
+  after = Card({{"名", 0, 6, 1}, {"品番", 0, 4, 1}}, 0);
+  origin = {0, 2, 1};
+  WriteBytes("CARD.DAT", "A1  apple B2  pe");
+  WriteBytes("CARD.DAT.DEL", "");
+  std::string fmr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, ' ');
+  WriteBytes("TOMOSU.FMR", fmr + CardToRecord(before, Sjis("本")));
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "apple A1  pe    B2  ");
+}
+
+// A design read from a file follows the stored fields by name; two fields of one name each
+// take the values of their own, in order, not both those of the first.
+TEST_F(RecordConversionTest, TwoFieldsOfOneNameKeepTheirOwnValues) {
+  before = Card({{"品番", 0, 4, 1}, {"メモ", 0, 4, 1}, {"メモ", 0, 4, 1}}, 0);
+  after = Card({{"メモ", 0, 6, 1}, {"メモ", 0, 6, 1}, {"品番", 0, 4, 1}}, 0);
+  WriteBytes("CARD.DAT", "A1  red blue");
+  WriteBytes("CARD.DAT.DEL", "");
+  std::string fmr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, ' ');
+  WriteBytes("TOMOSU.FMR", fmr + CardToRecord(before, Sjis("本")));
+  ResetUi(d->ui);
+  d->catalogue = Catalogue{};
+  ASSERT_TRUE(CatalogueOpen(d->ui, d->catalogue));
+  d->card = kCard;
+  d->def = after;
+  FollowFieldsByName(*d);
+  origin = d->origin;
+  EXPECT_EQ(origin, (FieldOrigins{0, 2, 3, 1}));
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "red   blue  A1  ");
+}
+
 TEST_F(RecordConversionTest, NoSavesTheDesignAndLeavesTheRecords) {
   for (const char* keys : {"{RET}N", "{RET}n"}) {
     SetUp();
