@@ -72,7 +72,8 @@ void HandleError(Ui& ui, int code) {
   }
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
-    std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
+    std::fprintf(stderr, "%s: %s: %s (error %d)\n", ui.console.program, ui.console.jobFile.c_str(),
+                 ErrorCondition(code), code);
     EndProgram(ui.console, 1);
   }
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));
