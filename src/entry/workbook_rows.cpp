@@ -39,7 +39,7 @@ WorkbookRows::~WorkbookRows() {
 int OpenWorkbookRows(WorkbookRows& rows, ImportInput& in, std::string_view cardName, Refusal& refusal) {
   refusal = Refusal::None;
   rows.reader = static_cast<const WorkbookModule*>(
-      LoadModule(rows.module, kWorkbookModuleFile, kWorkbookModuleEntry, kWorkbookModuleVersion));
+      LoadModule(rows.module, kWorkbookModuleFile, kWorkbookModuleWhat, kWorkbookModuleEntry, kWorkbookModuleVersion));
   if (!rows.reader) return kFeatureNotSupported;
   int rc = ScratchFileOpen(rows.strings);
   if (rc == kOk) rc = ScratchFileOpen(rows.offsets);

@@ -19,5 +19,6 @@ inline bool StartSession(Catalogue& catalogue, Console& console, const CommandLi
   door.program = ProgramName(line.program);
   if (!OpenCardDirectory(catalogue, door, error)) return false;
   console.lockFd = catalogue.file.fd;
+  console.program = door.program;
   return ConsoleOpen(console, line.console, error);
 }

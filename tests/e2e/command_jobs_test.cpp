@@ -675,6 +675,19 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
 }
 
+TEST_F(CommandJobsTest, AFailedRebuildOfTheIndexesIsToldForTheIndexWithWhatIsDone) {
+  // Files of at most 3072 bytes: the records fit, an index block of 4096 bytes does not.
+  ASSERT_EQ(Shell("tomosu --export 在庫 IN.CSV").status, 0);
+  Outcome r = Shell("ulimit -f 3; tomosu --import 在庫 IN.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "tomosu: IX2X1.INX: disk full (error 61)\n"
+            "tomosu: 2 records read from IN.CSV are stored; the card's indexes are built again at its next search\n");
+  EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/cards/ZAIKO/STOCK-2026.DAT"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
   // A replacing import and a workbook export killed at moments through their run: the card
   // holds its old records or all the new ones, the old workbook stays or a whole new one

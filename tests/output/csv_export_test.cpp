@@ -61,9 +61,10 @@ TEST_F(CsvExportTest, TargetsThatCannotBeWritten) {
   std::filesystem::create_directory("DIR.CSV");
   for (const char* name : {"DIR.CSV", "NO/SUCH/DIR/X.CSV"}) {
     SCOPED_TRACE(name);
-    Open(kBooks);
+    Open(kBooks, "{RET}");  // the key that closes the message
     EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
+    EXPECT_NE(AwaitedScreen().find("ERROR-CODE:"), std::string::npos) << AwaitedScreen();
   }
   EXPECT_TRUE(std::filesystem::is_directory("DIR.CSV"));
 }
