@@ -52,7 +52,8 @@ const char* ErrorCondition(int code) {
 namespace {
 
 void SayFailureNote(const Ui& ui) {
-  if (!ui.console.failureNote.empty()) std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
+  if (!ui.console.failureNote.empty())
+    std::fprintf(stderr, "%s: %s\n", ui.console.program, ui.console.failureNote.c_str());
 }
 
 std::string GeneralMessage(int code) {
@@ -81,7 +82,8 @@ void HandleError(Ui& ui, int code) {
   }
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
-    std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
+    std::fprintf(stderr, "%s: %s: %s (error %d)\n", ui.console.program, ui.console.jobFile.c_str(),
+                 ErrorCondition(code), code);
     SayFailureNote(ui);
     EndProgram(ui.console, 1);
   }

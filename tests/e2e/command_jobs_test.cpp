@@ -616,6 +616,27 @@ TEST_F(CommandJobsTest, AJournalThatCannotBeFollowedStopsEveryStart) {
   EXPECT_EQ(ReadBytes("TOMOSU.CNV"), "TOMOSU-CNV\n1\nCTBL1");
 }
 
+// A failure the start cannot let pass while it finishes a conversion (here no file may be
+// written at all) ends the program with the journal named, in the program's own name.
+TEST_F(CommandJobsTest, AFatalErrorFinishingAConversionNamesTheProgram) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  PendingConversion p;
+  p.card = 1;
+  p.dataFile = "CTBL1.DAT";
+  p.image = catalogue.substr(0, kCatalogueRecord);
+  ASSERT_EQ(WriteConversionJournal(p), kOk);
+  for (const char* line : {"tomosu", "tomosovl", "tomosu --export 1 -"}) {
+    SCOPED_TRACE(line);
+    // Standard error through a pipe, which the limit on file sizes does not bind.
+    Outcome r = Shell(std::string("(ulimit -f 0; trap '' XFSZ; exec ") + TOMOSU_BIN_DIR + "/" + line + ") 2>&1 | cat");
+    EXPECT_EQ(r.status, 1);
+    const std::string program = std::string(line).substr(0, std::string(line).find(' '));
+    EXPECT_EQ(r.out, program + ": TOMOSU.CNV: disk full (error 61)\n");
+  }
+  EXPECT_TRUE(std::filesystem::exists("TOMOSU.CNV"));
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+}
+
 // A printer's file or a PDF that is a file the system lives on is refused before anything
 // is put out, and the message says why.
 TEST_F(CommandJobsTest, APrintoutOverASystemFileIsRefused) {
