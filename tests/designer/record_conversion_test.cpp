@@ -18,6 +18,8 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/index_file.h"
+#include "store/pending_conversion.h"
+#include "support/file_faults.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -302,6 +304,34 @@ TEST_F(RecordConversionTest, AFullDiskDuringTheConversionChangesNothing) {
     EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
     EXPECT_EQ(name.find(".CNV"), std::string::npos) << name;
   }
+}
+
+// The kept first bytes of deleted records go with the records: a side file that cannot be
+// written stops the conversion before the records are put in place, and once it is
+// finished (at the next start, from its journal) a restore still gives a deleted record its
+// first byte; with the side file of the old layout it would get a blank (" -2" for "B-2").
+TEST_F(RecordConversionTest, ASideFileThatCannotBeWrittenIsNeverPassedOver) {
+  auto sideFileFails = [this] {
+    FaultyFiles faults(FileFault::NoSpace, 1, "CARD.DAT.DEL");
+    Confirm("{RET}Y{RET}");
+  };
+  EXPECT_EXIT(sideFileFails(), ::testing::ExitedWithCode(1), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+  Ui ui;
+  ResetUi(ui);
+  Catalogue cat;
+  ASSERT_TRUE(CatalogueOpen(ui, cat));
+  std::string problem;
+  ASSERT_TRUE(SettleConversions(ui, cat, problem)) << problem;
+  CardDef card;
+  std::string name;
+  RecordToCard(Stored(), card, name);
+  ASSERT_EQ(card.recordLength, after.recordLength);
+  CardData records;
+  ASSERT_TRUE(OpenDataFile(ui, records, card));
+  ASSERT_TRUE(ReadRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
+  ASSERT_TRUE(RestoreRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
+  EXPECT_EQ(U8(Trim(FieldValue(card, records.record, 1, 1))), "B-2");
 }
 
 TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {
