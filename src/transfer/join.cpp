@@ -317,8 +317,10 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   JoinCounts counts;
   const FieldMapping mapping = BuildFieldMapping(current, other);
   CardData target;
+  ClearErrorFlag(ui);
   if (!OpenDataFile(ui, target, other)) {
     BeepUi(ui);
+    TellFlagError(ui);
     return counts;
   }
   JoinWork w{ui, current, other, data, target, sourceKey, targetKey, mapping};
@@ -331,8 +333,9 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   const bool written = read && BeginNewDataFile(ui, out.fresh, target) &&
                        WriteTargets(w, placement, unmatchedToo, out) &&
                        (!unmatchedToo || AppendUnmatched(w, placement, out)) && CommitJoin(ui, other, target, out);
-  // A failure leaves the target as it was.
+  // A failure leaves the target as it was, and the user hears of it.
   if (written) counts = {out.replaced, out.appended};
+  else TellFlagError(ui);
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
   return counts;

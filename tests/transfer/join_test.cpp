@@ -4,6 +4,7 @@
 #include "transfer/join.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -254,6 +255,16 @@ TEST_F(JoinTest, AFullDiskLeavesTheTargetAsItWas) {
   EXPECT_EQ(ReadBytes("BOOKS.DAT.DEL"), kept);
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(JoinTest, AJoinInAFolderThatTakesNoNewFileSaysSo) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  AsUnprivileged([&] {
+    chmod(".", 0555);
+    EXPECT_EXIT(JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y"), ::testing::ExitedWithCode(3), "ERROR-CODE: 75");
+    chmod(".", 0755);
+    EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  });
 }
 
 TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
