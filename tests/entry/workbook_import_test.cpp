@@ -73,6 +73,10 @@ void WriteWorkbook(const std::string& name, const std::vector<std::pair<std::str
 
 
 TEST_F(WorkbookImportTest, AWorkbookTheExportWroteGivesTheBytesOfItsCsv) {
+  // Besides the sample records, texts a workbook holds escaped: one that looks like an
+  // escape itself, a control character, XML's own characters.
+  WriteBytes(kStockFile, ReadBytes(kStockFile) + StockRecord("_x0041_", "7", "a\x01<&>\"") +
+                             StockRecord("x_x00", "-12", "  lead"));
   for (int card : {kBooks, kStock}) {
     SCOPED_TRACE(card);
     Open(card);
