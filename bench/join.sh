@@ -5,7 +5,7 @@
 # row 24). Against it, in the same directory: sqlite3 updating a table of card 1's records
 # from a table of card 4's by the key (UPDATE ... FROM, with an index on the key), in a
 # transaction rolled back so that every run does the same work. Also prints the peak memory
-# of our run beside the size of the data files: the key table keeps the keys only.
+# of our run beside the size of the data files: the sorts of the keys hold a fixed budget.
 #
 #   bench/join.sh [RECORDS]      BUILD=dir to build elsewhere than build-bench
 set -euo pipefail

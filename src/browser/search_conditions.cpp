@@ -85,12 +85,9 @@ SlotResult ChooseIndexField(Ui& ui, CardDef& current, CardData& data, int slot) 
         continue;
       }
       // An index that could not be written (a folder without write permission) would make
-      // every search through it find nothing: the user is told, and the slot stays as it was.
-      const int rc = BuildIndex(ui, ui.env.currentCard, card, data, f);
-      if (rc != kOk) {
-        ReportError(ui, rc);
-        return SlotResult::Set;
-      }
+      // every search through it find nothing: the user has been told, and the slot stays as
+      // it was.
+      if (BuildIndex(ui, ui.env.currentCard, card, data, f) != kOk) return SlotResult::Set;
       card.indexField[slot] = f;
       return SlotResult::Set;
     }

@@ -40,7 +40,10 @@ int Fail(const std::string& file, const std::string& why) {
 }
 
 int FailWithCode(const Ui& ui, const std::string& file) {
-  return Fail(file, ui.errorCode != 0 ? ErrorCondition(ui.errorCode) : "could not be done");
+  Fail(file, ui.errorCode != 0 ? ErrorCondition(ui.errorCode) : "could not be done");
+  // Why, where the failure's own condition does not say it (a module that cannot be loaded).
+  if (!ui.console.failureNote.empty()) std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
+  return 1;
 }
 
 // A card by its name, as a name on the command line opens it, or else by its slot number.
@@ -132,10 +135,19 @@ int Import(Tomosu& t, const CommandJob& job) {
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   // Records that went in before a failure are the card's now: its indexes must know them.
+  // A rebuild that fails (and may end the job) says so for the index, with what is done: a
+  // script must not take it for a failed import and import the records again.
   if (done.changed) {
     ClearErrorFlag(ui);
+    ui.console.failureNote = std::to_string(done.counts.records) + " records read from " + file +
+                         " are stored; the card's indexes are built again at its next search";
     RebuildSetIndexes(ui, ui.env.currentCard, t.current, t.data);
-    if (ErrorFlagSet(ui) && !failed) return Fail(t.current.dataFile, "the indexes could not be rebuilt");
+    if (ErrorFlagSet(ui) && !failed) {
+      Fail(t.current.dataFile, "the indexes could not be rebuilt");
+      std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
+      return 1;
+    }
+    ui.console.failureNote.clear();
   }
   if (failed) {
     ui.errorCode = code;

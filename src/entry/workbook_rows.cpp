@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/error_codes.h"
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "store/workbook_sheets.h"
 #include "toolkit/blanks.h"
@@ -33,13 +34,13 @@ int SheetNamed(const WorkbookModule& m, const WorkbookBook* book, const std::str
 WorkbookRows::~WorkbookRows() {
   if (book) reader->closeBook(book);
   for (int fd : {copy, strings, offsets})
-    if (fd >= 0) close(fd);
+    if (fd >= 0) FileOs().close(fd);
 }
 
 int OpenWorkbookRows(WorkbookRows& rows, ImportInput& in, std::string_view cardName, Refusal& refusal) {
   refusal = Refusal::None;
   rows.reader = static_cast<const WorkbookModule*>(
-      LoadModule(rows.module, kWorkbookModuleFile, kWorkbookModuleEntry, kWorkbookModuleVersion));
+      LoadModule(rows.module, kWorkbookModuleFile, kWorkbookModuleWhat, kWorkbookModuleEntry, kWorkbookModuleVersion));
   if (!rows.reader) return kFeatureNotSupported;
   int rc = ScratchFileOpen(rows.strings);
   if (rc == kOk) rc = ScratchFileOpen(rows.offsets);

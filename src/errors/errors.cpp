@@ -51,6 +51,11 @@ const char* ErrorCondition(int code) {
 
 namespace {
 
+void SayFailureNote(const Ui& ui) {
+  if (!ui.console.failureNote.empty())
+    std::fprintf(stderr, "%s: %s\n", ui.console.program, ui.console.failureNote.c_str());
+}
+
 std::string GeneralMessage(int code) {
   return "ERROR-CODE:" + NumberText(code) + Sjis("エラーが起こりました。エラーコードを控えて下さい。");
 }
@@ -63,6 +68,11 @@ void ReportError(Ui& ui, int code) {
   TextPrompt(ui, 24, 2, "", 0, ui.designer ? 7 : Colour(ui, kCommentTitle), GeneralMessage(code));
 }
 
+void TellFlagError(Ui& ui) {
+  if (ui.errorFlag.empty() || ui.console.keys.kind == KeySourceKind::Job) return;
+  ReportError(ui, ui.errorCode);
+}
+
 void HandleError(Ui& ui, int code) {
   if (code == 0) return;
   if (IsFlagError(code)) {
@@ -72,7 +82,9 @@ void HandleError(Ui& ui, int code) {
   }
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
-    std::fprintf(stderr, "tomosu: %s: %s (error %d)\n", ui.console.jobFile.c_str(), ErrorCondition(code), code);
+    std::fprintf(stderr, "%s: %s: %s (error %d)\n", ui.console.program, ui.console.jobFile.c_str(),
+                 ErrorCondition(code), code);
+    SayFailureNote(ui);
     EndProgram(ui.console, 1);
   }
   ClearScreen(ui, ui.designer ? 0 : Colour(ui, kScreenBackground));
@@ -92,5 +104,7 @@ void HandleError(Ui& ui, int code) {
   do {
     EditLine(ui, 1, col, "", 80 - col, 7, 0);
   } while (!KeyIs(ui, "RETURN"));
+  ConsoleClose(ui.console);
+  SayFailureNote(ui);
   EndProgram(ui.console, 1);
 }

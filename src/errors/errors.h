@@ -18,5 +18,10 @@ inline bool Succeeded(Ui& ui, int code) {
 // Tells the user of a failure that the caller handles (the error flag group) and goes on: the
 // general message of the error table with the code, on row 24 until a key is pressed.
 void ReportError(Ui& ui, int code);
+// For an operation that did nothing because of a failure of the flag group (the error flag
+// is set): tells the user, as ReportError does, so that it never looks done. A command-line
+// job says it in its own message instead; a failure of the other group has ended the
+// program already.
+void TellFlagError(Ui& ui);
 inline void ClearErrorFlag(Ui& ui) { ui.errorFlag.clear(); }
 inline bool ErrorFlagSet(const Ui& ui) { return !ui.errorFlag.empty(); }

@@ -175,8 +175,10 @@ bool WriteExport(Ui& ui, Catalogue& catalogue, const CardDef& current, CardData&
   const bool workbook = options.format == ExportFormat::Workbook;
   int rc = workbook ? WorkbookCreate(book, name, current, ui.env.cardName[ui.env.currentCard]) : Create(out, name);
   if (rc != kOk) {
+    if (!book.module.error.empty()) ui.console.failureNote = book.module.error;
     HandleError(ui, rc);
     BeepUi(ui);
+    TellFlagError(ui);
     return false;
   }
   return WriteRecords(ui, current, data, name, out, workbook ? &book : nullptr, options, written);

@@ -142,7 +142,9 @@ void ExtendedMenu(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data
     if (!Accepted(ui)) break;
     switch (n) {
       case 1: BulkOutput(ui, catalogue, output, current, data); break;
-      case 2: PurgeDeletedRecords(ui, current, data); break;
+      case 2:
+        if (!PurgeDeletedRecords(ui, current, data)) TellFlagError(ui);
+        break;
       case 3: AskErase(ui, current, data); break;
       case 4: {
         const int before = ui.env.frameLines;

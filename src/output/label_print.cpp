@@ -91,12 +91,12 @@ void PlaceValue(LabelPlace& at, std::string text, const LabelItem& item, int lab
 bool PrinterLine(Ui& ui, OutputState& output, std::string_view bytes) {
   output.printer.columns = LabelPrinterWidth(ui.env);
   const int rc = PrinterWriteLine(output.printer, bytes);
-  HandlePrinterError(ui, rc);
+  HandlePrinterError(ui, output.printer, rc);
   return rc == kOk;
 }
 
 void EndPage(Ui& ui, OutputState& output) {
-  HandlePrinterError(ui, PrinterFormFeed(output.printer));
+  HandlePrinterError(ui, output.printer, PrinterFormFeed(output.printer));
   output.printerUsed = false;
 }
 

@@ -29,7 +29,7 @@ bool ToStream(const OutputState& output) { return output.printer.stream >= 0; }
 void PutLine(Ui& ui, OutputState& output, ListOutput& out, int mode, std::string_view line) {
   if (ToPrinter(mode) || ToStream(output)) {
     output.printer.columns = LabelPrinterWidth(ui.env);
-    HandlePrinterError(ui, PrinterWriteLine(output.printer, line));
+    HandlePrinterError(ui, output.printer, PrinterWriteLine(output.printer, line));
     return;
   }
   out.pending.append(line);
@@ -165,10 +165,14 @@ void EndListOutput(Ui& ui, OutputState& output, ListOutput& out) {
   if (out.refused && !out.told) BeepUi(ui);
   // What was printed is on its way when the output ends, not only when the printout does:
   // TOMOSU.PRN shows the record at once, and a printer that fails says so now.
-  HandlePrinterError(ui, PrinterFlush(output.printer));
+  HandlePrinterError(ui, output.printer, PrinterFlush(output.printer));
 }
 
-void HandlePrinterError(Ui& ui, int code) { HandleError(ui, code == kOk ? kOk : kPrinterTimeout); }
+void HandlePrinterError(Ui& ui, const Printer& printer, int code) {
+  if (code == kOk) return;
+  if (!printer.pdfRenderer.error.empty()) ui.console.failureNote = printer.pdfRenderer.error;
+  HandleError(ui, kPrinterTimeout);
+}
 
 void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardDef& current, const CardData& data) {
   ListOutput out;
@@ -184,12 +188,12 @@ void FinishPrintout(Ui& ui, OutputState& output) {
     if (ui.env.listMode == 7 || o.labelCounter1 > 0) {
       FinishLabels(ui, output);
     } else {
-      HandlePrinterError(ui, PrinterFormFeed(o.printer));
+      HandlePrinterError(ui, o.printer, PrinterFormFeed(o.printer));
       o.printerUsed = false;
     }
   }
   // Whatever the printer still holds goes out now; a command that failed says so here.
-  HandlePrinterError(ui, PrinterClose(o.printer));
+  HandlePrinterError(ui, o.printer, PrinterClose(o.printer));
 }
 
 void ListFormatMenu(Ui& ui, Catalogue& catalogue, CardDef& current, const CardData& data,

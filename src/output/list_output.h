@@ -35,8 +35,9 @@ void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardD
 void EndListOutput(Ui& ui, OutputState& output, ListOutput& out);
 
 // A printer that takes nothing does not answer, whatever the reason (a file target that
-// cannot be opened, a command that fails): the printer error, not a silent loss.
-void HandlePrinterError(Ui& ui, int code);
+// cannot be opened, a command that fails, a PDF printer module that cannot be loaded, which
+// is named with the error): the printer error, not a silent loss.
+void HandlePrinterError(Ui& ui, const Printer& printer, int code);
 
 // Ends an open printout when the card browser ends: the pending label row in mode 7,
 // otherwise a closing form feed.

@@ -90,7 +90,7 @@ bool IsWorkbookName(std::string_view name) {
 
 int WorkbookCreate(WorkbookFile& w, std::string_view name, const CardDef& card, std::string_view cardName) {
   w.writer = static_cast<const WorkbookModule*>(
-      LoadModule(w.module, kWorkbookModuleFile, kWorkbookModuleEntry, kWorkbookModuleVersion));
+      LoadModule(w.module, kWorkbookModuleFile, kWorkbookModuleWhat, kWorkbookModuleEntry, kWorkbookModuleVersion));
   if (!w.writer) return kFeatureNotSupported;
   // Begun first, so that a folder that does not exist or cannot be written is told before
   // any record is read, as for the CSV file.

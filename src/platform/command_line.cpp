@@ -207,8 +207,11 @@ bool TakeWords(Program program, std::vector<std::string>& words, CommandLine& li
 
 }  // namespace
 
+const char* ProgramName(Program program) { return program == Program::Tomosovl ? "tomosovl" : "tomosu"; }
+
 bool ParseCommandLine(int argc, const char* const* argv, Program program, CommandLine& line, std::string& error) {
   line = CommandLine{};
+  line.program = program;
   CommandJob& job = line.job;
   CLI::App app;
   // Help is printed by the program from its own text; an unknown option is ours to name.

@@ -8,6 +8,8 @@
 #include "platform/console.h"
 
 enum class Program { Tomosu, Tomosovl };
+// The program's own name, which its messages start with.
+const char* ProgramName(Program program);
 
 // A job for scripts: work on one card without a terminal and without keys.
 struct CommandJob {
@@ -34,6 +36,7 @@ struct CommandJob {
 };
 
 struct CommandLine {
+  Program program = Program::Tomosu;  // whose command line it is
   bool help = false;     // -h, --help
   bool version = false;  // --version
   ConsoleOptions console;

@@ -277,7 +277,7 @@ void TakeWaitingSignals(Console& c) {
   std::string text = AwaitedRowText(c, c.screen.row);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   size_t from = text.find_first_not_of(' ');
-  std::fprintf(stderr, "tomosu: %s: %s\n", c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
+  std::fprintf(stderr, "%s: %s: %s\n", c.program, c.jobFile.c_str(), from == std::string::npos ? "" : text.c_str() + from);
   EndProgram(c, 1);
 }
 

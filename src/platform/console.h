@@ -46,6 +46,10 @@ struct Console {
   int beeps = 0;                 // how often the program beeped (tests read it)
   bool redraw = false;           // the next flush draws every cell (Ctrl+L)
   std::string jobFile;           // a command-line job: the file its messages name
+  const char* program = "tomosu";  // the program's own name, which those messages start with
+  // Said on standard error with a failure that ends the program, after the terminal is
+  // restored: what a job has done already, why a module could not be loaded.
+  std::string failureNote;
   // The locked catalogue, handed on to the program started in this one's place, so that
   // the session keeps the directory across the hand-over (-1: none).
   int lockFd = -1;

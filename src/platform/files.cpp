@@ -70,6 +70,42 @@ int OpenPath(const std::string& path, Reach reach, int flags, mode_t mode) {
   return reach == Reach::CardDirectory ? OpenInside(path, flags, mode) : OpenAtRetrying(AT_FDCWD, path.c_str(), flags, mode);
 }
 
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder that holds a path of `reach`, held open, and the path's last part in `name`.
+// Every name the system makes, renames, links or removes is in such a folder, relative to
+// its descriptor: a folder of the card directory is opened beneath it following no link, so
+// a folder swapped for a link after the name was resolved takes nothing out of the
+// directory. The descriptor also syncs the folder. -1 with errno when it cannot be opened.
+int OpenFolderOf(const std::string& path, Reach reach, std::string& name) {
+  const size_t slash = path.rfind('/');
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = DirectoryOf(path);
+  const int beneath = reach == Reach::CardDirectory ? O_NOFOLLOW : 0;
+  int fd = OpenPath(folder, reach, O_RDONLY | O_DIRECTORY | O_CLOEXEC | beneath, 0);
+  // A folder the user may write but not list still takes names; it only cannot be synced.
+  if (fd < 0 && errno == EACCES) fd = OpenPath(folder, reach, O_PATH | O_DIRECTORY | O_CLOEXEC | beneath, 0);
+  return fd;
+}
+
+// A folder from OpenFolderOf, let go at the end of the scope.
+struct HeldFolder {
+  std::string name;  // before the descriptor, which is opened with it
+  int fd = -1;
+  HeldFolder(const std::string& path, Reach reach) : fd(OpenFolderOf(path, reach, name)) {}
+  ~HeldFolder() {
+    if (fd >= 0) FileOs().close(fd);
+  }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+};
+
+int SyncFolder(int fd) { return FileOs().fsync(fd) == 0 ? kOk : ErrnoToCode(errno); }
+
 }  // namespace
 
 std::string OsName(std::string_view name) {
@@ -292,7 +328,8 @@ int FileSync(File& f) {
 int FileDelete(std::string_view name) {
   std::string path;
   if (const int rc = ResolveInside(name, path); rc != kOk) return rc;
-  if (FileOs().unlinkat(AT_FDCWD, path.c_str(), 0) != 0) return ErrnoToCode(errno);
+  const HeldFolder folder(path, Reach::CardDirectory);
+  if (folder.fd < 0 || FileOs().unlinkat(folder.fd, folder.name.c_str(), 0) != 0) return ErrnoToCode(errno);
   return kOk;
 }
 
@@ -339,20 +376,6 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int SyncDirectory(const std::string& dir) {
-  const int fd = OpenAtRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return ErrnoToCode(errno);
-  const int rc = FileOs().fsync(fd) == 0 ? kOk : ErrnoToCode(errno);
-  FileOs().close(fd);
-  return rc;
-}
-
 // The new file gets the owner and group of the one it replaces where this user may give
 // them (the owner only as root; the group when the user is a member), so that in a folder
 // shared by a group every member still opens the card after a rewrite; then the old file's
@@ -383,27 +406,38 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach) {
   ReplaceAbandon(f);
   if (name.empty()) return kBadFileName;
   // A link inside the card directory stays a link: its target is what is replaced.
-  if (const int rc = PathOf(name, reach, f.target); rc != kOk) return rc;
+  std::string path;
+  if (const int rc = PathOf(name, reach, path); rc != kOk) return rc;
+  f.folder = OpenFolderOf(path, reach, f.target);
+  if (f.folder < 0) return ErrnoToCode(errno);
   f.temp = f.target + std::string(kTemporaryMark) + std::to_string(getpid());
-  const std::string dir = DirectoryOf(f.target);
   struct stat st;
-  const bool existed = StatPath(f.target, st) == 0;
+  // Of the card directory's files the resolved name is no link; one that stands there now
+  // was put there since, and is not followed.
+  const int follow = reach == Reach::CardDirectory ? AT_SYMLINK_NOFOLLOW : 0;
+  const bool existed = FileOs().fstatat(f.folder, f.target.c_str(), &st, follow) == 0;
   // Only a regular file is replaced, as only one is opened: a FIFO, a device or a folder
   // under the name stays what it is for every other program. A file the user may not write
   // is as closed to a replacement as to a write in place.
-  if (existed && (!S_ISREG(st.st_mode) || FileOs().faccessat(AT_FDCWD, f.target.c_str(), W_OK, AT_EACCESS) != 0))
+  if (existed && (!S_ISREG(st.st_mode) || FileOs().faccessat(f.folder, f.target.c_str(), W_OK, AT_EACCESS) != 0)) {
+    ReplaceAbandon(f);
     return kAccessError;
+  }
   const mode_t mode = existed ? (st.st_mode & 07777) : 0666;
   // Linking an unnamed file goes through /proc; without it the file is named from the start.
   int fd = -1;
   if (FileOs().faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0)
-    fd = OpenPath(dir, reach, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    fd = OpenAtRetrying(f.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
     // The name carries this process's number, so whatever stands under it is a leftover of
     // an earlier process of that number; a fresh file, never opened through a FIFO or a link.
-    FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
-    fd = OpenPath(f.temp, reach, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) return ErrnoToCode(errno);
+    FileOs().unlinkat(f.folder, f.temp.c_str(), 0);
+    fd = OpenAtRetrying(f.folder, f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+      const int rc = ErrnoToCode(errno);
+      ReplaceAbandon(f);
+      return rc;
+    }
     f.named = true;
   }
   f.file.fd = fd;
@@ -440,16 +474,16 @@ int ReplaceCommit(ReplacingFile& f) {
   if (!FileIsOpen(f.file)) return kBadFileNumber;
   int rc = FileSync(f.file);
   if (rc == kOk && !f.named) {
-    FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
+    FileOs().unlinkat(f.folder, f.temp.c_str(), 0);
     const std::string self = "/proc/self/fd/" + std::to_string(f.file.fd);
-    if (FileOs().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = ErrnoToCode(errno);
+    if (FileOs().linkat(AT_FDCWD, self.c_str(), f.folder, f.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = ErrnoToCode(errno);
     else f.named = true;
   }
   // A close that fails (a full disk seen only now) is a failed write too; one interrupted by
   // a signal has still closed the file, whose bytes are on disk already.
   if (FileOs().close(f.file.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
   f.file.fd = -1;
-  if (rc == kOk && FileOs().renameat(AT_FDCWD, f.temp.c_str(), AT_FDCWD, f.target.c_str()) != 0)
+  if (rc == kOk && FileOs().renameat(f.folder, f.temp.c_str(), f.folder, f.target.c_str()) != 0)
     rc = ErrnoToCode(errno);
   if (rc != kOk) {
     ReplaceAbandon(f);
@@ -459,12 +493,16 @@ int ReplaceCommit(ReplacingFile& f) {
   f.length = 0;
   // Only the folder's sync makes the rename last through a power cut. When it fails, the
   // new file is in place all the same, but the failure is told.
-  return SyncDirectory(DirectoryOf(f.target));
+  rc = SyncFolder(f.folder);
+  ReplaceAbandon(f);
+  return rc;
 }
 
 void ReplaceAbandon(ReplacingFile& f) {
   FileClose(f.file);
-  if (f.named) FileOs().unlinkat(AT_FDCWD, f.temp.c_str(), 0);
+  if (f.named) FileOs().unlinkat(f.folder, f.temp.c_str(), 0);
+  if (f.folder >= 0) FileOs().close(f.folder);
+  f.folder = -1;
   f.named = false;
   f.length = 0;
 }
@@ -480,18 +518,22 @@ int FileReplaceWhole(std::string_view name, std::string_view bytes, Reach reach)
 
 int SyncDirectoryOf(std::string_view name) {
   std::string path;
-  const int rc = ResolveInside(name, path);
-  return rc == kOk ? SyncDirectory(DirectoryOf(path)) : rc;
+  if (const int rc = ResolveInside(name, path); rc != kOk) return rc;
+  const HeldFolder folder(path, Reach::CardDirectory);
+  return folder.fd < 0 ? ErrnoToCode(errno) : SyncFolder(folder.fd);
 }
 
 int FileRename(std::string_view from, std::string_view to) {
   std::string a, b;
   if (const int rc = ResolveInside(from, a); rc != kOk) return rc;
   if (const int rc = ResolveInside(to, b); rc != kOk) return rc;
-  if (FileOs().renameat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str()) != 0) return ErrnoToCode(errno);
-  const std::string da = DirectoryOf(a), db = DirectoryOf(b);
-  int rc = SyncDirectory(db);
-  if (da != db && rc == kOk) rc = SyncDirectory(da);
+  const HeldFolder fa(a, Reach::CardDirectory);
+  if (fa.fd < 0) return ErrnoToCode(errno);
+  const HeldFolder fb(b, Reach::CardDirectory);
+  if (fb.fd < 0) return ErrnoToCode(errno);
+  if (FileOs().renameat(fa.fd, fa.name.c_str(), fb.fd, fb.name.c_str()) != 0) return ErrnoToCode(errno);
+  int rc = SyncFolder(fb.fd);
+  if (DirectoryOf(a) != DirectoryOf(b) && rc == kOk) rc = SyncFolder(fa.fd);
   return rc;
 }
 
@@ -516,17 +558,23 @@ bool IsDeadTemporary(std::string_view entry) {
 void RemoveDeadTemporaries(std::string_view directory) {
   std::string dir = ".";
   if (!directory.empty() && ResolveInside(directory, dir) != kOk) return;
-  DIR* d = OpenFolderEntries(dir);
-  if (!d) return;
+  // Listed and cleared through one descriptor of the folder, opened beneath the directory.
+  const int fd = OpenInside(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    FileOs().close(fd);
+    return;
+  }
   std::vector<std::string> dead;
   while (dirent* e = readdir(d))
-    if (IsDeadTemporary(e->d_name)) dead.push_back(dir + "/" + e->d_name);
-  closedir(d);
-  for (const std::string& path : dead) {
+    if (IsDeadTemporary(e->d_name)) dead.emplace_back(e->d_name);
+  for (const std::string& name : dead) {
     struct stat st;
-    if (FileOs().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      FileOs().unlinkat(AT_FDCWD, path.c_str(), 0);
+    if (FileOs().fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      FileOs().unlinkat(fd, name.c_str(), 0);
   }
+  closedir(d);
 }
 
 std::vector<std::string> DirectoryNames(std::string_view directory) {
@@ -593,15 +641,18 @@ int ScratchFileOpen(int& fd) {
 int ScratchFileBeside(File& f, std::string_view name) {
   FileClose(f);
   if (name.empty()) return kBadFileName;
-  const std::string path = OsName(name);
-  int fd = OpenAtRetrying(AT_FDCWD, DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  std::string path;
+  if (const int rc = PathOf(name, Reach::CardDirectory, path); rc != kOk) return rc;
+  const HeldFolder folder(path, Reach::CardDirectory);
+  if (folder.fd < 0) return ErrnoToCode(errno);
+  int fd = OpenAtRetrying(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     // Named for a moment only, with the mark the sweep at start knows, and a word of its own
     // so that it never meets a ReplacingFile of the same file.
-    const std::string temp = path + ".sort" + std::string(kTemporaryMark) + std::to_string(getpid());
-    fd = OpenAtRetrying(AT_FDCWD, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const std::string temp = folder.name + ".sort" + std::string(kTemporaryMark) + std::to_string(getpid());
+    fd = OpenAtRetrying(folder.fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return ErrnoToCode(errno);
-    FileOs().unlinkat(AT_FDCWD, temp.c_str(), 0);
+    FileOs().unlinkat(folder.fd, temp.c_str(), 0);
   }
   f.fd = fd;
   f.windowFill = 0;

@@ -96,7 +96,8 @@ int FileReadWhole(std::string_view name, std::string& out, size_t limit = SIZE_M
 inline constexpr char kReplacementMark[] = ".tomosu.tmp-";
 struct ReplacingFile {
   File file;
-  std::string target;   // the operating-system name of the file replaced
+  int folder = -1;      // the folder of the file replaced, held open: the names are in it
+  std::string target;   // the operating-system name of the file replaced, in that folder
   std::string temp;     // the temporary name beside it
   bool named = false;   // the new file stands under the temporary name
   int64_t length = 0;   // bytes written so far
@@ -168,11 +169,11 @@ std::string OsName(std::string_view name);
 // number and gets what the program writes to standard output or error.
 void OpenMissingStandardDescriptors();
 
-// Opens a scratch file beside `name` (in its folder, so on its file system: a sort of a
-// card's records needs room for them where the card has it, which the temporary folder,
-// often memory, may not): read and write, without a name, so that it is gone when it is
-// closed or the program is killed. Where the file system has no unnamed files it stands
-// for a moment under a temporary name that the sweep at start knows.
+// Opens a scratch file beside `name`, a file of the card directory (in its folder, so on
+// its file system: a sort of a card's records needs room for them where the card has it,
+// which the temporary folder, often memory, may not): read and write, without a name, so
+// that it is gone when it is closed or the program is killed. Where the file system has no
+// unnamed files it stands for a moment under a temporary name that the sweep at start knows.
 int ScratchFileBeside(File& f, std::string_view name);
 
 // Opens a scratch file of the program's own in the temporary folder (TMPDIR, /tmp when it

@@ -20,7 +20,10 @@ struct Module {
 
 // The table of functions of the module file `name` (e.g. "tomosu-pdf.so"), found beside
 // this program (a build) or in the modules folder of an installation, and got from its
-// function `entry`; the table starts with its int version, which must be `version`. Loaded on the first call and kept while `m` lives; null when it cannot
-// be loaded (m.error says why). Never looked for in the current directory or in a folder
-// an environment variable names: whatever lies there is not code of this program.
-const void* LoadModule(Module& m, const char* name, const char* entry, int version);
+// function `entry`; the table starts with its int version, which must be `version`. Loaded
+// on the first call and kept while `m` lives; null when it cannot be loaded, and m.error
+// then says so for a message, naming the module by `what` ("cannot load the PDF printer
+// module tomosu-pdf.so: not found"). A file that is no whole shared object (cut short) is
+// refused before the loader maps it. Never looked for in the current directory or in a
+// folder an environment variable names: whatever lies there is not code of this program.
+const void* LoadModule(Module& m, const char* name, const char* what, const char* entry, int version);

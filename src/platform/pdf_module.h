@@ -9,6 +9,7 @@
 
 constexpr int kPdfModuleVersion = 2;
 constexpr const char* kPdfModuleFile = "tomosu-pdf.so";
+constexpr const char* kPdfModuleWhat = "PDF printer module";
 constexpr const char* kPdfModuleEntry = "tomosu_pdf_module";
 
 // Where the grid lies on the page, in points from its top left corner.

@@ -104,7 +104,7 @@ int Start(PdfPrintoutPtr& out, Module* renderer, int fd, int columns, PaperSize 
   out.reset();
   PdfPrintoutPtr pdf(new PdfPrintout);
   Module& module = renderer ? *renderer : pdf->ownRenderer;
-  pdf->renderer = static_cast<const PdfModule*>(LoadModule(module, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion));
+  pdf->renderer = static_cast<const PdfModule*>(LoadModule(module, kPdfModuleFile, kPdfModuleWhat, kPdfModuleEntry, kPdfModuleVersion));
   if (!pdf->renderer) return kPrinterTimeout;
   pdf->columns = std::max(columns, 1);
   const int rc = CodeOf(pdf->renderer->start(&pdf->document, WriteThroughFileLayer, fd, pdf->columns, paper.width, paper.height, &pdf->grid));

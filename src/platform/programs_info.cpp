@@ -119,11 +119,11 @@ void PrintUsage(const Usage& u) {
 void PrintUsage(Program program) { PrintUsage(program == Program::Tomosovl ? kTomosovlUsage : kTomosuUsage); }
 
 void PrintVersion(Program program) {
-  std::printf("%s (TOMOSU for Linux) %s\n", program == Program::Tomosovl ? "tomosovl" : "tomosu", kVersion);
+  std::printf("%s (TOMOSU for Linux) %s\n", ProgramName(program), kVersion);
 }
 
 int AnswerCommandLine(int argc, char** argv, Program program, CommandLine& line) {
-  const char* name = program == Program::Tomosovl ? "tomosovl" : "tomosu";
+  const char* name = ProgramName(program);
   std::string error;
   if (!ParseCommandLine(argc, argv, program, line, error)) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", name, error.c_str(), name);

@@ -8,6 +8,7 @@
 
 constexpr int kWorkbookModuleVersion = 2;
 constexpr const char* kWorkbookModuleFile = "tomosu-xlsx.so";
+constexpr const char* kWorkbookModuleWhat = "workbook module";
 constexpr const char* kWorkbookModuleEntry = "tomosu_xlsx_module";
 
 struct lxw_workbook;

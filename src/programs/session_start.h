@@ -16,7 +16,9 @@ inline bool StartSession(Catalogue& catalogue, Console& console, const CommandLi
   catalogue.file.fd = InheritedLockFd(kCatalogueName);
   DirectoryRequest door;
   door.waitSeconds = line.waitSeconds;
+  door.program = ProgramName(line.program);
   if (!OpenCardDirectory(catalogue, door, error)) return false;
   console.lockFd = catalogue.file.fd;
+  console.program = door.program;
   return ConsoleOpen(console, line.console, error);
 }

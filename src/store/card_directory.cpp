@@ -73,6 +73,7 @@ bool OpenCardDirectory(Catalogue& cat, const DirectoryRequest& request, std::str
   // program with its message on standard error, naming the journal being followed.
   auto ui = std::make_unique<Ui>();
   ConsoleOpenJob(ui->console, kConversionJournal);
+  ui->console.program = request.program;
   std::string problem;
   if (!SettleConversions(*ui, cat, problem)) {
     CatalogueClose(cat);

@@ -13,6 +13,7 @@ struct DirectoryRequest {
   LockKind lock = LockKind::Exclusive;
   double waitSeconds = 0;      // how long to wait for the lock; 0: not at all
   bool needCatalogue = false;  // refuse a directory without TOMOSU.FMR rather than start one
+  const char* program = "tomosu";  // whose start it is: a fatal error on the way names it
 };
 
 // Opens the directory's catalogue into `cat` (a descriptor handed on at the hand-over is

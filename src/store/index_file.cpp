@@ -39,6 +39,22 @@ int KeepBlocksAfter(ReplacingFile& index, const std::string& name, int64_t after
   }
 }
 
+// While an index is built, a command-line job's messages name it.
+struct NamedInJobMessages {
+  Console& console;
+  std::string before;
+  NamedInJobMessages(Console& c, const std::string& name) : console(c), before(c.jobFile) { c.jobFile = name; }
+  ~NamedInJobMessages() { console.jobFile = before; }
+};
+
+// An index that could not be built is older than its data, and a search builds it again;
+// the user hears of the failure all the same.
+int Failed(Ui& ui, int rc) {
+  HandleError(ui, rc);
+  TellFlagError(ui);
+  return rc;
+}
+
 }  // namespace
 
 std::string IndexFileName(int card, int field) {
@@ -72,13 +88,15 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
   // or a kill leaves the old index, which is then older than its data and built again
   // before the next search through it (BringIndexUpToDate).
   const std::string name = IndexFileName(card, field);
+  const NamedInJobMessages named(ui.console, name);
   // The index describes the records on disk: after a power cut an index that reached the
   // disk must not lead to records that did not.
-  int rc = FileSync(data.file);
-  if (!Succeeded(ui, rc)) return rc;
+  // (A card without a data file has no records to describe.)
+  int rc = FileIsOpen(data.file) ? FileSync(data.file) : kOk;
+  if (rc != kOk) return Failed(ui, rc);
   ReplacingFile index;
   rc = ReplaceBegin(index, name);
-  if (!Succeeded(ui, rc)) return rc;
+  if (rc != kOk) return Failed(ui, rc);
 
   const int perBlock = kIndexBlock / len;
   std::string piece;
@@ -112,7 +130,7 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
     const bool last = count <= perBlock;  // stopped inside this block
     if (piece.size() >= kIndexPiece || last) {
       rc = ReplaceWrite(index, piece);
-      if (!Succeeded(ui, rc)) return rc;
+      if (rc != kOk) return Failed(ui, rc);
       piece.clear();
     }
     if (last) break;
@@ -122,8 +140,7 @@ int BuildIndex(Ui& ui, int card, const CardDef& def, CardData& data, int field) 
   // longer has; a build stopped by ESC keeps them, as they still lead to later records.
   if (!complete) rc = KeepBlocksAfter(index, name, block);
   if (rc == kOk) rc = ReplaceCommit(index);
-  if (!Succeeded(ui, rc)) return rc;
-  return kOk;
+  return rc == kOk ? kOk : Failed(ui, rc);
 }
 
 bool IndexIsCurrent(int card, int field, const CardData& data) {

@@ -10,6 +10,7 @@
 #include "platform/pace.h"
 #include "platform/sjis.h"
 #include "store/new_data_file.h"
+#include "store/record_scan.h"
 #include "toolkit/dialogue.h"
 #include "toolkit/draw.h"
 #include "toolkit/help.h"
@@ -29,31 +30,6 @@ bool KeyUnknown(const CardDef& card, int field, std::string_view record) {
   return card.field[field].position == 1 && !record.empty() && record[0] == ' ';
 }
 
-uint64_t HashKey(std::string_view key) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-  return h ^ (h >> 29);
-}
-
-void ReadJoinKeys(Ui& ui, CardData& data, const CardDef& card, int field, KeyTable& keys) {
-  const int64_t length = data.recordLength;
-  // A last record cut short is keyed too: what it lacks reads as blanks, as it shows.
-  const int64_t slots = length > 0 ? (data.length + length - 1) / length : 0;
-  StartKeyTable(keys, card.field[field].length, slots);
-  StartLongWork(ui.console);
-  for (int64_t k = 1; k <= slots; ++k) {
-    if (EscPressed(ui.console)) break;
-    if (ProgressDue(ui.console)) PrintAt(ui, 24, 2, NumberText(k));
-    ReadRecord(ui, data, (k - 1) * length + 1);
-    // A deleted record is keyed by its own text, as it was before the deletion.
-    const bool deleted = IsDeleted(data);
-    TakeBackFirstByte(data, k);
-    AddKey(keys, deleted && KeyUnknown(card, field, data.record) ? std::string_view()
-                                                                        : JoinKey(card, data.record, field));
-  }
-  if (keys.Count() > 0) PrintAt(ui, 24, 2, NumberText(keys.Count()));
-}
-
 // What the transfer writes: the target's records into a new file beside it, put in place
 // at the end, so a kill or a full disk leaves the old records or the new ones, never a
 // record half of each.
@@ -65,67 +41,190 @@ struct JoinOutput {
   int64_t appended = 0;
 };
 
-// Copies every target record into the new file, the ones whose key is in the table replaced,
-// and marks the source slots used. ESC stops the matching between records; the records not
-// reached are copied as they are. False after a read or write error (reported; the new
-// file is gone).
-bool MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
-                  const JoinKeys& table, int targetKey, const FieldMapping& mapping,
-                  std::vector<uint8_t>& matched, const ChildPlacement& placement, JoinOutput& out) {
-  CardData& source = data;
-  SlotReader reader;
-  if (!OpenSlotReader(ui, reader, source)) {
-    AbandonNewDataFile(out.fresh);
-    return false;
+// Slot and record numbers in the sorts' keys and payloads: eight bytes, most significant first,
+// so that they sort as numbers.
+std::string_view Number64(int64_t n, char (&bytes)[8]) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(static_cast<uint64_t>(n) >> (56 - 8 * i));
+  return {bytes, 8};
+}
+
+int64_t Number64(std::string_view bytes) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < 8; ++i) n = n << 8 | static_cast<unsigned char>(bytes[i]);
+  return static_cast<int64_t>(n);
+}
+
+// The join keeps nothing per record in memory: the keys of both cards and what is to be
+// written go through sorts under one budget, each phase's sorts sharing it, and each card is
+// read in file order.
+//   sources  each source slot with a key: its key -> its slot and the target record built
+//            from it (equal keys in slot order, so the first of a key comes first);
+//   targets  each target record with a key: its key -> its record number;
+//   matched  each target record whose key a source has: its number -> the source slot and
+//            the record built from it, which the writing of the target takes in file order;
+//   used     the source slots that replaced a record, for the appending of the others.
+struct JoinWork {
+  Ui& ui;
+  CardDef& current;
+  CardDef& other;
+  CardData& source;
+  CardData& target;
+  int sourceKey, targetKey;
+  const FieldMapping& mapping;
+  size_t budget = SortMemoryBudget();
+  size_t stride = 0;  // the longer of the two key fields
+  ExternalSort sources{}, targets{}, matched{}, used{};
+  int64_t matchedUpTo = 0;  // target records before this one were matched (ESC stops it)
+};
+
+bool Told(Ui& ui, int rc) { return Succeeded(ui, rc); }
+
+// The key table: every source slot in file order (a last one cut short too: what it lacks
+// reads as blanks, as it shows), "k" on row 24. ESC stops it: the slots not read match
+// nothing.
+bool ReadSourceKeys(JoinWork& w) {
+  Ui& ui = w.ui;
+  CardData& data = w.source;
+  const int64_t length = data.recordLength;
+  const int64_t slots = length > 0 ? (data.length + length - 1) / length : 0;
+  if (!Told(ui, SortBegin(w.sources, data.name, w.stride + 2, w.budget))) return false;
+  RecordScan scan;
+  std::string_view record;
+  std::string key, payload(8, ' ');
+  char number[8];
+  StartLongWork(ui.console);
+  int64_t k = 0;
+  while (k < slots && !EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
+    ++k;
+    if (ProgressDue(ui.console)) PrintAt(ui, 24, 2, NumberText(k));
+    TakeRecord(data, record);
+    // A deleted record is keyed by its own text, as it was before the deletion.
+    const bool deleted = IsDeleted(data);
+    TakeBackFirstByte(data, k);
+    if (deleted && KeyUnknown(w.current, w.sourceKey, data.record)) continue;
+    const std::string_view value = JoinKey(w.current, data.record, w.sourceKey);
+    if (value.empty()) continue;
+    EncodeSortKey(value, w.stride, 0, key);
+    BuildTargetRecord(w.mapping, w.current, data.record, w.other, w.target.previous, ui.env.wrapPosition);
+    payload.assign(Number64(k, number));
+    payload.append(w.target.previous, 0, static_cast<size_t>(w.other.recordLength));
+    if (!Told(ui, SortAdd(w.sources, key, payload))) return false;
   }
+  if (k > 0) PrintAt(ui, 24, 2, NumberText(k));
+  return Told(ui, SortFinish(w.sources, w.budget / 4));
+}
+
+// The matching's pass over the target records in file order, "k/n" on row 24: the key of
+// each. ESC stops it there; the records from that one on stay as they are.
+bool ReadTargetKeys(JoinWork& w) {
+  Ui& ui = w.ui;
+  CardData& target = w.target;
   const size_t length = static_cast<size_t>(target.recordLength);
   const int64_t slots = target.length / target.recordLength;
+  if (!Told(ui, SortBegin(w.targets, target.name, w.stride + 2, w.budget / 2))) return false;
   const int64_t perPiece = static_cast<int64_t>(std::max<size_t>(1, kTargetPiece / length));
   std::string piece(static_cast<size_t>(perPiece) * length, ' ');
+  std::string key;
+  char number[8];
   StartLongWork(ui.console);
-  bool stopped = false, shownLast = true;
-  for (int64_t first = 1; first <= slots; first += perPiece) {
+  w.matchedUpTo = slots + 1;
+  for (int64_t first = 1; first <= slots && w.matchedUpTo > slots; first += perPiece) {
     const int64_t count = std::min(perPiece, slots - first + 1);
     size_t got = 0;
     const size_t bytes = static_cast<size_t>(count) * length;
-    if (!Succeeded(ui, FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got))) {
-      AbandonNewDataFile(out.fresh);
+    if (!Told(ui, FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got)))
       return false;
-    }
     if (got < bytes) std::memset(piece.data() + got, ' ', bytes - got);
-    for (int64_t done = 0; done < count && !stopped; ++done) {
+    for (int64_t done = 0; done < count; ++done) {
+      const int64_t record = first + done;
       if (EscPressed(ui.console)) {
-        stopped = true;
+        w.matchedUpTo = record;
         break;
       }
-      const int64_t record = first + done;
-      const bool show = ProgressDue(ui.console);
-      if (show) ShowCount(ui, record, slots);
-      char* at = piece.data() + static_cast<size_t>(done) * length;
-      std::string_view keyed(at, length);
-      if (static_cast<unsigned char>(at[0]) == 255) {
+      if (ProgressDue(ui.console)) ShowCount(ui, record, slots);
+      std::string_view keyed(piece.data() + static_cast<size_t>(done) * length, length);
+      if (static_cast<unsigned char>(keyed[0]) == 255) {
         // A deleted record is keyed by its own text, as a deleted source record is.
-        std::memcpy(target.record.data(), at, length);
+        std::memcpy(target.record.data(), keyed.data(), length);
         target.record[0] = KeptFirstByte(target, record);
         keyed = std::string_view(target.record.data(), length);
-        if (KeyUnknown(other, targetKey, keyed)) continue;
+        if (KeyUnknown(w.other, w.targetKey, keyed)) continue;
       }
-      const int64_t slot = FindFirstSlot(table, JoinKey(other, keyed, targetKey));
-      if (slot == 0) continue;
-      if (static_cast<unsigned char>(at[0]) == 255) out.revived.push_back(record);
-      ReadSlot(ui, source, reader, slot);
-      TakeBackFirstByte(source, slot);
-      BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
-      std::memcpy(at, target.previous.data(), length);
-      matched[static_cast<size_t>(slot)] = 1;
-      ++out.replaced;
-      shownLast = show;
-      if (show) ShowChildRecord(ui, other, target.previous, 1, placement);
+      const std::string_view value = JoinKey(w.other, keyed, w.targetKey);
+      if (value.empty()) continue;
+      EncodeSortKey(value, w.stride, 0, key);
+      if (!Told(ui, SortAdd(w.targets, key, Number64(record, number)))) return false;
     }
-    if (!AddRecord(ui, out.fresh, std::string_view(piece.data(), bytes))) return false;
-    if (!stopped) ShowCount(ui, first + count - 1, slots);
+    if (w.matchedUpTo > slots) ShowCount(ui, first + count - 1, slots);
   }
-  if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
+  return Told(ui, SortFinish(w.targets, w.budget / 4));
+}
+
+// Both key tables side by side in key order: each target record gets the first source of
+// its key.
+bool MatchKeys(JoinWork& w) {
+  Ui& ui = w.ui;
+  if (!Told(ui, SortBegin(w.matched, w.target.name, 8, w.budget / 2))) return false;
+  SortItem source, target;
+  int rc = kOk;
+  bool haveSource = SortNext(w.sources, source, rc);
+  std::string payload;
+  while (rc == kOk && haveSource && SortNext(w.targets, target, rc)) {
+    while (haveSource && source.key < target.key) haveSource = SortNext(w.sources, source, rc);
+    if (!haveSource || source.key != target.key) continue;
+    // The target's record number, then the source's slot and its record.
+    payload.assign(source.payload);
+    rc = SortAdd(w.matched, target.payload, payload);
+  }
+  SortEnd(w.sources);
+  SortEnd(w.targets);
+  return Told(ui, rc) && Told(ui, SortFinish(w.matched, w.budget / 2));
+}
+
+// Copies every target record into the new file, the matched ones replaced, and notes the
+// source slots used. False after a read or write error (reported; the new file is gone).
+bool WriteTargets(JoinWork& w, const ChildPlacement& placement, bool unmatchedToo, JoinOutput& out) {
+  Ui& ui = w.ui;
+  CardData& target = w.target;
+  const size_t length = static_cast<size_t>(target.recordLength);
+  const int64_t slots = target.length / target.recordLength;
+  if (unmatchedToo && !Told(ui, SortBegin(w.used, w.source.name, 8, w.budget / 2))) {
+    AbandonNewDataFile(out.fresh);
+    return false;
+  }
+  const int64_t perPiece = static_cast<int64_t>(std::max<size_t>(1, kTargetPiece / length));
+  std::string piece(static_cast<size_t>(perPiece) * length, ' ');
+  SortItem next;
+  int rc = kOk;
+  bool have = SortNext(w.matched, next, rc);
+  for (int64_t first = 1; first <= slots && rc == kOk; first += perPiece) {
+    const int64_t count = std::min(perPiece, slots - first + 1);
+    size_t got = 0;
+    const size_t bytes = static_cast<size_t>(count) * length;
+    rc = FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got);
+    if (rc != kOk) break;
+    if (got < bytes) std::memset(piece.data() + got, ' ', bytes - got);
+    for (; have && Number64(next.key) < first + count; have = SortNext(w.matched, next, rc)) {
+      const int64_t record = Number64(next.key);
+      char* at = piece.data() + static_cast<size_t>(record - first) * length;
+      if (static_cast<unsigned char>(at[0]) == 255) out.revived.push_back(record);
+      std::memcpy(at, next.payload.data() + 8, length);
+      std::memcpy(target.previous.data(), at, length);
+      if (unmatchedToo && (rc = SortAdd(w.used, next.payload.substr(0, 8), {})) != kOk) break;
+      ++out.replaced;
+    }
+    if (rc != kOk) break;
+    if (!AddRecord(ui, out.fresh, std::string_view(piece.data(), bytes))) return false;
+  }
+  if (rc == kOk && unmatchedToo) rc = SortFinish(w.used, w.budget / 2);
+  SortEnd(w.matched);
+  if (rc != kOk) {
+    AbandonNewDataFile(out.fresh);
+    HandleError(ui, rc);
+    return false;
+  }
+  // The last record replaced, in the target's window.
+  if (out.replaced > 0) ShowChildRecord(ui, w.other, target.previous, 1, placement);
   // A partial record at the end is no record; it stays unless records are appended over it.
   const int64_t whole = slots * static_cast<int64_t>(length);
   if (target.length > whole) {
@@ -141,31 +240,43 @@ bool MatchTargets(Ui& ui, CardDef& current, CardDef& other, CardData& data, Card
 }
 
 // The source records that matched nothing, added after the target's records unless deleted
-// or blank once built; ESC stops between records. False after a write error (reported; the
-// new file is gone).
-bool AppendUnmatched(Ui& ui, CardDef& current, CardDef& other, CardData& data, CardData& target,
-                     const FieldMapping& mapping, const std::vector<uint8_t>& matched,
-                     const ChildPlacement& placement, JoinOutput& out) {
-  CardData& source = data;
+// or blank once built; ESC stops between records. False after a read or write error
+// (reported; the new file is gone).
+bool AppendUnmatched(JoinWork& w, const ChildPlacement& placement, JoinOutput& out) {
+  Ui& ui = w.ui;
+  CardData& source = w.source;
   const int64_t slots = source.length / source.recordLength;
-  const size_t length = static_cast<size_t>(other.recordLength);
-  const std::string_view built(target.previous.data(), length);
+  const size_t length = static_cast<size_t>(w.other.recordLength);
+  const std::string_view built(w.target.previous.data(), length);
+  SortItem used;
+  int rc = kOk;
+  bool haveUsed = SortNext(w.used, used, rc);
+  RecordScan scan;
+  std::string_view record;
   StartLongWork(ui.console);
   bool shownLast = true;
-  for (int64_t i = 1; i <= slots; ++i) {
+  for (int64_t i = 1; i <= slots && rc == kOk; ++i) {
     // ESC stops here too: the records appended so far stay.
-    if (EscPressed(ui.console)) break;
-    if (matched[static_cast<size_t>(i)] != 0) continue;
-    ReadRecord(ui, source, (i - 1) * source.recordLength + 1);
-    if (IsDeleted(source)) continue;
-    BuildTargetRecord(mapping, current, source.record, other, target.previous, ui.env.wrapPosition);
+    if (EscPressed(ui.console) || !NextRecord(ui, source, scan, record)) break;
+    while (haveUsed && Number64(used.key) < i) haveUsed = SortNext(w.used, used, rc);
+    if ((haveUsed && Number64(used.key) == i) || IsDeletedRecord(record)) continue;
+    BuildTargetRecord(w.mapping, w.current, record, w.other, w.target.previous, ui.env.wrapPosition);
     if (built.find_first_not_of(' ') == std::string_view::npos) continue;
-    if (!AddRecord(ui, out.fresh, built)) return false;
+    if (!AddRecord(ui, out.fresh, built)) {
+      SortEnd(w.used);
+      return false;
+    }
     ++out.appended;
     shownLast = ProgressDue(ui.console);
-    if (shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
+    if (shownLast) ShowChildRecord(ui, w.other, w.target.previous, 1, placement);
   }
-  if (!shownLast) ShowChildRecord(ui, other, target.previous, 1, placement);
+  SortEnd(w.used);
+  if (rc != kOk) {
+    AbandonNewDataFile(out.fresh);
+    HandleError(ui, rc);
+    return false;
+  }
+  if (!shownLast) ShowChildRecord(ui, w.other, w.target.previous, 1, placement);
   return true;
 }
 
@@ -201,61 +312,30 @@ std::string_view JoinKey(const CardDef& card, std::string_view record, int field
   return v;
 }
 
-void BuildJoinKeys(JoinKeys& table) {
-  const int64_t n = table.keys.Count();
-  uint64_t size = 16;
-  while (size < static_cast<uint64_t>(n) * 2) size <<= 1;
-  table.first.assign(size, 0);
-  table.mask = size - 1;
-  for (int64_t k = 1; k <= n; ++k) {
-    const std::string_view key = table.keys.Key(k);
-    if (key.empty()) continue;
-    // Only the first slot of a key goes in: that is the one a key matches.
-    for (uint64_t h = HashKey(key) & table.mask;; h = (h + 1) & table.mask) {
-      int64_t& e = table.first[h];
-      if (e == 0) {
-        e = k;
-        break;
-      }
-      if (table.keys.Key(e) == key) break;
-    }
-  }
-}
-
-int64_t FindFirstSlot(const JoinKeys& table, std::string_view key) {
-  if (key.empty() || table.first.empty()) return 0;
-  for (uint64_t h = HashKey(key) & table.mask;; h = (h + 1) & table.mask) {
-    const int64_t e = table.first[h];
-    if (e == 0) return 0;
-    if (table.keys.Key(e) == key) return e;
-  }
-}
-
 JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
                          int n, int sourceKey, int targetKey, bool unmatchedToo) {
   JoinCounts counts;
   const FieldMapping mapping = BuildFieldMapping(current, other);
   CardData target;
+  ClearErrorFlag(ui);
   if (!OpenDataFile(ui, target, other)) {
     BeepUi(ui);
+    TellFlagError(ui);
     return counts;
   }
-  JoinKeys table;
-  ReadJoinKeys(ui, data, current, sourceKey, table.keys);
-  BuildJoinKeys(table);
+  JoinWork w{ui, current, other, data, target, sourceKey, targetKey, mapping};
+  w.stride = static_cast<size_t>(std::max(current.field[sourceKey].length, other.field[targetKey].length));
   ChildPlacement placement;
-  DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  // One flag for every slot, a last one cut short included (its key is in the table).
-  const int64_t sourceSlots = (data.length + data.recordLength - 1) / data.recordLength;
-  std::vector<uint8_t> matched(static_cast<size_t>(sourceSlots) + 1, 0);
   JoinOutput out;
-  const bool written =
-      BeginNewDataFile(ui, out.fresh, target) &&
-      MatchTargets(ui, current, other, data, target, table, targetKey, mapping, matched, placement, out) &&
-      (!unmatchedToo || AppendUnmatched(ui, current, other, data, target, mapping, matched, placement, out)) &&
-      CommitJoin(ui, other, target, out);
-  // A failure leaves the target as it was.
+  bool read = ReadSourceKeys(w);
+  if (read) DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
+  read = read && ReadTargetKeys(w) && MatchKeys(w);
+  const bool written = read && BeginNewDataFile(ui, out.fresh, target) &&
+                       WriteTargets(w, placement, unmatchedToo, out) &&
+                       (!unmatchedToo || AppendUnmatched(w, placement, out)) && CommitJoin(ui, other, target, out);
+  // A failure leaves the target as it was, and the user hears of it.
   if (written) counts = {out.replaced, out.appended};
+  else TellFlagError(ui);
   CloseDataFile(target);
   RebuildTargetIndexes(ui, catalogue, n);
   return counts;

@@ -17,20 +17,8 @@
 void Join(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef& other, CardData& data,
           DrawMenuFrame frame);
 
-// The key table of the join: the key value of every source slot read, and a hash table
-// that finds the first slot of a key, so that matching costs the same for any number of
-// records.
-struct JoinKeys {
-  KeyTable keys;
-  std::vector<int64_t> first;  // open addressing: a slot number, 0 = free
-  uint64_t mask = 0;
-};
 // A key value: the key field's first value without leading and trailing blanks.
 std::string_view JoinKey(const CardDef& card, std::string_view record, int field);
-void BuildJoinKeys(JoinKeys& table);
-// The first slot whose key equals `key`, or 0; an empty key matches nothing.
-int64_t FindFirstSlot(const JoinKeys& table, std::string_view key);
-
 // The transfer itself from the open source data into target card n (other), after the
 // dialogue. Returns the number of target records replaced and of records appended.
 struct JoinCounts {

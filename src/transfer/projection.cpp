@@ -53,16 +53,19 @@ struct TargetCopy {
   bool failed = false;
 };
 
-// Opens the target and draws its window; false when it cannot be written.
+// Opens the target and draws its window; false when it cannot be written (the user is told).
 bool BeginTargetCopy(Ui& ui, const CardDef& current, CardDef& other, int n, TargetCopy& t) {
+  ClearErrorFlag(ui);
   if (!OpenDataFile(ui, t.target, other)) {
     BeepUi(ui);
+    TellFlagError(ui);
     return false;
   }
   // Into itself, the copies would be appended over a cut-short last record before it is
   // read: it is made whole first, with the blanks it reads with.
   if (SameDataFile(current, other) && !PadLastRecord(ui, t.target)) {
     BeepUi(ui);
+    TellFlagError(ui);
     CloseDataFile(t.target);
     return false;
   }
@@ -72,6 +75,7 @@ bool BeginTargetCopy(Ui& ui, const CardDef& current, CardDef& other, int n, Targ
     return true;
   }
   if (BeginNewDataFile(ui, t.file, t.target)) return true;
+  TellFlagError(ui);
   CloseDataFile(t.target);
   return false;
 }
@@ -91,10 +95,9 @@ bool CopyOne(Ui& ui, TargetCopy& t, std::string_view record) {
 int64_t EndTargetCopy(Ui& ui, Catalogue& catalogue, const CardDef& other, int n, TargetCopy& t, int64_t done,
                       int64_t count) {
   ShowCount(ui, done, count);
-  if (!t.failed) {
-    if (t.erased) CommitNewDataFile(ui, t.file, t.target, other);
-    else FinishAppending(ui, t.target, t.appender);
-  }
+  if (!t.failed) t.failed = t.erased ? !CommitNewDataFile(ui, t.file, t.target, other)
+                                     : !FinishAppending(ui, t.target, t.appender);
+  if (t.failed) TellFlagError(ui);
   if (t.written > 0) ShowChildRecord(ui, other, t.target.previous, 1, t.placement);
   CloseDataFile(t.target);
   RebuildTargetIndexes(ui, catalogue, n);

@@ -209,10 +209,12 @@ namespace {
 // The old machine numbered the places of its order in 16 bits.
 constexpr int64_t kCombSortSlots = 65535;
 
-// A key as the external sort compares it: its bytes, zeros after them up to the field's
-// length, then its length, so that bytes compare in order and a key that is the beginning
-// of another comes first; all of it turned over (each byte 255 - b) for descending.
-void EncodeKey(std::string_view key, size_t stride, int direction, std::string& out) {
+}  // namespace
+
+// Its bytes, zeros after them up to the field's length, then its length: bytes compare in
+// order and a key that is the beginning of another comes first. All of it turned over
+// (each byte 255 - b) for descending.
+void EncodeSortKey(std::string_view key, size_t stride, int direction, std::string& out) {
   out.assign(stride + 2, '\0');
   std::memcpy(out.data(), key.data(), std::min(key.size(), stride));
   out[stride] = static_cast<char>(key.size() >> 8);
@@ -220,6 +222,8 @@ void EncodeKey(std::string_view key, size_t stride, int direction, std::string& 
   if (direction == 1)
     for (char& c : out) c = static_cast<char>(255 - static_cast<unsigned char>(c));
 }
+
+namespace {
 
 std::string_view Number32(uint32_t n, char (&bytes)[4]) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(n >> (24 - 8 * i));
@@ -263,7 +267,7 @@ bool StableOrder(Ui& ui, CardData& data, const CardDef& card, int field, int dir
   std::string work, encoded;
   bool failed = false;
   out.count = ReadSlots(ui, data, slots, [&](int64_t slot) {
-    EncodeKey(SortKey(card, data.record, field, work), stride, direction, encoded);
+    EncodeSortKey(SortKey(card, data.record, field, work), stride, direction, encoded);
     return Added(ui, SortAdd(out.sort, encoded, payload(data, slot)));
   }, failed);
   out.limit = out.count;
@@ -287,7 +291,7 @@ bool CombOrder(Ui& ui, CardData& data, const CardDef& card, int field, int direc
   char number[4];
   bool failed = false;
   const int64_t read = ReadSlots(ui, data, slots, [&](int64_t slot) {
-    EncodeKey(SortKey(card, data.record, field, work), stride, 0, encoded);
+    EncodeSortKey(SortKey(card, data.record, field, work), stride, 0, encoded);
     return Added(ui, SortAdd(keys, encoded, Number32(static_cast<uint32_t>(slot), number)));
   }, failed);
   if (failed || !Added(ui, SortFinish(keys, budget))) return false;

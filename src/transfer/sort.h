@@ -41,6 +41,11 @@ std::string_view SortKey(const CardDef& card, std::string_view record, int field
 // Returns the order: entry i is the slot at place i (1-based slot numbers, 64-bit).
 std::vector<int64_t> CombSort(Ui& ui, const KeyTable& keys, int direction);
 
+// A key as the external sort orders it (ExternalSort of stride + 2 key bytes): its bytes
+// compared one by one, a key that is the beginning of another first; for descending
+// (direction 1) the other way round. Keys are at most `stride` bytes.
+void EncodeSortKey(std::string_view key, size_t stride, int direction, std::string& out);
+
 // The records of the projection in the sorted order, made from one read of the source in
 // file order: each slot read has a place in the order, and carries what the copy writes for
 // it (nothing for a record the copy leaves out). Nothing is read back at random, so the

@@ -616,6 +616,27 @@ TEST_F(CommandJobsTest, AJournalThatCannotBeFollowedStopsEveryStart) {
   EXPECT_EQ(ReadBytes("TOMOSU.CNV"), "TOMOSU-CNV\n1\nCTBL1");
 }
 
+// A failure the start cannot let pass while it finishes a conversion (here no file may be
+// written at all) ends the program with the journal named, in the program's own name.
+TEST_F(CommandJobsTest, AFatalErrorFinishingAConversionNamesTheProgram) {
+  const std::string catalogue = ReadBytes("TOMOSU.FMR");
+  PendingConversion p;
+  p.card = 1;
+  p.dataFile = "CTBL1.DAT";
+  p.image = catalogue.substr(0, kCatalogueRecord);
+  ASSERT_EQ(WriteConversionJournal(p), kOk);
+  for (const char* line : {"tomosu", "tomosovl", "tomosu --export 1 -"}) {
+    SCOPED_TRACE(line);
+    // Standard error through a pipe, which the limit on file sizes does not bind.
+    Outcome r = Shell(std::string("(ulimit -f 0; trap '' XFSZ; exec ") + TOMOSU_BIN_DIR + "/" + line + ") 2>&1 | cat");
+    EXPECT_EQ(r.status, 1);
+    const std::string program = std::string(line).substr(0, std::string(line).find(' '));
+    EXPECT_EQ(r.out, program + ": TOMOSU.CNV: disk full (error 61)\n");
+  }
+  EXPECT_TRUE(std::filesystem::exists("TOMOSU.CNV"));
+  EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
+}
+
 // A printer's file or a PDF that is a file the system lives on is refused before anything
 // is put out, and the message says why.
 TEST_F(CommandJobsTest, APrintoutOverASystemFileIsRefused) {
@@ -652,6 +673,19 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
+}
+
+TEST_F(CommandJobsTest, AFailedRebuildOfTheIndexesIsToldForTheIndexWithWhatIsDone) {
+  // Files of at most 3072 bytes: the records fit, an index block of 4096 bytes does not.
+  ASSERT_EQ(Shell("tomosu --export 在庫 IN.CSV").status, 0);
+  Outcome r = Shell("ulimit -f 3; tomosu --import 在庫 IN.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "tomosu: IX2X1.INX: disk full (error 61)\n"
+            "tomosu: 2 records read from IN.CSV are stored; the card's indexes are built again at its next search\n");
+  EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT"), ReadBytes(std::string(TOMOSU_TEST_DATA) + "/cards/ZAIKO/STOCK-2026.DAT"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {

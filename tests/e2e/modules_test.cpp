@@ -82,7 +82,9 @@ TEST(Modules, WithoutTheModulesAWorkbookAndAPdfFailAndWriteNothing) {
   WriteBytes("OLD.xlsx", "the old workbook");
   Outcome r = Shell("'" + program + "' --export 在庫 OLD.xlsx");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "tomosu: OLD.xlsx: feature not supported\n");
+  EXPECT_EQ(r.errors,
+            "tomosu: OLD.xlsx: feature not supported\n"
+            "tomosu: cannot load the workbook module tomosu-xlsx.so: not found\n");
   EXPECT_EQ(ReadBytes("OLD.xlsx"), "the old workbook");
   // Nor can it read one: the card stays as it was.
   r = Shell("'" + std::string(TOMOSU_BIN_DIR) + "/tomosu' --export 在庫 NEW.xlsx");
@@ -94,13 +96,45 @@ TEST(Modules, WithoutTheModulesAWorkbookAndAPdfFailAndWriteNothing) {
   EXPECT_EQ(ReadBytes("ZAIKO/STOCK-2026.DAT"), stock);
   r = Shell("TOMOSU_PRINTER=out.pdf '" + program + "' --print 蔵書");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "tomosu: out.pdf: the printer does not answer (error 24)\n");
+  EXPECT_EQ(r.errors,
+            "tomosu: out.pdf: the printer does not answer (error 24)\n"
+            "tomosu: cannot load the PDF printer module tomosu-pdf.so: not found\n");
   EXPECT_FALSE(fs::exists("out.pdf"));
   // The CSV export and the printer's bytes need no module.
   r = Shell("'" + program + "' --export 在庫 OUT.CSV && TOMOSU_PRINTER=out.prn '" + program + "' --print 蔵書");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(fs::exists("OUT.CSV"));
   EXPECT_TRUE(fs::exists("out.prn"));
+}
+
+// A module cut short (a copy that did not finish, a full disk) would end the program with a
+// bus error once the loader mapped it: it is refused before, and named in the message.
+TEST(Modules, AModuleCutShortIsRefusedAndNamed) {
+  TempDir dir;
+  CopyCards();
+  fs::create_directory("alone");
+  fs::copy_file(std::string(TOMOSU_BIN_DIR) + "/tomosu", "alone/tomosu");
+  // Cut at 8 KiB, inside the segments the loader maps (their headers still say where).
+  for (const char* module : {"tomosu-pdf.so", "tomosu-xlsx.so"})
+    WriteBytes(std::string("alone/") + module, ReadBytes(std::string(TOMOSU_BIN_DIR) + "/" + module).substr(0, 8192));
+  const std::string alone = (fs::current_path() / "alone").string();
+  Outcome r = Shell("'" + alone + "/tomosu' --export 在庫 OUT.xlsx");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "tomosu: OUT.xlsx: feature not supported\n"
+            "tomosu: cannot load the workbook module " + alone + "/tomosu-xlsx.so: the file is cut short\n");
+  const std::string pdfNote = "tomosu: cannot load the PDF printer module " + alone + "/tomosu-pdf.so: the file is cut short\n";
+  r = Shell("TOMOSU_PRINTER=out.pdf '" + alone + "/tomosu' --print 蔵書");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: out.pdf: the printer does not answer (error 24)\n" + pdfNote);
+  // On the screens: the printer's error, and once it is answered the module's name.
+  WriteBytes("keys.txt", "1{RET}{F6}1{RET}{RET}");
+  r = Shell("TOMOSU_PRINTER=out.pdf '" + alone + "/tomosu' --keys keys.txt --headless");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PRINT.SYS"), std::string::npos) << r.out;
+  EXPECT_EQ(r.errors, pdfNote);
+  EXPECT_FALSE(fs::exists("out.pdf"));
+  EXPECT_FALSE(fs::exists("OUT.xlsx"));
 }
 
 TEST(Modules, TheProgramsOfABuildAndOfAnInstallationFindTheirModules) {

@@ -61,9 +61,10 @@ TEST_F(CsvExportTest, TargetsThatCannotBeWritten) {
   std::filesystem::create_directory("DIR.CSV");
   for (const char* name : {"DIR.CSV", "NO/SUCH/DIR/X.CSV"}) {
     SCOPED_TRACE(name);
-    Open(kBooks);
+    Open(kBooks, "{RET}");  // the key that closes the message
     EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
+    EXPECT_NE(AwaitedScreen().find("ERROR-CODE:"), std::string::npos) << AwaitedScreen();
   }
   EXPECT_TRUE(std::filesystem::is_directory("DIR.CSV"));
 }
@@ -162,6 +163,13 @@ TEST_F(CsvExportTest, LineOfEachKindOfValue) {
     AppendJsonLine(card, keys, record, out);
     EXPECT_EQ(out, c.json);
   }
+  // A quote alone in a number is quoted as well (and doubled): bare, it would open a quoted
+  // column that swallows the rest of the line when read back.
+  std::string record = "ab   1\"2  hiddn   12";
+  record.resize(70, ' ');
+  std::string out;
+  AppendCsvLine(card, record, false, out);
+  EXPECT_EQ(out, "\"ab\",\"1\"\"2\",   12,\"\"\r\n");
 }
 
 TEST(JsonLine, WholeNumbersAreTheOnesJsonHoldsExactly) {

@@ -92,6 +92,18 @@ TEST_F(ExtendedMenuTest, AnUnfinishedPurgeLeavesTheCardAsItWas) {
   });
 }
 
+TEST_F(ExtendedMenuTest, APurgeInAFolderThatTakesNoNewFileSaysSo) {
+  PrepareStock();
+  const std::string before = ReadBytes(kStockFile);
+  AsUnprivileged([&] {
+    chmod("ZAIKO", 0555);
+    EXPECT_EXIT(Browse(kStock, "{F6}2{RET}"), ::testing::ExitedWithCode(3), "ERROR-CODE: 75");
+    chmod("ZAIKO", 0755);
+    EXPECT_EQ(ReadBytes(kStockFile), before);
+    EXPECT_FALSE(LeftTemporary("ZAIKO"));
+  });
+}
+
 TEST_F(ExtendedMenuTest, AKilledPurgeLeavesNoTemporaryFile) {
   const std::string before = ReadBytes(kBooksFile);
   Open(kBooks);

@@ -140,9 +140,10 @@ TEST_F(XlsxExportTest, AFailedExportLeavesTheTargetAsItWas) {
   std::filesystem::create_directory("DIR.xlsx");
   for (const char* name : {"NO/SUCH/X.xlsx", "DIR.xlsx"}) {
     SCOPED_TRACE(name);
-    Open(kBooks);
+    Open(kBooks, "{RET}");  // the key that closes the message
     EXPECT_FALSE(WriteCsv(t->ui, t->catalogue, t->current, t->data, name));
     EXPECT_EQ(t->ui.errorFlag, "ERR");
+    EXPECT_NE(AwaitedScreen().find("ERROR-CODE:"), std::string::npos) << AwaitedScreen();
   }
   // A full disk while the workbook is written: the message, and the old file untouched.
   EXPECT_EXIT(

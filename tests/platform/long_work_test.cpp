@@ -21,6 +21,28 @@ void GrowCardOne() {
   std::filesystem::resize_file("CTBL1.DAT", size * 40'000'000);
 }
 
+// Ctrl+C ends the program at once, with status 0 and the terminal as the shell had it.
+void ExpectCtrlCEnds(PtyRun& run, const char* what) {
+  run.Send("\x03");
+  int status = 0;
+  ASSERT_TRUE(run.WaitFor(status, 3000)) << "still " << what << " after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_NE(run.out.find("\033[?1049l"), std::string::npos);  // back on the shell's screen
+}
+
+// The names in the current directory with their sizes, but for the environment table (written
+// at every end).
+std::map<std::string, uintmax_t> Files() {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& e : std::filesystem::directory_iterator(".")) files[e.path().filename().string()] = e.file_size();
+  files.erase("TOMOSU.TBL");
+  return files;
+}
+
 TEST(LongWorkOnTheTerminal, EscStopsAScanAndCtrlCEndsAnExport) {
   DemoDir demo;
   GrowCardOne();
@@ -40,24 +62,9 @@ TEST(LongWorkOnTheTerminal, EscStopsAScanAndCtrlCEndsAnExport) {
   ASSERT_TRUE(run.ReadUntil("出力ファイル名")) << run.out;
   run.Send("\r");
   ASSERT_TRUE(run.ReadUntil("出力中")) << run.out;
-  run.Send("\x03");
-  int status = 0;
-  ASSERT_TRUE(run.WaitFor(status, 3000)) << "still exporting after Ctrl+C";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  termios modes{};
-  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_NE(run.out.find("\033[?1049l"), std::string::npos);  // back on the shell's screen
+  ExpectCtrlCEnds(run, "exporting");
   // An export cut off is no export: nothing that looks like a whole one is left.
   EXPECT_FALSE(std::filesystem::exists("CTBL1.CSV"));
-}
-
-// The names in the current directory with their sizes.
-std::map<std::string, uintmax_t> Files() {
-  std::map<std::string, uintmax_t> files;
-  for (const auto& e : std::filesystem::directory_iterator(".")) files[e.path().filename().string()] = e.file_size();
-  return files;
 }
 
 // The projection of card 1 into card 6 (蔵書の写し) in the order of its first field, typed
@@ -90,20 +97,25 @@ TEST(LongWorkOnTheTerminal, EscStopsTheSortOfAProjectionAndCtrlCEndsIt) {
   std::filesystem::resize_file("CTBL6.DAT", 0);
   PtyRun run(25, 80);
   StartSortedProjection(run);
-  run.Send("\x03");
-  int status = 0;
-  ASSERT_TRUE(run.WaitFor(status, 3000)) << "still sorting after Ctrl+C";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  termios modes{};
-  ASSERT_EQ(tcgetattr(run.master, &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
+  ExpectCtrlCEnds(run, "sorting");
   // Nothing written, nothing of the sort's runs left behind.
-  auto after = Files();
-  after.erase("TOMOSU.TBL");  // the environment table is written at the end
-  auto expected = before;
-  expected.erase("TOMOSU.TBL");
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(Files(), before);
+}
+
+TEST(LongWorkOnTheTerminal, CtrlCEndsAJoinWhileItsKeysAreRead) {
+  DemoDir demo;
+  GrowCardOne();
+  const auto before = Files();
+  PtyRun run(25, 80);
+  ASSERT_TRUE(run.ReadUntil("V2.21")) << run.out;
+  // F4: 蔵書 into 蔵書の写し by their first fields, no appending; typed ahead.
+  run.Send("\033OS" "1\r" "6\r" "1\r" "1\r");
+  ASSERT_TRUE(run.ReadUntil("一致しないカード")) << run.out;
+  run.Send("\r");
+  usleep(200 * 1000);  // the keys of millions of records are being read
+  ExpectCtrlCEnds(run, "joining");
+  // Nothing written, nothing of the sorts left behind.
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace

@@ -14,21 +14,21 @@ TEST(LoadModule, LoadsOnceAndRefusesWhatIsNotThisBuildsModule) {
     int version;
     const char* why;  // part of the error
   } refused[] = {
-      {"tomosu-none.so", kPdfModuleEntry, kPdfModuleVersion, "tomosu-none.so not found"},
-      {kPdfModuleFile, "tomosu_no_such_entry", kPdfModuleVersion, "has no tomosu_no_such_entry"},
+      {"tomosu-none.so", kPdfModuleEntry, kPdfModuleVersion, "the PDF printer module tomosu-none.so: not found"},
+      {kPdfModuleFile, "tomosu_no_such_entry", kPdfModuleVersion, "it has no tomosu_no_such_entry"},
       {kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion + 1, "of another version"},
   };
   for (const Case& c : refused) {
     Module m;
-    EXPECT_EQ(LoadModule(m, c.file, c.entry, c.version), nullptr) << c.file;
+    EXPECT_EQ(LoadModule(m, c.file, kPdfModuleWhat, c.entry, c.version), nullptr) << c.file;
     EXPECT_NE(m.error.find(c.why), std::string::npos) << m.error;
     EXPECT_EQ(m.handle, nullptr);
   }
   Module m;
-  const void* table = LoadModule(m, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion);
+  const void* table = LoadModule(m, kPdfModuleFile, kPdfModuleWhat, kPdfModuleEntry, kPdfModuleVersion);
   ASSERT_NE(table, nullptr) << m.error;
   EXPECT_EQ(static_cast<const PdfModule*>(table)->version, kPdfModuleVersion);
-  EXPECT_EQ(LoadModule(m, kPdfModuleFile, kPdfModuleEntry, kPdfModuleVersion), table);
+  EXPECT_EQ(LoadModule(m, kPdfModuleFile, kPdfModuleWhat, kPdfModuleEntry, kPdfModuleVersion), table);
   // Handed on, the module stays loaded with its new holder.
   Module moved = std::move(m);
   EXPECT_EQ(moved.entry, table);

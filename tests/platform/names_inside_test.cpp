@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
@@ -123,6 +126,92 @@ TEST(NamesInside, TheFileLayerFollowsNoLinkOut) {
     fs::create_symlink("../outside", "ZAIKO");
     WriteBytes("../outside/STOCK.DAT", "not a card's");
     EXPECT_LT(OpenInside(path, O_RDWR | O_CLOEXEC, 0), 0);
+  }
+}
+
+// A folder swapped for a link out just before the system changes a name in it, as another
+// program racing the resolution could: every call that makes, renames or removes a name,
+// and every folder sync, must still land in the folder the name was resolved in. The calls
+// go on to the table that was in front of the disk before.
+struct FolderSwappedForALink {
+  static inline const FileCalls* next = nullptr;
+  static inline bool armed = false;
+  static inline std::vector<std::string> synced;  // the folders synced, as the kernel names them
+  FileCalls calls;
+  const FileCalls* before;
+  static void Swap() {
+    if (!armed) return;
+    armed = false;
+    fs::rename("ZAIKO", "ZAIKO.OLD");
+    fs::create_symlink("../outside", "ZAIKO");
+  }
+  FolderSwappedForALink() : calls(FileOs()) {
+    next = &FileOs();
+    armed = true;
+    synced.clear();
+    calls.renameat = [](int a, const char* from, int b, const char* to) {
+      Swap();
+      return next->renameat(a, from, b, to);
+    };
+    calls.unlinkat = [](int dir, const char* path, int flags) {
+      Swap();
+      return next->unlinkat(dir, path, flags);
+    };
+    calls.linkat = [](int a, const char* from, int b, const char* to, int flags) {
+      Swap();
+      return next->linkat(a, from, b, to, flags);
+    };
+    calls.fsync = [](int fd) {
+      struct stat st;
+      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        synced.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename());
+      return next->fsync(fd);
+    };
+    before = SwapFileCalls(&calls);
+  }
+  ~FolderSwappedForALink() { SwapFileCalls(before); }
+};
+
+TEST(NamesInside, AFolderSwappedForALinkAfterTheLookupTakesNothingOut) {
+  const std::string dead = "X.DAT" + std::string(kReplacementMark) + "999999999";
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+    const char* real;   // ZAIKO.OLD/STOCK.DAT afterwards ("" gone)
+    const char* moved;  // ZAIKO.OLD/MOVED.DAT afterwards ("" none)
+    bool syncs;         // the folder afterwards
+  } cases[] = {
+      {"replace", [] { return FileReplaceWhole("ZAIKO/STOCK.DAT", "new stock"); }, "new stock", "", true},
+      {"delete", [] { return FileDelete("ZAIKO/STOCK.DAT"); }, "", "", false},
+      {"rename", [] { return FileRename("ZAIKO/STOCK.DAT", "ZAIKO/MOVED.DAT"); }, "", "stock", true},
+      {"sweep", [] { RemoveDeadTemporaries("ZAIKO"); return kOk; }, "stock", "", false},
+  };
+  for (bool openat2 : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (openat2 ? ", openat2" : ", one folder at a time"));
+      Directory d;
+      WriteBytes("ZAIKO/" + dead, "left by a killed program");
+      WriteBytes("../outside/STOCK.DAT", "not a card's");
+      WriteBytes("../outside/" + dead, "not a card's either");
+      std::unique_ptr<WithoutOpenat2> without;
+      if (!openat2) without = std::make_unique<WithoutOpenat2>();
+      int rc;
+      {
+        FolderSwappedForALink race;
+        rc = c.run();
+        EXPECT_FALSE(race.armed) << "no name was changed";
+        for (const std::string& folder : race.synced) EXPECT_EQ(folder, "ZAIKO.OLD");
+        EXPECT_EQ(race.synced.empty(), !c.syncs);
+      }
+      EXPECT_EQ(rc, kOk);
+      EXPECT_EQ(fs::exists("ZAIKO.OLD/STOCK.DAT") ? ReadBytes("ZAIKO.OLD/STOCK.DAT") : "", c.real);
+      EXPECT_EQ(fs::exists("ZAIKO.OLD/MOVED.DAT") ? ReadBytes("ZAIKO.OLD/MOVED.DAT") : "", c.moved);
+      EXPECT_EQ(fs::exists("ZAIKO.OLD/" + dead), std::string(c.what) != "sweep");
+      // The folder outside holds what it held.
+      EXPECT_EQ(ReadBytes("../outside/STOCK.DAT"), "not a card's");
+      EXPECT_EQ(ReadBytes("../outside/" + dead), "not a card's either");
+      EXPECT_EQ(std::distance(fs::directory_iterator("../outside"), fs::directory_iterator()), 3);
+    }
   }
 }
 

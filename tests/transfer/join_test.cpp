@@ -4,6 +4,7 @@
 #include "transfer/join.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -207,8 +208,10 @@ TEST_F(JoinTest, EscWhileTheKeysAreReadMatchesOnlyTheSlotsRead) {
                                           false);
   EXPECT_EQ(counts.replaced, 3);  // both A1 and B2, not D4
   EXPECT_EQ(Books()[4], "Old D|D4|4|bag");
-  // Row 24: the count of the matching, over the target's slots.
+  // Row 24: the count of the matching, over the target's slots; in the window the last
+  // record replaced (B2).
   EXPECT_EQ(Row(t->ui, 24), "  6 / 6") << ScreenDump(t->ui);
+  EXPECT_NE(ScreenDump(t->ui).find("New B"), std::string::npos) << ScreenDump(t->ui);
 }
 
 TEST_F(JoinTest, ATargetFileWithAPartialRecordKeepsItsWholeRecords) {
@@ -254,6 +257,16 @@ TEST_F(JoinTest, AFullDiskLeavesTheTargetAsItWas) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
+TEST_F(JoinTest, AJoinInAFolderThatTakesNoNewFileSaysSo) {
+  const std::string before = ReadBytes("BOOKS.DAT");
+  AsUnprivileged([&] {
+    chmod(".", 0555);
+    EXPECT_EXIT(JoinFromMenu("1{RET}2{RET}1{RET}2{RET}y"), ::testing::ExitedWithCode(3), "ERROR-CODE: 75");
+    chmod(".", 0755);
+    EXPECT_EQ(ReadBytes("BOOKS.DAT"), before);
+  });
+}
+
 TEST_F(JoinTest, RebuildsTheIndexesOfTheTarget) {
   books.indexField[1] = 1;
   AddCard(kBooks, books, "蔵書", {MakeRecord(books, {"Old A", "A1"})});
@@ -278,16 +291,21 @@ TEST_F(JoinTest, AnotherCardOnTheTargetsRecordsSeesTheResult) {
 }
 
 // The join against the first-match rule done the slow way, on random cards with numeric
-// keys of two lengths (equal once their blanks are removed), repeated and empty keys.
+// keys of two lengths (equal once their blanks are removed), repeated and empty keys; the
+// last rounds on larger cards with a sort memory so small that every key table goes to
+// disk in many runs.
 TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
   TransferFixture f;
   const CardDef source = MakeCard("S.DAT", {{"番号", 1, 5}, {"値", 0, 4}});
   const CardDef target = MakeCard("T.DAT", {{"値", 0, 4}, {"番号", 1, 3}});
   std::mt19937 rng(3);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 24; ++round) {
+    const bool large = round >= 20;
+    if (large) setenv("TOMOSU_SORT_MEMORY", "4K", 1);
     std::vector<std::string> s, tg;
-    const int ns = static_cast<int>(rng() % 200), nt = static_cast<int>(rng() % 200);
-    const auto key = [&] { return rng() % 8 == 0 ? std::string() : std::to_string(rng() % 50); };
+    const unsigned most = large ? 5000 : 200;
+    const int ns = static_cast<int>(rng() % most), nt = static_cast<int>(rng() % most);
+    const auto key = [&] { return rng() % 8 == 0 ? std::string() : std::to_string(rng() % (large ? 900 : 50)); };
     for (int i = 0; i < ns; ++i) s.push_back(MakeRecord(source, {key(), "s" + std::to_string(i)}));
     for (int i = 0; i < nt; ++i) tg.push_back(MakeRecord(target, {"t" + std::to_string(i), key()}));
     f.AddCard(1, source, "S", s);
@@ -321,6 +339,7 @@ TEST(JoinKeys, SameResultsAsTheFirstMatchRule) {
     ASSERT_TRUE(OpenDataFile(f.t->ui, f.t->data, f.t->current));
     TransferByKey(f.t->ui, f.t->catalogue, f.t->current, f.t->other, f.t->data, 2, 1, 2, true);
     CloseDataFile(f.t->data);
+    unsetenv("TOMOSU_SORT_MEMORY");
     ASSERT_EQ(ReadBytes("T.DAT"), expected) << "round " << round;
   }
 }
