@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
 
@@ -160,7 +161,7 @@ int CopyImportInput(ImportInput& in, int fd) {
   in.buffer.clear();
   for (;;) {
     for (std::string_view rest = chunk; !rest.empty();) {
-      const ssize_t n = write(fd, rest.data(), rest.size());
+      const ssize_t n = FileOs().write(fd, rest.data(), rest.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return n < 0 ? ErrnoToCode(errno) : kDeviceIo;
       rest.remove_prefix(static_cast<size_t>(n));

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/error_codes.h"
+#include "platform/file_calls.h"
 #include "platform/sjis.h"
 #include "store/workbook_sheets.h"
 #include "toolkit/blanks.h"
@@ -33,7 +34,7 @@ int SheetNamed(const WorkbookModule& m, const WorkbookBook* book, const std::str
 WorkbookRows::~WorkbookRows() {
   if (book) reader->closeBook(book);
   for (int fd : {copy, strings, offsets})
-    if (fd >= 0) close(fd);
+    if (fd >= 0) FileOs().close(fd);
 }
 
 int OpenWorkbookRows(WorkbookRows& rows, ImportInput& in, std::string_view cardName, Refusal& refusal) {

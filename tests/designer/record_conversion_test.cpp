@@ -18,6 +18,8 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/index_file.h"
+#include "store/pending_conversion.h"
+#include "support/file_faults.h"
 #include "support/test_ui.h"
 
 namespace {
@@ -223,6 +225,41 @@ TEST_F(RecordConversionTest, ANumberThatDoesNotFitIsMarkedNeverCut) {
   EXPECT_EQ(Row(d->ui, 4), " 2 単価      → 2 単価       ＊1") << ScreenDump(d->ui);
 }
 
+// A file that ends in the middle of a record (cut short by a kill of the old machine): the
+// piece is converted too, its missing bytes read as blanks, and nothing of it is dropped.
+TEST_F(RecordConversionTest, APartialLastRecordIsConvertedToo) {
+  before = Card({{"品番", 0, 4, 1}, {"名", 0, 6, 1}}, 0);
+  after = Card({{"名", 0, 6, 1}, {"品番", 0, 4, 1}}, 0);
+  origin = {0, 2, 1};
+  WriteBytes("CARD.DAT", "A1  apple B2  pe");
+  WriteBytes("CARD.DAT.DEL", "");
+  std::string fmr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, ' ');
+  WriteBytes("TOMOSU.FMR", fmr + CardToRecord(before, Sjis("本")));
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "apple A1  pe    B2  ");
+}
+
+// A design read from a file follows the stored fields by name; two fields of one name each
+// take the values of their own, in order, not both those of the first.
+TEST_F(RecordConversionTest, TwoFieldsOfOneNameKeepTheirOwnValues) {
+  before = Card({{"品番", 0, 4, 1}, {"メモ", 0, 4, 1}, {"メモ", 0, 4, 1}}, 0);
+  after = Card({{"メモ", 0, 6, 1}, {"メモ", 0, 6, 1}, {"品番", 0, 4, 1}}, 0);
+  WriteBytes("CARD.DAT", "A1  red blue");
+  WriteBytes("CARD.DAT.DEL", "");
+  std::string fmr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, ' ');
+  WriteBytes("TOMOSU.FMR", fmr + CardToRecord(before, Sjis("本")));
+  ResetUi(d->ui);
+  d->catalogue = Catalogue{};
+  ASSERT_TRUE(CatalogueOpen(d->ui, d->catalogue));
+  d->card = kCard;
+  d->def = after;
+  FollowFieldsByName(*d);
+  origin = d->origin;
+  EXPECT_EQ(origin, (FieldOrigins{0, 2, 3, 1}));
+  EXPECT_EQ(Confirm("{RET}Y"), DesignStep::Done);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), "red   blue  A1  ");
+}
+
 TEST_F(RecordConversionTest, NoSavesTheDesignAndLeavesTheRecords) {
   for (const char* keys : {"{RET}N", "{RET}n"}) {
     SetUp();
@@ -267,6 +304,34 @@ TEST_F(RecordConversionTest, AFullDiskDuringTheConversionChangesNothing) {
     EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
     EXPECT_EQ(name.find(".CNV"), std::string::npos) << name;
   }
+}
+
+// The kept first bytes of deleted records go with the records: a side file that cannot be
+// written stops the conversion before the records are put in place, and once it is
+// finished (at the next start, from its journal) a restore still gives a deleted record its
+// first byte; with the side file of the old layout it would get a blank (" -2" for "B-2").
+TEST_F(RecordConversionTest, ASideFileThatCannotBeWrittenIsNeverPassedOver) {
+  auto sideFileFails = [this] {
+    FaultyFiles faults(FileFault::NoSpace, 1, "CARD.DAT.DEL");
+    Confirm("{RET}Y{RET}");
+  };
+  EXPECT_EXIT(sideFileFails(), ::testing::ExitedWithCode(1), "ERROR-CODE: 61");
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+  Ui ui;
+  ResetUi(ui);
+  Catalogue cat;
+  ASSERT_TRUE(CatalogueOpen(ui, cat));
+  std::string problem;
+  ASSERT_TRUE(SettleConversions(ui, cat, problem)) << problem;
+  CardDef card;
+  std::string name;
+  RecordToCard(Stored(), card, name);
+  ASSERT_EQ(card.recordLength, after.recordLength);
+  CardData records;
+  ASSERT_TRUE(OpenDataFile(ui, records, card));
+  ASSERT_TRUE(ReadRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
+  ASSERT_TRUE(RestoreRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
+  EXPECT_EQ(U8(Trim(FieldValue(card, records.record, 1, 1))), "B-2");
 }
 
 TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {

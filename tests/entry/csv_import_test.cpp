@@ -186,6 +186,36 @@ TEST_F(CsvImportTest, AFullDiskWhileAppendingKeepsEveryWholeRecordWritten) {
   EXPECT_EQ(ReadBytes(kBooksFile), before + std::string(30, 'z'));
 }
 
+// Records that went in before a full disk ended the import are the card's: the next search
+// through its index finds them, as a freshly built index would.
+TEST_F(CsvImportTest, AnImportThatFailsPartWayLeavesTheIndexCurrent) {
+  std::string fmr = ReadBytes("TOMOSU.FMR");
+  CardDef stock;
+  std::string name;
+  RecordToCard(fmr.substr(kCatalogueRecord, kCatalogueRecord), stock, name);
+  stock.searchMode = 1;  // through the index on 品番
+  fmr.replace(kCatalogueRecord, kCatalogueRecord, CardToRecord(stock, name));
+  WriteBytes("TOMOSU.FMR", fmr);
+  Open(kStock);
+  ASSERT_EQ(BuildIndex(t->ui, kStock, t->current, t->data, 1), kOk);
+  CloseDataFile(t->data);
+  std::string csv;
+  for (int n = 101; n <= 150; ++n) csv += "\"N-" + std::to_string(n) + "\",1,\"\"\r\n";
+  WriteBytes("NEW.CSV", csv);
+  const size_t before = ReadBytes(kStockFile).size();
+  EXPECT_EXIT(
+      {
+        Open(kStock);
+        LimitFileSize(before + 3 * kStockLength + 10);
+        ReadCsv(t->ui, t->current, t->data, "NEW.CSV", {});
+      },
+      ::testing::ExitedWithCode(3), "ERROR-CODE: 61");
+  ASSERT_GT(ReadBytes(kStockFile).size(), before);
+  Browse(kStock, "N-101{RET}{ESC}{ESC}");
+  EXPECT_EQ(t->ui.console.beeps, 0);
+  EXPECT_EQ(Trim(FieldValue(t->current, t->data.previous, 1, 1)), "N-101");
+}
+
 TEST_F(CsvImportTest, AppendingGoesAfterTheLastWholeRecord) {
   // A piece of a record at the end of the file (a copy cut short) is no record: the first
   // new one takes its place, as every append does.

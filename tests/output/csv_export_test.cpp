@@ -163,6 +163,13 @@ TEST_F(CsvExportTest, LineOfEachKindOfValue) {
     AppendJsonLine(card, keys, record, out);
     EXPECT_EQ(out, c.json);
   }
+  // A quote alone in a number is quoted as well (and doubled): bare, it would open a quoted
+  // column that swallows the rest of the line when read back.
+  std::string record = "ab   1\"2  hiddn   12";
+  record.resize(70, ' ');
+  std::string out;
+  AppendCsvLine(card, record, false, out);
+  EXPECT_EQ(out, "\"ab\",\"1\"\"2\",   12,\"\"\r\n");
 }
 
 TEST(JsonLine, WholeNumbersAreTheOnesJsonHoldsExactly) {

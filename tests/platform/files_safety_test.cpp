@@ -185,6 +185,14 @@ TEST(FilesSafety, AReplacedFileIsTheOldOneOrTheNewOneWhole) {
   ASSERT_EQ(stat("CARD.DAT", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(temporaries(), 0);
+  // Rights the umask would take away (a folder shared by a group, umask 022): kept all the
+  // same, or the other members could no longer write the card.
+  chmod("CARD.DAT", 0664);
+  const mode_t umaskBefore = umask(022);
+  EXPECT_EQ(FileReplaceWhole("CARD.DAT", "new records"), kOk);
+  umask(umaskBefore);
+  ASSERT_EQ(stat("CARD.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
   // Going out of scope without a commit is ESC too.
   {
     ReplacingFile f;

@@ -33,11 +33,20 @@ TEST(TextEncoding, EachKindOfFileStart) {
       {"UTF-8 half-width katakana", "\"ﾈｺ\"\r\n", true},
       {"UTF-8 symbols", "\"①※〒\"\r\n", true},
       {"UTF-8 Latin letters beside kanji", "\"café\",\"東京\"\r\n", true},
+      {"short UTF-8, a Latin letter between katakana", "アéア", true},
       // Without anything Japanese two-byte UTF-8 looks just like katakana pairs.
       {"UTF-8 Latin letters alone", "\"café\"\r\n", false},
       {"invalid UTF-8", "\"\xC8\xBA\xFF\"\r\n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadsAsUtf8(c.bytes, false), c.utf8) << c.what;
+}
+
+// Lead bytes of no character: the control codes C0 and C1 (C0 80 would be a second NUL),
+// and those past the last code point; a byte of a character never starts one.
+TEST(TextEncoding, ValidUtf8RefusesBytesThatStartNoCharacter) {
+  for (const char* bytes : {"\xC0\x80", "\xC1\xBF", "\xF5\x80\x80\x80", "\xFF", "\x80", "\xBF"})
+    EXPECT_FALSE(ValidUtf8(bytes, false)) << static_cast<int>(static_cast<unsigned char>(bytes[0]));
+  EXPECT_TRUE(ValidUtf8("\xC2\x80\xDF\xBF", false));
 }
 
 TEST(TextEncoding, ACharacterCutOffByTheEndOfWhatWasRead) {

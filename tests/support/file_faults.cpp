@@ -159,7 +159,8 @@ const char* FileFaultName(FileFault fault) {
   return "?";
 }
 
-FaultyFiles::FaultyFiles(FileFault fault, int failAt) : fault_(fault), failAt_(failAt) {
+FaultyFiles::FaultyFiles(FileFault fault, int failAt, std::string onFile)
+    : fault_(fault), failAt_(failAt), onFile_(std::move(onFile)) {
   if (gFaulty) std::abort();  // one at a time
   gFaulty = this;
   before_ = SwapFileCalls(&kFaulty);
@@ -172,16 +173,21 @@ FaultyFiles::~FaultyFiles() {
 
 bool FaultyFiles::Strike(const char* call, bool applies, const char* path, int fd) {
   if (!applies) return false;
-  ++calls_;
-  if (calls_ != failAt_) return false;
-  firedCall_ = call;
+  // The file's name: the path given, or what the descriptor stands for.
+  std::string name;
   if (path) {
-    firedCall_ += std::string(" ") + path;
+    name = path;
   } else if (fd >= 0) {
     char buf[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-    if (n > 0) firedCall_ += " " + std::string(buf, static_cast<size_t>(n)).substr(std::string(buf, static_cast<size_t>(n)).rfind('/') + 1);
+    if (n > 0) name = std::string(buf, static_cast<size_t>(n));
+    name = name.substr(name.rfind('/') + 1);
   }
+  if (!onFile_.empty() && name.find(onFile_) == std::string::npos) return false;
+  ++calls_;
+  if (calls_ != failAt_) return false;
+  firedCall_ = call;
+  if (!name.empty()) firedCall_ += " " + name;
   return true;
 }

@@ -16,10 +16,11 @@ enum class FileFault {
 const char* FileFaultName(FileFault fault);
 
 // While it lives, the calls that `fault` applies to are counted, and the `failAt`th of them
-// (1 for the first; 0 for none) fails. One at a time.
+// (1 for the first; 0 for none) fails; with `onFile`, only the calls on a file whose name
+// holds it count. One at a time.
 class FaultyFiles {
  public:
-  FaultyFiles(FileFault fault, int failAt);
+  FaultyFiles(FileFault fault, int failAt, std::string onFile = "");
   ~FaultyFiles();
   FaultyFiles(const FaultyFiles&) = delete;
   FaultyFiles& operator=(const FaultyFiles&) = delete;
@@ -38,6 +39,7 @@ class FaultyFiles {
  private:
   FileFault fault_;
   int failAt_;
+  std::string onFile_;
   int calls_ = 0;
   std::string firedCall_;
   const FileCalls* before_ = nullptr;

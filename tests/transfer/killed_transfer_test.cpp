@@ -53,7 +53,7 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
 
   std::string Header() const { return "TOMOSU-DEL " + std::to_string(target.recordLength) + "\n"; }
 
-  enum Job { kJoin, kProjection, kSortedProjection };
+  enum Job { kJoin, kProjection, kSortedProjection, kErasingProjection };
   // The job in a child, killed after `ns` (never when negative); the target afterwards.
   std::string RunKilled(Job job, int64_t ns) {
     WriteBytes("T.DAT", old);
@@ -67,8 +67,9 @@ struct KilledTransferTest : ::testing::Test, TransferFixture {
       const FieldMapping mapping = BuildFieldMapping(t->current, t->other);
       if (job == kJoin)
         TransferByKey(t->ui, t->catalogue, t->current, t->other, t->data, kTarget, 1, 1, true);
-      else if (job == kProjection)
-        CopyRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping);
+      else if (job == kProjection || job == kErasingProjection)
+        CopyRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping,
+                    job == kErasingProjection);
       else
         CopySortedRecords(t->ui, t->catalogue, t->current, t->other, t->data, t->constraint, 0, kTarget, mapping, 3,
                           1);
@@ -150,6 +151,33 @@ TEST_F(KilledTransferTest, AKilledProjectionLeavesTheOldRecordsAndABeginningOfTh
       EXPECT_EQ(Names(), (std::set<std::string>{"S.DAT", "T.DAT", "T.DAT.DEL", "TOMOSU.FMR"}));
     }
   }
+}
+
+// Erasing the target first, the copies take the place of its records whole at the end: a
+// kill leaves the old records (and their kept first bytes) or the copies alone.
+TEST_F(KilledTransferTest, AKilledProjectionThatErasesItsTargetLeavesTheOldRecordsOrTheCopies) {
+  const int64_t start = Now();
+  const std::string whole = RunKilled(kErasingProjection, -1);
+  const int64_t took = Now() - start;
+  ASSERT_EQ(whole.size(), old.size());
+  ASSERT_NE(whole, old);
+  EXPECT_FALSE(std::filesystem::exists("T.DAT.DEL"));
+  int sawOld = 0;
+  for (int part = 1; part <= 6; ++part) {
+    SCOPED_TRACE(part);
+    const std::string got = RunKilled(kErasingProjection, took * part / 7);
+    if (got == old) {
+      ++sawOld;
+      EXPECT_EQ(ReadBytes("T.DAT.DEL"), oldKept);
+    } else {
+      ASSERT_TRUE(got == whole) << got.size() << " bytes, neither the old records nor the copies";
+    }
+    RemoveDeadTemporaries("");
+    const std::set<std::string> names = Names();
+    EXPECT_EQ(names.count("T.DAT"), 1u);
+    for (const std::string& name : names) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+  EXPECT_GT(sawOld, 0);
 }
 
 }  // namespace
