@@ -469,10 +469,11 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   WriteBytes("CTBL1.DAT", big);
   // A FIFO by its plain name is a pipe too, whichever job opens it first; the messages name
   // it as typed.
-  for (const char* line : {"mkfifo 'a pipe' && { tomosu --export 蔵書 - >'a pipe' & } && tomosu --import 蔵書 'a pipe' --replace",
-                           "mkfifo 'a pipe' && { sleep 0.2; tomosu --export 蔵書 - >'a pipe'; } & tomosu --import 蔵書 'a pipe' --replace"}) {
+  for (const char* line : {"{ tomosu --export 蔵書 - >'a pipe' & } ; tomosu --import 蔵書 'a pipe' --replace",
+                           "{ sleep 0.2; tomosu --export 蔵書 - >'a pipe'; } & tomosu --import 蔵書 'a pipe' --replace"}) {
     SCOPED_TRACE(line);
-    r = Shell(std::string(line) + "; s=$?; wait; rm -f 'a pipe'; exit $s");
+    // A writer still waiting for a reader (the import failed) is ended, not waited for.
+    r = Shell("mkfifo 'a pipe' || exit 9; " + std::string(line) + "; s=$?; kill %1 2>/dev/null; wait; rm -f 'a pipe'; exit $s");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("40000 records read from a pipe\n"), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find("already running"), std::string::npos) << r.errors;
