@@ -122,6 +122,15 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach = Reach::C
 int ReplaceLike(ReplacingFile& f, std::string_view model);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
+// Whether the file system of the file can share blocks between files (copy on write, or a
+// copy on the server): there a copy by the kernel (ReplaceCopy) costs no copying of the
+// bytes. Elsewhere the kernel copies them through memory as the program would.
+bool FileSystemSharesBlocks(const File& f);
+// Adds n bytes of `from`, starting at byte `offset`, at the end of the new file, copied by
+// the kernel (copy_file_range: nothing passes through the program, and a file system that
+// can share the blocks does); read and written where the file system refuses that (another
+// file system, an old kernel). A failure leaves the file to ReplaceAbandon.
+int ReplaceCopy(ReplacingFile& f, File& from, int64_t offset, int64_t n);
 // Puts the new file in place: synced, renamed over the target, the directory synced so the
 // rename lasts too. On failure the new file is gone and the target is as it was, except when
 // only the directory's sync failed: the new file is then in place, and the failure is told

@@ -2,8 +2,13 @@
 // value goes in whole or is counted, a file that is no CSV changes nothing, and the input
 // may come through a pipe. Card 蔵書: 書名 (text 30), 著者1 and 著者2 (text 20), 出版年
 // (number 4), ﾒﾓ (hidden 8); records of 82 bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +159,44 @@ TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) 
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("3 records read from"), std::string::npos) << r.errors;
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
+  }
+}
+
+TEST_F(ImportJobsTest, AKillDuringAWorkbookImportLeavesTheOldRecordsOrTheNewOnes) {
+  std::string csv;
+  constexpr int kRecords = 40000;
+  for (int i = 0; i < kRecords; ++i) csv += "\"T" + std::to_string(100000 + i) + "\",\"A\",\"\",1900\r\n";
+  WriteBytes("BIG.CSV", csv);
+  const Outcome made = Shell("tomosu --import 蔵書 BIG.CSV --replace && tomosu --export 蔵書 BIG.xlsx");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::string all = ReadBytes("CTBL1.DAT");
+  const std::string program = std::string(TOMOSU_BIN_DIR) + "/tomosu";
+  for (int delayUs : {0, 2000, 8000, 20000, 50000, 120000, 250000}) {
+    SCOPED_TRACE(delayUs);
+    WriteBytes("CTBL1.DAT", before);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(program.c_str(), "tomosu", "--import", "1", "BIG.xlsx", "--replace", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(delayUs));
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    const std::string now = ReadBytes("CTBL1.DAT");
+    EXPECT_TRUE(now == before || now == all) << now.size();
+  }
+  // The next start clears what a killed import left.
+  WriteBytes("keys.txt", "{ESC}{RET}");
+  EXPECT_EQ(Shell("tomosu --keys keys.txt --headless >/dev/null").status, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
   }
 }
 

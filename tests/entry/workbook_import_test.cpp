@@ -38,10 +38,12 @@ std::string Sheet(const std::string& rows) {
          "\"><sheetData>" + rows + "</sheetData></worksheet>";
 }
 
-// A workbook of named sheets, each given by its rows, with shared strings.
+// A workbook of named sheets, each given by its rows, with shared strings, and the cell
+// styles `styles` when given (the days of its dates counted from 1904 when `from1904`).
 void WriteWorkbook(const std::string& name, const std::vector<std::pair<std::string, std::string>>& sheets,
-                   const std::string& sharedStrings) {
-  std::string book = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelations + "\"><sheets>";
+                   const std::string& sharedStrings, const std::string& styles = "", bool from1904 = false) {
+  std::string book = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelations + "\">" +
+                     (from1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
   std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::vector<std::pair<std::string, std::string>> parts;
   for (size_t i = 0; i < sheets.size(); ++i) {
@@ -53,7 +55,12 @@ void WriteWorkbook(const std::string& name, const std::vector<std::pair<std::str
   }
   book += "</sheets></workbook>";
   rels += "<Relationship Id=\"rIdS\" Type=\"" + std::string(kRelations) +
-          "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/></Relationships>";
+          "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
+  if (!styles.empty()) {
+    rels += "<Relationship Id=\"rIdY\" Type=\"" + std::string(kRelations) + "/styles\" Target=\"styles.xml\"/>";
+    parts.push_back({"xl/styles.xml", std::string("<styleSheet xmlns=\"") + kMain + "\">" + styles + "</styleSheet>"});
+  }
+  rels += "</Relationships>";
   parts.push_back({"[Content_Types].xml", "<Types/>"});
   parts.push_back({"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                   "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelations) +
@@ -66,6 +73,10 @@ void WriteWorkbook(const std::string& name, const std::vector<std::pair<std::str
 
 
 TEST_F(WorkbookImportTest, AWorkbookTheExportWroteGivesTheBytesOfItsCsv) {
+  // Besides the sample records, texts a workbook holds escaped: one that looks like an
+  // escape itself, a control character, XML's own characters.
+  WriteBytes(kStockFile, ReadBytes(kStockFile) + StockRecord("_x0041_", "7", "a\x01<&>\"") +
+                             StockRecord("x_x00", "-12", "  lead"));
   for (int card : {kBooks, kStock}) {
     SCOPED_TRACE(card);
     Open(card);
@@ -123,6 +134,39 @@ TEST_F(WorkbookImportTest, ValuesAsTheSheetShowsThem) {
   EXPECT_EQ(done.counts.shortRows, 0);  // a sheet leaves out the empty cells at a row's end
   EXPECT_EQ(ReadBytes(kStockFile), StockRecord(SJ("漢字"), "12", "echo _x0041_ <&>") + StockRecord("B-002", "2", "") +
                                        StockRecord("TRUE", "0.3", "x y") + StockRecord("", "*****", "") + StockRecord("C-3", "7", ""));
+}
+
+TEST_F(WorkbookImportTest, ADateComesAsTheSheetShowsItNotAsItsNumberOfDays) {
+  // A spreadsheet takes 2024-01-14 typed into a cell for a date: the number 45305 shown
+  // through the cell's format. 蔵書: 書名, 著者1, 著者2 (texts), 出版年 (number).
+  const std::string styles =
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"General\"/><numFmt numFmtId=\"165\" formatCode=\"yyyy\\-mm\\-dd\"/>"
+      "<numFmt numFmtId=\"166\" formatCode=\"h:mm AM/PM\"/></numFmts>"
+      "<cellXfs><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"14\"/><xf numFmtId=\"28\"/><xf numFmtId=\"166\"/>"
+      "<xf numFmtId=\"0\"/></cellXfs>";
+  auto rows = [](const std::string& day) {
+    return "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>" + day + "</v></c><c r=\"B1\" s=\"2\"><v>" + day +
+           "</v></c><c r=\"C1\" s=\"3\"><v>" + day + "</v></c><c r=\"D1\" s=\"0\"><v>1905</v></c></row>"
+           "<row r=\"2\"><c r=\"A2\" s=\"4\"><v>0.5625</v></c><c r=\"B2\" s=\"5\"><v>45305</v></c><c r=\"D2\"><v>1906</v></c></row>";
+  };
+  const std::string want = [] {
+    auto pad = [](std::string v, size_t n) {
+      v.resize(n, ' ');
+      return v;
+    };
+    return pad("2024-01-14", 30) + pad("2024/1/14", 20) + pad(SJ("令和6年1月14日"), 20) + "1905" + std::string(8, ' ') +
+           pad("1:30 PM", 30) + pad("45305", 20) + std::string(20, ' ') + "1906" + std::string(8, ' ');
+  }();
+  // The same day counted from 1900, and from 1904 (1462 days fewer).
+  for (bool from1904 : {false, true}) {
+    SCOPED_TRACE(from1904);
+    WriteWorkbook("D.xlsx", {{"蔵書", rows(from1904 ? "43843" : "45305")}}, "", styles, from1904);
+    Open(kBooks);
+    const CsvImport done = ReadCsv(t->ui, t->current, t->data, "D.xlsx", {.replace = true});
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(Losses(done.counts), 0);
+    EXPECT_EQ(ReadBytes(kBooksFile), want);
+  }
 }
 
 TEST_F(WorkbookImportTest, AZipThatIsNoWorkbookOrADamagedOneChangesNothing) {

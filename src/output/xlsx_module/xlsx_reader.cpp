@@ -1,9 +1,12 @@
 #include "output/xlsx_module/xlsx_reader.h"
 
+#include "output/xlsx_module/sheet_dates.h"
+
 #include <expat.h>
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -206,8 +209,14 @@ struct WorkbookBook {
   uint32_t cellMost = 0, cellsMost = 0;
   std::string workbookPart;
   std::vector<std::string> names, ids, parts;  // the sheets: name, relationship, part
-  std::string stringsPart;
+  std::string stringsPart, stylesPart;
   SharedStrings shared;
+  // The date format of each cell style ("" for a style that shows no date), and whether
+  // the days count from 1904 rather than 1900.
+  std::vector<std::string> styleDates;
+  bool from1904 = false;
+  std::vector<std::pair<int, std::string>> dateFormats;  // the workbook's own, while read
+  bool inStyles = false;
 
   // The part being read, and where its parser stands.
   XML_Parser parser = nullptr;
@@ -222,6 +231,7 @@ struct WorkbookBook {
   bool inCell = false, inValue = false, inInline = false, inText = false;
   int skip = 0;  // inside a phonetic reading (rPh), which is no part of the text
   CellType type = CellType::Number;
+  size_t style = 0;
   uint32_t column = 0, nextColumn = 0;
   Text text;
   bool rowDone = false;
@@ -332,6 +342,10 @@ void OnRootRelationship(void* user, const char* name, const char** attributes) {
 
 void OnSheet(void* user, const char* name, const char** attributes) {
   auto* b = static_cast<WorkbookBook*>(user);
+  if (Local(name) == "workbookPr") {
+    const char* from1904 = Attribute(attributes, "date1904");
+    b->from1904 = from1904 && (std::strcmp(from1904, "1") == 0 || std::strcmp(from1904, "true") == 0);
+  }
   if (Local(name) != "sheet") return;
   const char* sheetName = Attribute(attributes, "name");
   const char* id = Attribute(attributes, "id");
@@ -346,8 +360,34 @@ void OnBookRelationship(void* user, const char* name, const char** attributes) {
   const char* id = Attribute(attributes, "Id");
   if (Local(name) != "Relationship" || !type || !target || !id) return;
   if (EndsWith(type, "/sharedStrings")) b->stringsPart = Resolve(b->workbookPart, target);
+  if (EndsWith(type, "/styles")) b->stylesPart = Resolve(b->workbookPart, target);
   for (size_t i = 0; i < b->ids.size(); ++i)
     if (b->ids[i] == id) b->parts[i] = Resolve(b->workbookPart, target);
+}
+
+// The styles: the number format of each cell style (<cellXfs><xf numFmtId>), and the
+// workbook's own formats (<numFmt numFmtId formatCode>).
+void OnStyleStart(void* user, const char* name, const char** attributes) {
+  constexpr size_t kMostStyles = 1 << 16;
+  auto* b = static_cast<WorkbookBook*>(user);
+  const std::string_view n = Local(name);
+  const char* id = Attribute(attributes, "numFmtId");
+  if (n == "numFmt" && id) {
+    const char* code = Attribute(attributes, "formatCode");
+    if (code && IsDateFormat(code)) b->dateFormats.push_back({std::atoi(id), code});
+  } else if (n == "cellXfs") {
+    b->inStyles = true;
+  } else if (n == "xf" && b->inStyles && b->styleDates.size() < kMostStyles) {
+    const int format = id ? std::atoi(id) : 0;
+    std::string code = BuiltInDateFormat(format);
+    for (const auto& [own, ownCode] : b->dateFormats)
+      if (own == format) code = ownCode;
+    b->styleDates.push_back(code);
+  }
+}
+
+void OnStyleEnd(void* user, const char* name) {
+  if (Local(name) == "cellXfs") static_cast<WorkbookBook*>(user)->inStyles = false;
 }
 
 // The shared strings: <si> holds the text, in <t> or in runs <r><t>, besides phonetic
@@ -407,6 +447,8 @@ void OnSheetStart(void* user, const char* name, const char** attributes) {
     b->inCell = true;
     b->column = ColumnOf(Attribute(attributes, "r"), b->nextColumn);
     b->type = TypeOf(Attribute(attributes, "t"));
+    const char* style = Attribute(attributes, "s");
+    b->style = style ? static_cast<size_t>(std::strtoul(style, nullptr, 10)) : 0;
     b->text.Clear();
   } else if (b->inCell) {
     if (n == "v") b->inValue = true;
@@ -448,7 +490,16 @@ void EndCell(WorkbookBook& b) {
     case CellType::Inline:
     case CellType::String: DecodeEscapes(t.bytes); break;
     case CellType::Boolean: t.bytes = t.bytes == "1" ? "TRUE" : "FALSE"; break;
-    case CellType::Number: NumberText(t.bytes); break;
+    case CellType::Number:
+      if (b.style < b.styleDates.size() && !b.styleDates[b.style].empty() && !t.bytes.empty()) {
+        const double days = std::strtod(t.bytes.c_str(), nullptr);
+        if (FormatDate(days, b.styleDates[b.style], b.from1904, b.work)) {
+          t.bytes.swap(b.work);
+          break;
+        }
+      }
+      NumberText(t.bytes);
+      break;
     case CellType::Other: break;
   }
   b.nextColumn = b.column + 1;
@@ -506,6 +557,12 @@ WorkbookBook* ReaderOpenBook(const char* path, int stringsFd, int offsetsFd, uin
   }
   b->parts.assign(b->names.size(), "");
   ReadPart(*b, RelationshipsOf(b->workbookPart), OnBookRelationship, b);
+  // Only the styles a date is shown with matter; a workbook without them shows none.
+  if (!b->stylesPart.empty() && OpenPart(*b, b->stylesPart, OnStyleStart, OnStyleEnd, nullptr, b)) {
+    if (ParseOn(*b) != 1) b->styleDates.clear();
+    ClosePart(*b);
+  }
+  b->dateFormats.clear();
   if (!b->stringsPart.empty() && OpenPart(*b, b->stringsPart, OnStringStart, OnStringEnd, OnText, b)) {
     const int read = ParseOn(*b);
     const bool whole = read == 1 && unzCloseCurrentFile(b->zip) == UNZ_OK;
