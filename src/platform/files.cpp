@@ -714,7 +714,7 @@ int ScratchFileBeside(File& f, std::string_view name) {
 int GatherPipe(int fd) {
   struct stat st;
   if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);
-  if (!S_ISFIFO(st.st_mode)) return kOk;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return kOk;
   int scratch = -1;
   int rc = ScratchFileOpen(scratch);
   if (rc != kOk) return rc;

@@ -190,7 +190,7 @@ int ScratchFileBeside(File& f, std::string_view name);
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
 
-// When descriptor `fd` is a pipe: reads it to its end into a scratch file, which then takes
-// the descriptor's number, read from its start (the pipe is closed). Nothing to do for any
-// other kind of file. 0, or an error code; on an error `fd` is as it was.
+// When descriptor `fd` is a pipe or a socket: reads it to its end into a scratch file, which
+// then takes the descriptor's number, read from its start (the pipe is closed). Nothing to
+// do for any other kind of file. 0, or an error code; on an error `fd` is as it was.
 int GatherPipe(int fd);

@@ -467,6 +467,18 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), big + big);
   WriteBytes("CTBL1.DAT", big);
+  // A FIFO by its plain name is a pipe too, whichever job opens it first; the messages name
+  // it as typed.
+  for (const char* line : {"{ tomosu --export 蔵書 - >'a pipe' & } ; tomosu --import 蔵書 'a pipe' --replace",
+                           "{ sleep 0.2; tomosu --export 蔵書 - >'a pipe'; } & tomosu --import 蔵書 'a pipe' --replace"}) {
+    SCOPED_TRACE(line);
+    // A writer still waiting for a reader (the import failed) is ended, not waited for.
+    r = Shell("mkfifo 'a pipe' || exit 9; " + std::string(line) + "; s=$?; kill %1 2>/dev/null; wait; rm -f 'a pipe'; exit $s");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("40000 records read from a pipe\n"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("already running"), std::string::npos) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
+  }
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
