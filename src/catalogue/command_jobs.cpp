@@ -204,6 +204,9 @@ int Print(Tomosu& t, const CommandJob& job) {
     t.output.printer.utf8 = job.encoding == "utf-8";
   } else {
     ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+    // The whole printout, form feed and all, goes into the printer's file before another
+    // job's may.
+    t.output.printer.holdFile = true;
     if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
       return Fail(ui.console.jobFile, kTaken);
   }

@@ -711,6 +711,11 @@ int ScratchFileBeside(File& f, std::string_view name) {
   return kOk;
 }
 
+void HoldFileAlone(const File& f) {
+  while (f.fd >= 0 && FileOs().flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 int GatherPipe(int fd) {
   struct stat st;
   if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);

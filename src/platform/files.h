@@ -71,6 +71,11 @@ int FileLength(const File& f, int64_t& length);
 int FileTruncate(File& f, int64_t length);
 int FileSync(File& f);
 
+// Waits until no other program holds the open file so, then holds it until the file is
+// closed: a printout appended to a file that others append to as well (the printer's file,
+// a list file) reaches it whole. A file system without locks lets the printout go as it is.
+void HoldFileAlone(const File& f);
+
 // Of a file of the card directory: a link's target goes, the link stays.
 int FileDelete(std::string_view name);
 // Whether the name leads to a regular file.

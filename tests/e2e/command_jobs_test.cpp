@@ -504,6 +504,31 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
 }
 
+// Printouts of jobs that share the directory reach the printer's file or the list file
+// whole, one after the other: while the file is held (here by the shell), both wait.
+TEST_F(CommandJobsTest, TwoPrintoutsAtOnceReachTheFileWhole) {
+  struct Case {
+    const char* mode;
+    const char* file;
+  } cases[] = {{"1", "out.prn"}, {"7", "out.prn"}, {"4", "CTBL1.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string job = "TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode " + std::string(c.mode);
+    Outcome r = Shell(job);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string one = ReadBytes(c.file);
+    ASSERT_FALSE(one.empty());
+    std::filesystem::remove(c.file);
+    const std::string file = c.file;
+    r = Shell("exec 9>>" + file + " && flock 9 || exit 9; " + job + " 9>&- 2>/dev/null & a=$!; " + job +
+              " 9>&- 2>/dev/null & b=$!; sleep 0.3; wc -c <" + file + "; exec 9>&-; wait $a && wait $b");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(ReadBytes(c.file), one + one);
+    std::filesystem::remove(c.file);
+  }
+}
+
 // Options as people type them: the value after = or as the next word, a flag anywhere on
 // the line, an unknown option named, -h.
 TEST_F(CommandJobsTest, OptionsAsPeopleTypeThem) {
