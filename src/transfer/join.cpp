@@ -35,7 +35,7 @@ bool KeyUnknown(const CardDef& card, int field, std::string_view record) {
 // record half of each.
 struct JoinOutput {
   NewDataFile fresh;
-  std::vector<int64_t> revived;  // deleted target records made live, in order
+  std::vector<int64_t> revived;  // deleted target records made live that had a byte kept, in order
   std::string tail;              // bytes after the last whole target record
   int64_t replaced = 0;
   int64_t appended = 0;
@@ -181,6 +181,15 @@ bool MatchKeys(JoinWork& w) {
   return Told(ui, rc) && Told(ui, SortFinish(w.matched, w.budget / 2));
 }
 
+// Whether the side file keeps the first byte of deleted record `record`: only those lines
+// go when the record is made live, so the list of them is never longer than the side file.
+bool HasKeptByte(const CardData& data, int64_t record) {
+  const auto& kept = data.deletedBytes;
+  const auto at = std::lower_bound(kept.begin(), kept.end(), record,
+                                   [](const DeletedByte& d, int64_t r) { return d.record < r; });
+  return at != kept.end() && at->record == record;
+}
+
 // Copies every target record into the new file, the matched ones replaced, and notes the
 // source slots used. False after a read or write error (reported; the new file is gone).
 bool WriteTargets(JoinWork& w, const ChildPlacement& placement, bool unmatchedToo, JoinOutput& out) {
@@ -207,7 +216,7 @@ bool WriteTargets(JoinWork& w, const ChildPlacement& placement, bool unmatchedTo
     for (; have && Number64(next.key) < first + count; have = SortNext(w.matched, next, rc)) {
       const int64_t record = Number64(next.key);
       char* at = piece.data() + static_cast<size_t>(record - first) * length;
-      if (static_cast<unsigned char>(at[0]) == 255) out.revived.push_back(record);
+      if (static_cast<unsigned char>(at[0]) == 255 && HasKeptByte(target, record)) out.revived.push_back(record);
       std::memcpy(at, next.payload.data() + 8, length);
       std::memcpy(target.previous.data(), at, length);
       if (unmatchedToo && (rc = SortAdd(w.used, next.payload.substr(0, 8), {})) != kOk) break;
