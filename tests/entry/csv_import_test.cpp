@@ -398,6 +398,33 @@ TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
   EXPECT_EQ(ReadBytes(kStockFile), before + lossy[0] + lossy[1]);
 }
 
+TEST_F(CsvImportTest, OnTheScreenWhatSpreadsheetsWriteComesInWhole) {
+  // f3 with Y and the default name; where a value does not go in whole, Y at the question.
+  struct Case {
+    const char* what;
+    std::string csv;
+    const char* keys;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"a quoted line break stays in its record", "\"A\r\nB\",1,\"\"\r\n\"C\",2,\"\"\r\n", "{F3}y{RET}y{ESC}",
+       {StockRecord("A B", "1", ""), StockRecord("C", "2", "")}},
+      {"titles in another order, one left out", SJ("\"数量\",\"品番\"\r\n7,\"A\"\r\n"), "{F3}y{RET}{ESC}",
+       {StockRecord("A", "7", "")}},
+      {"a line of 70,000 bytes keeps its later columns", "\"" + std::string(70000, 'x') + "\",5,\"echo\"\r\n",
+       "{F3}y{RET}y{ESC}", {StockRecord("xxxxxxxx", "5", "echo")}},
+      {"a final ^Z is no record", "\"A\",1,\"\"\r\n\x1A", "{F3}y{RET}{ESC}", {StockRecord("A", "1", "")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kStockFile, StockRecord("OLD", "9", ""));
+    WriteBytes("CTBL2.CSV", c.csv);
+    Browse(kStock, c.keys);
+    std::string want;
+    for (const std::string& r : c.records) want += r;
+    EXPECT_EQ(ReadBytes(kStockFile), want);
+  }
+}
+
 TEST_F(CsvImportTest, OnTheScreenAFileThatIsNoCsvChangesNothing) {
   // A workbook's zip bytes, even after Y: said so, then the name is asked again.
   const std::string before = ReadBytes(kStockFile);
