@@ -286,6 +286,9 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
        "short 1"},
       {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {StockRecord("A\x1A", "1", "")}, ""},
       {"an empty file", "", {}, ""},
+      {"tab-separated, as a spreadsheet's text", SJ("品番\t数量\tコプロセス\r\nA\t7\t\"x\ty\"\r\n"),
+       {StockRecord("A", "7", "x\ty")}, ""},
+      {"a tab inside quotes separates nothing", "\"a\tb\",1,\"\"\r\n", {StockRecord("a\tb", "1", "")}, ""},
       {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
        {StockRecord("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
@@ -357,6 +360,8 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"UTF-16, little end first", std::string("\xFF\xFE\"\0\x42\x30\x42\xD8\xB7\xDF\"\0,\0\x31\0\r\0\n\0", 20),
        SJ("あ〓"), 1},
       {"UTF-16, big end first", std::string("\xFE\xFF\0\"\x30\x44\0\"\0,\0\x31", 12), SJ("い"), 0},
+      // Excel's "Unicode text": tab-separated.
+      {"UTF-16, tab-separated", std::string("\xFF\xFE\x42\x30\t\0\x31\0", 8), SJ("あ"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
