@@ -15,7 +15,8 @@
 # Peers: GNU sort -s of the records as lines (LC_ALL=C) to a file; sqlite3 UPDATE ... FROM
 # with an index on the key, in a transaction rolled back; grep -c -F over the records as
 # lines and a read() + memmem() loop over the data file; cp of the data file and a sync of
-# the copy. The cards are made one at a time in a temporary folder (TMPDIR) and removed; a
+# the copy, and the same with the copy moved over the data file (what the purge does with
+# its new file). The cards are made one at a time in a temporary folder (TMPDIR) and removed; a
 # job whose files would take more than SCALE_DISK_GB (default 30) is left out and says so.
 set -euo pipefail
 
@@ -173,6 +174,11 @@ purge_job() {
   fresh() { cp SRC.DAT PRG.DAT; sync PRG.DAT; rm -f CP.DAT; cat PRG.DAT >/dev/null; }
   ours() { measure ours "$build/bin/tomosu" --keys purge.keys --headless PRG; }
   cp_sync() { measure peer sh -c 'cp SRC.DAT CP.DAT && sync CP.DAT'; }
+  # The same and the copy put in place of the data file, as the purge puts its new file:
+  # the old file's pages and blocks go.
+  cp_sync_mv() { measure peer sh -c 'cp SRC.DAT CP.DAT && sync CP.DAT && mv CP.DAT PRG.DAT'; }
+  turns fresh ours cp_sync_mv
+  report "purge $shape $(label "$n"), 10 % deleted" "$t_ours" "cp + sync + mv over the data file" "$t_peer" 1.0
   turns fresh ours cp_sync
   local live=$(( n - n / 10 ))
   [ "$(stat -c %s PRG.DAT)" = $((live * length)) ] || { echo "the purge kept $(stat -c %s PRG.DAT) bytes" >&2; exit 1; }

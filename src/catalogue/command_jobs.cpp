@@ -103,7 +103,9 @@ int Export(Tomosu& t, const CommandJob& job) {
   return 0;
 }
 
-int Import(Tomosu& t, const CommandJob& job) {
+// `gathered`: the scratch copy of a named pipe that was read ahead, to be read instead of
+// the name (messages still name what the user typed); empty for any other input.
+int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
   Ui& ui = t.ui;
   std::string name;
   const bool standardInput = job.file == "-";
@@ -112,6 +114,8 @@ int Import(Tomosu& t, const CommandJob& job) {
     ui.console.jobFile = "standard input";
     // A card's own file given as standard input (< CTBL1.DAT) is no CSV file either.
     if (Taken(t, "/dev/stdin")) return Fail(ui.console.jobFile, kTakenForReading);
+  } else if (!gathered.empty()) {
+    name = gathered;
   } else {
     if (!SystemName(job.file, name)) return Fail(job.file, "a name Shift-JIS cannot hold");
     if (Taken(t, name)) return Fail(job.file, kTakenForReading);
@@ -200,6 +204,9 @@ int Print(Tomosu& t, const CommandJob& job) {
     t.output.printer.utf8 = job.encoding == "utf-8";
   } else {
     ui.console.jobFile = toListFile ? SjisToUtf8(ListFileName(ui.env.currentCard)) : PrinterTarget();
+    // The whole printout, form feed and all, goes into the printer's file before another
+    // job's may.
+    t.output.printer.holdFile = true;
     if (Taken(t, toListFile ? ListFileName(ui.env.currentCard) : PrinterFileName()))
       return Fail(ui.console.jobFile, kTaken);
   }
@@ -234,7 +241,21 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
   // An import from a pipe reads all of it before it enters the directory: what writes into
   // the pipe may be a job of the same directory (tomosu --export A - | tomosu --import B -),
   // which holds the directory until it has written everything.
-  const int input = job.kind == Kind::Import ? InputDescriptor(job.file) : -1;
+  // Which input is a pipe is told by what it is, not by its name: a FIFO made with mkfifo
+  // is opened here (waiting for its writer, as any reader of a pipe does) and read ahead
+  // the same way as standard input.
+  int input = job.kind == Kind::Import ? InputDescriptor(job.file) : -1;
+  File named;
+  std::string gathered;
+  if (job.kind == Kind::Import && input < 0) {
+    std::string name;
+    bool stream = false;
+    if (SystemName(job.file, name) && FileOpenInput(named, name, true, stream) == kOk && stream) {
+      input = named.fd;
+      gathered = "/dev/fd/" + std::to_string(input);
+    }
+    if (!stream) FileClose(named);
+  }
   if (input >= 0) {
     const int rc = GatherPipe(input);
     if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
@@ -280,7 +301,7 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
   int status = 1;
   switch (job.kind) {
     case Kind::Export: status = Export(*t, job); break;
-    case Kind::Import: status = Import(*t, job); break;
+    case Kind::Import: status = Import(*t, job, gathered); break;
     case Kind::Print: status = Print(*t, job); break;
     case Kind::None:
     case Kind::List:

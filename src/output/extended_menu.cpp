@@ -1,5 +1,8 @@
 #include "output/extended_menu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "entry/long_job.h"
 #include "entry/record_display.h"
 #include "errors/errors.h"
@@ -75,41 +78,135 @@ int64_t BulkOutput(Ui& ui, Catalogue& catalogue, OutputState& output, CardDef& c
   return count;
 }
 
+namespace {
+
+// The old file is read a megabyte at a time, the looks for ESC of a piece's records taken
+// together (an ESC anywhere leaves the card as it was).
+constexpr size_t kPiece = 1 << 20;
+
+// Live records one after the other for this many bytes and more are copied by the kernel
+// where the file system shares blocks instead of copying them (FileSystemSharesBlocks): that
+// needs the run to stand at the same place in a block of both files, as it does before the
+// first record dropped. Everything else goes through the buffer of the new file, many
+// records to one system call: a kernel that copies through memory would only read again
+// what the program has just read to look for deleted and blank records.
+constexpr int64_t kCopiedRun = 1 << 20;
+constexpr int64_t kSharedBlock = 4096;
+
+struct Purge {
+  Ui& ui;
+  CardData& data;
+  NewDataFile fresh{};
+  bool shared = false;
+  // The live records running now in the old file: from runStart (0-based) to runEnd, the
+  // first megabyte buffered, the rest, from copyFrom, left to the kernel when the run ends.
+  int64_t runStart = -1, runEnd = 0, copyFrom = -1;
+  // Live records of the piece one after the other, to be added together.
+  const char* stretch = nullptr;
+  size_t stretchBytes = 0;
+};
+
+bool AddStretch(Purge& p) {
+  const bool added = p.stretchBytes == 0 || AddRecord(p.ui, p.fresh, std::string_view(p.stretch, p.stretchBytes));
+  p.stretchBytes = 0;
+  return added;
+}
+
+bool EndRun(Purge& p) {
+  if (!AddStretch(p)) return false;
+  const bool done = p.copyFrom < 0 || AddStoredRecords(p.ui, p.fresh, p.data, p.copyFrom, p.runEnd - p.copyFrom);
+  p.runStart = p.copyFrom = -1;
+  return done;
+}
+
+// One live record at byte `at` of the old file (its bytes at `record`). Copied as stored:
+// hidden fields, quotes, commas and blanks all stay as they are.
+bool Keep(Purge& p, const char* record, int64_t at) {
+  const int64_t length = p.data.recordLength;
+  // A last record cut short is made whole with blanks, which the file does not hold.
+  if (at + length > p.data.length)
+    return EndRun(p) && AddRecord(p.ui, p.fresh, std::string_view(record, static_cast<size_t>(length)));
+  if (p.runStart < 0) p.runStart = at;
+  p.runEnd = at + length;
+  if (p.copyFrom >= 0) return true;
+  const int64_t place = NewDataFileLength(p.fresh) + static_cast<int64_t>(p.stretchBytes);
+  if (p.shared && at - p.runStart >= kCopiedRun && (at - place) % kSharedBlock == 0) {
+    p.copyFrom = at;
+    return AddStretch(p);
+  }
+  if (p.stretchBytes == 0) p.stretch = record;
+  p.stretchBytes += static_cast<size_t>(length);
+  return true;
+}
+
+}  // namespace
+
 bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
   ClearScreen(ui, Colour(ui, kScreenBackground));
   DrawCard(ui, current);
   ClearErrorFlag(ui);
-  NewDataFile fresh;
-  if (!BeginNewDataFile(ui, fresh, data)) return false;
+  Purge p{ui, data};
+  if (!BeginNewDataFile(ui, p.fresh, data)) return false;
+  p.shared = FileSystemSharesBlocks(data.file);
   const std::string word = Sjis("出力中");
   StartLongWork(ui.console);
-  RecordScan scan;
-  std::string_view record;
+  const auto length = static_cast<size_t>(data.recordLength);
+  std::string piece(std::max<size_t>(1, kPiece / length) * length, ' ');
   int64_t kept = 0, notShown = 0;
-  bool stopped = false;
-  while (!(stopped = EscPressed(ui.console)) && NextRecord(ui, data, scan, record)) {
-    const bool draw = ProgressDue(ui.console);
-    if (draw) ShowRecordProgress(ui, word, RecordNumber(data, scan.position), false, 3);
-    if (IsDeletedRecord(record) || IsBlankRecord(record)) continue;
-    if (draw) {
-      TakeRecord(data, record);
-      ShowRecord(ui, current, data.record, 1);
+  bool stopped = false, failed = false;
+  for (int64_t offset = 0; offset < data.length && !stopped && !failed;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.size()), data.length - offset));
+    size_t got = 0;
+    if (!Succeeded(ui, FileReadAt(data.file, offset, piece.data(), want, got)) || got == 0) {
+      failed = true;
+      break;
     }
-    notShown = draw ? 0 : scan.position;
-    // Copied as stored: hidden fields, quotes, commas and blanks all stay as they are.
-    if (!AddRecord(ui, fresh, record)) return false;
-    ++kept;
+    // A last record cut short reads with blanks where its bytes end.
+    const size_t records = (got + length - 1) / length;
+    std::memset(piece.data() + got, ' ', records * length - got);
+    uint64_t at = 0;
+    if (EscAmongLooks(ui.console, records, at)) {
+      stopped = true;
+      break;
+    }
+    int64_t lastLive = -1;
+    for (size_t r = 0; r < records && !failed; ++r) {
+      const std::string_view record(piece.data() + r * length, length);
+      const int64_t where = offset + static_cast<int64_t>(r * length);
+      if (IsDeletedRecord(record) || IsBlankRecord(record)) {
+        failed = !EndRun(p);
+        continue;
+      }
+      ++kept;
+      lastLive = where;
+      failed = !Keep(p, record.data(), where);
+    }
+    failed = failed || !AddStretch(p);
+    if (ProgressDue(ui.console)) {
+      ShowRecordProgress(ui, word, RecordNumber(data, offset + static_cast<int64_t>((records - 1) * length) + 1), false,
+                         3);
+      if (lastLive >= 0) {
+        TakeRecord(data, std::string_view(piece.data() + (lastLive - offset), length));
+        ShowRecord(ui, current, data.record, 1);
+        notShown = 0;
+      }
+    } else if (lastLive >= 0) {
+      notShown = lastLive + 1;
+    }
+    offset += static_cast<int64_t>(got);
   }
+  if (failed) return false;  // the new file is gone, the failure told
   // Stopped early, or a record that could not be read: the new file lacks records, and the
   // card stays as it was.
   if (stopped || ErrorFlagSet(ui)) {
-    AbandonNewDataFile(fresh);
+    AbandonNewDataFile(p.fresh);
     EndJobLine(ui);
     return false;
   }
+  if (!EndRun(p)) return false;
   EndRecordJob(ui, current, data, notShown, {});
   EndJobLine(ui);
-  if (!CommitNewDataFile(ui, fresh, data, current)) return false;
+  if (!CommitNewDataFile(ui, p.fresh, data, current)) return false;
   ShowRecordProgress(ui, word, kept, false, 3);
   RebuildSetIndexes(ui, ui.env.currentCard, current, data);
   return true;

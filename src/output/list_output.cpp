@@ -3,6 +3,7 @@
 #include "entry/record_display.h"
 #include "errors/errors.h"
 #include "output/labels.h"
+#include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/sjis.h"
 #include "store/data_file.h"
@@ -136,6 +137,9 @@ void RecordOutput(Ui& ui, Catalogue& catalogue, OutputState& output, const CardD
       out.refused = true;
       return;
     }
+    // Jobs that share the directory may put out the same card at once: each output reaches
+    // the file whole, one after the other.
+    HoldFileAlone(out.file);
   }
   const CardDef& card = current;
   const std::string& record = data.record;

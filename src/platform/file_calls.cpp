@@ -1,6 +1,7 @@
 #include "platform/file_calls.h"
 
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ const FileCalls kSystem = {
     .readlinkat = readlinkat,
     .flock = flock,
     .read = read,
+    .fstatfs = fstatfs,
 };
 
 }  // namespace

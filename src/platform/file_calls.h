@@ -15,6 +15,7 @@
 #include <cstddef>
 
 struct open_how;
+struct statfs;
 
 struct FileCalls {
   int (*openat)(int dir, const char* path, int flags, mode_t mode);
@@ -42,6 +43,8 @@ struct FileCalls {
   int (*flock)(int fd, int operation);
   // Reading in order, from a pipe or standard input.
   ssize_t (*read)(int fd, void* buf, size_t n);
+  // Which file system holds the file (f_type of statfs(2)).
+  int (*fstatfs)(int fd, struct statfs* st);
 };
 
 // The operating system's own calls.

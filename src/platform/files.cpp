@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -470,6 +471,57 @@ int ReplaceWrite(ReplacingFile& f, std::string_view bytes) {
   return kOk;
 }
 
+namespace {
+
+// The rest of a copy the kernel refused, through the program.
+int CopyThrough(File& from, int64_t offset, File& to, int64_t at, int64_t n) {
+  std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(n, 1 << 20)));
+  for (int64_t done = 0; done < n;) {
+    size_t got = 0;
+    const size_t want = static_cast<size_t>(std::min<int64_t>(n - done, static_cast<int64_t>(buffer.size())));
+    int rc = FileReadAt(from, offset + done, buffer.data(), want, got);
+    if (rc != kOk) return rc;
+    if (got == 0) return kReadPastEnd;  // the source ended before the bytes to copy
+    rc = FileWriteAt(to, at + done, buffer.data(), got);
+    if (rc != kOk) return rc;
+    done += static_cast<int64_t>(got);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+bool FileSystemSharesBlocks(const File& f) {
+  struct statfs st;
+  if (!FileIsOpen(f) || FileOs().fstatfs(f.fd, &st) != 0) return false;
+  // btrfs, XFS, bcachefs, ZFS and OCFS2 share blocks; NFS and SMB copy on the server.
+  constexpr unsigned long kSharing[] = {0x9123683E, 0x58465342, 0xCA451A4E, 0x2FC12FC1, 0x7461636F,
+                                        0x6969,     0xFE534D42, 0xFF534D42};
+  const auto type = static_cast<unsigned long>(st.f_type);
+  return std::find(std::begin(kSharing), std::end(kSharing), type) != std::end(kSharing);
+}
+
+int ReplaceCopy(ReplacingFile& f, File& from, int64_t offset, int64_t n) {
+  if (!FileIsOpen(f.file) || !FileIsOpen(from)) return kBadFileNumber;
+  int64_t done = 0;
+  while (done < n) {
+    off_t in = static_cast<off_t>(offset + done), out = static_cast<off_t>(f.length + done);
+    const ssize_t c = FileOs().copyFileRange(from.fd, &in, f.file.fd, &out, static_cast<size_t>(n - done), 0);
+    if (c < 0 && errno == EINTR) continue;
+    if (c < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      const int rc = CopyThrough(from, offset + done, f.file, f.length + done, n - done);
+      if (rc != kOk) return rc;
+      break;
+    }
+    if (c < 0) return ErrnoToCode(errno);
+    if (c == 0) return kReadPastEnd;  // the source ended before the bytes to copy
+    done += c;
+  }
+  FileOs().syncFileRange(f.file.fd, f.length, static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  f.length += n;
+  return kOk;
+}
+
 int ReplaceCommit(ReplacingFile& f) {
   if (!FileIsOpen(f.file)) return kBadFileNumber;
   int rc = FileSync(f.file);
@@ -659,10 +711,15 @@ int ScratchFileBeside(File& f, std::string_view name) {
   return kOk;
 }
 
+void HoldFileAlone(const File& f) {
+  while (f.fd >= 0 && FileOs().flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 int GatherPipe(int fd) {
   struct stat st;
   if (FileOs().fstat(fd, &st) != 0) return ErrnoToCode(errno);
-  if (!S_ISFIFO(st.st_mode)) return kOk;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return kOk;
   int scratch = -1;
   int rc = ScratchFileOpen(scratch);
   if (rc != kOk) return rc;

@@ -71,6 +71,11 @@ int FileLength(const File& f, int64_t& length);
 int FileTruncate(File& f, int64_t length);
 int FileSync(File& f);
 
+// Waits until no other program holds the open file so, then holds it until the file is
+// closed: a printout appended to a file that others append to as well (the printer's file,
+// a list file) reaches it whole. A file system without locks lets the printout go as it is.
+void HoldFileAlone(const File& f);
+
 // Of a file of the card directory: a link's target goes, the link stays.
 int FileDelete(std::string_view name);
 // Whether the name leads to a regular file.
@@ -122,6 +127,15 @@ int ReplaceBegin(ReplacingFile& f, std::string_view name, Reach reach = Reach::C
 int ReplaceLike(ReplacingFile& f, std::string_view model);
 // Adds bytes at the end of the new file. A failure leaves the file to ReplaceAbandon.
 int ReplaceWrite(ReplacingFile& f, std::string_view bytes);
+// Whether the file system of the file can share blocks between files (copy on write, or a
+// copy on the server): there a copy by the kernel (ReplaceCopy) costs no copying of the
+// bytes. Elsewhere the kernel copies them through memory as the program would.
+bool FileSystemSharesBlocks(const File& f);
+// Adds n bytes of `from`, starting at byte `offset`, at the end of the new file, copied by
+// the kernel (copy_file_range: nothing passes through the program, and a file system that
+// can share the blocks does); read and written where the file system refuses that (another
+// file system, an old kernel). A failure leaves the file to ReplaceAbandon.
+int ReplaceCopy(ReplacingFile& f, File& from, int64_t offset, int64_t n);
 // Puts the new file in place: synced, renamed over the target, the directory synced so the
 // rename lasts too. On failure the new file is gone and the target is as it was, except when
 // only the directory's sync failed: the new file is then in place, and the failure is told
@@ -181,7 +195,7 @@ int ScratchFileBeside(File& f, std::string_view name);
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
 
-// When descriptor `fd` is a pipe: reads it to its end into a scratch file, which then takes
-// the descriptor's number, read from its start (the pipe is closed). Nothing to do for any
-// other kind of file. 0, or an error code; on an error `fd` is as it was.
+// When descriptor `fd` is a pipe or a socket: reads it to its end into a scratch file, which
+// then takes the descriptor's number, read from its start (the pipe is closed). Nothing to
+// do for any other kind of file. 0, or an error code; on an error `fd` is as it was.
 int GatherPipe(int fd);

@@ -154,15 +154,20 @@ int HandOver(Printer& p) {
       }
     }
   } else {
-    if (p.fd < 0 && !PrinterSet()) {
+    if (p.fd < 0) {
       // The printer's file of the card directory is one of its files: never one a link
-      // leads out to.
+      // leads out to. Other programs and jobs may print to the same file at the same time
+      // (jobs that share a directory, another directory's programs with the same setting):
+      // each waits until the file is free, so no printout lands inside another one.
       File file;
-      rc = FileOpen(file, kDefaultPrinterFile, OpenMode::Append);
+      if (!PrinterSet()) {
+        rc = FileOpen(file, kDefaultPrinterFile, OpenMode::Append);
+      } else {
+        file.fd = OpenAtRetrying(AT_FDCWD, p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (file.fd < 0) rc = ErrnoToCode(errno);
+      }
+      HoldFileAlone(file);
       std::swap(p.fd, file.fd);
-    } else if (p.fd < 0) {
-      p.fd = OpenAtRetrying(AT_FDCWD, p.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-      if (p.fd < 0) rc = ErrnoToCode(errno);
     }
     if (p.fd >= 0) {
       int err = WriteAllNoSigpipe(p.fd, p.pending.data(), p.pending.size());
@@ -259,6 +264,15 @@ int EndPdf(Printer& p) {
   return rc;
 }
 
+// Closes a file target, which lets another printout have it.
+int LetFileGo(Printer& p, int rc) {
+  if (p.fd >= 0) {
+    if (FileOs().close(p.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
+    p.fd = -1;
+  }
+  return rc;
+}
+
 }  // namespace
 
 int PrinterWriteLine(Printer& p, std::string_view bytes) {
@@ -297,16 +311,14 @@ int PrinterFlush(Printer& p) {
   if (p.stream >= 0) return rc;
   // A file target is let go between outputs: the user may move or remove TOMOSU.PRN to look
   // at it, and the next record then starts a new file instead of vanishing into the old one.
-  if (!IsCommand(p) && p.fd >= 0) {
-    if (FileOs().close(p.fd) != 0 && errno != EINTR && rc == kOk) rc = ErrnoToCode(errno);
-    p.fd = -1;
-  }
+  if (!IsCommand(p) && !p.holdFile) rc = LetFileGo(p, rc);
   return rc;
 }
 
 int PrinterClose(Printer& p) {
   if (IsPdf(p)) return EndPdf(p);
   int rc = PrinterFlush(p);
+  rc = LetFileGo(p, rc);
   if (p.child >= 0 || p.pipeFd >= 0) {
     int end = EndJob(p);
     if (rc == kOk) rc = end;

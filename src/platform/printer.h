@@ -34,6 +34,10 @@ struct Printer {
   // goes out in UTF-8 instead of Shift-JIS.
   int stream = -1;
   bool utf8 = false;
+  // A job's printout to a file holds the file, locked against other printouts, from its
+  // first line to PrinterClose, form feed and all; the programs let it go after each output
+  // (PrinterFlush), and hold it only while that output goes in.
+  bool holdFile = false;
   Module pdfRenderer;  // loaded by the first PDF printout, kept for the run
   std::unique_ptr<PdfJob> pdf;
 };

@@ -39,6 +39,12 @@ bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record) {
   return f.pending.size() < kWriteChunk || Flush(ui, f);
 }
 
+bool AddStoredRecords(Ui& ui, NewDataFile& f, CardData& data, int64_t offset, int64_t bytes) {
+  if (!Flush(ui, f)) return false;
+  const int rc = ReplaceCopy(f.file, data.file, offset, bytes);
+  return rc == kOk || Fail(ui, f, rc);
+}
+
 bool CommitRewrittenDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card) {
   if (!Flush(ui, f)) return false;
   const int rc = ReplaceCommit(f.file);

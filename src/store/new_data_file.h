@@ -22,6 +22,13 @@ bool BeginNewDataFile(Ui& ui, NewDataFile& f, const CardData& data);
 // Adds whole records, one after the other, at the end of the new file. False after a write
 // error, which has already gone through the error handler, the new file removed first.
 bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record);
+// The bytes of records added so far.
+inline int64_t NewDataFileLength(const NewDataFile& f) {
+  return f.file.length + static_cast<int64_t>(f.pending.size());
+}
+// Adds `bytes` bytes of whole records of the card's data file, from byte `offset` (0-based),
+// copied by the kernel without passing through the program. False after an error, as above.
+bool AddStoredRecords(Ui& ui, NewDataFile& f, CardData& data, int64_t offset, int64_t bytes);
 // Makes the new file the card's data file and opens it in place of the old one. The kept
 // first bytes of deleted records belong to the old record numbers and go.
 bool CommitNewDataFile(Ui& ui, NewDataFile& f, CardData& data, const CardDef& card);

@@ -42,7 +42,7 @@ bool NextRecordSlow(Ui& ui, CardData& data, RecordScan& scan, std::string_view& 
   return true;
 }
 
-bool IsBlankRecord(std::string_view record) {
+bool AllBlanks(std::string_view record) {
   static const std::string blanks(kMaxRecordLength, ' ');
   return record.size() <= blanks.size() && std::memcmp(record.data(), blanks.data(), record.size()) == 0;
 }

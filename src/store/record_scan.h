@@ -35,7 +35,11 @@ inline bool NextRecord(Ui& ui, CardData& data, RecordScan& scan, std::string_vie
   return true;
 }
 
-bool IsBlankRecord(std::string_view record);
+bool AllBlanks(std::string_view record);
+// Most records begin with what is not a blank, which the first byte tells without a call.
+inline bool IsBlankRecord(std::string_view record) {
+  return (record.empty() || record[0] == ' ') && AllBlanks(record);
+}
 inline bool IsDeletedRecord(std::string_view record) {
   return !record.empty() && static_cast<unsigned char>(record[0]) == 255;
 }

@@ -467,6 +467,18 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), big + big);
   WriteBytes("CTBL1.DAT", big);
+  // A FIFO by its plain name is a pipe too, whichever job opens it first; the messages name
+  // it as typed.
+  for (const char* line : {"{ tomosu --export 蔵書 - >'a pipe' & } ; tomosu --import 蔵書 'a pipe' --replace",
+                           "{ sleep 0.2; tomosu --export 蔵書 - >'a pipe'; } & tomosu --import 蔵書 'a pipe' --replace"}) {
+    SCOPED_TRACE(line);
+    // A writer still waiting for a reader (the import failed) is ended, not waited for.
+    r = Shell("mkfifo 'a pipe' || exit 9; " + std::string(line) + "; s=$?; kill %1 2>/dev/null; wait; rm -f 'a pipe'; exit $s");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("40000 records read from a pipe\n"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("already running"), std::string::npos) << r.errors;
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
+  }
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
@@ -490,6 +502,31 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
   r = Shell("flock -s TOMOSU.FMR sleep 0.3 & sleep 0.1; tomosu --import 蔵書 IN.CSV --replace --wait=5; s=$?; wait; exit $s");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 3u * 82);
+}
+
+// Printouts of jobs that share the directory reach the printer's file or the list file
+// whole, one after the other: while the file is held (here by the shell), both wait.
+TEST_F(CommandJobsTest, TwoPrintoutsAtOnceReachTheFileWhole) {
+  struct Case {
+    const char* mode;
+    const char* file;
+  } cases[] = {{"1", "out.prn"}, {"7", "out.prn"}, {"4", "CTBL1.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string job = "TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode " + std::string(c.mode);
+    Outcome r = Shell(job);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string one = ReadBytes(c.file);
+    ASSERT_FALSE(one.empty());
+    std::filesystem::remove(c.file);
+    const std::string file = c.file;
+    r = Shell("exec 9>>" + file + " && flock 9 || exit 9; " + job + " 9>&- 2>/dev/null & a=$!; " + job +
+              " 9>&- 2>/dev/null & b=$!; sleep 0.3; wc -c <" + file + "; exec 9>&-; wait $a && wait $b");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(ReadBytes(c.file), one + one);
+    std::filesystem::remove(c.file);
+  }
 }
 
 // Options as people type them: the value after = or as the next word, a flag anywhere on

@@ -4,15 +4,36 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "output/card_dir.h"
+#include "platform/file_calls.h"
 #include "store/environment_table.h"
 #include "store/index_file.h"
 #include "store/new_data_file.h"
+#include "support/file_faults.h"
 
 namespace {
+
+// A file system that shares blocks (btrfs), whose copy_file_range copies by the kernel (and
+// is counted) or refuses with `refusal`.
+int FileSystemOfBtrfs(int fd, struct statfs* st) {
+  const int rc = SystemFileCalls().fstatfs(fd, st);
+  st->f_type = 0x9123683E;
+  return rc;
+}
+int gRefusal = 0;
+int gKernelCopies = 0;
+ssize_t CopyOrRefuse(int in, off_t* inOffset, int out, off_t* outOffset, size_t n, unsigned flags) {
+  if (gRefusal != 0) {
+    errno = gRefusal;
+    return -1;
+  }
+  ++gKernelCopies;
+  return SystemFileCalls().copyFileRange(in, inOffset, out, outOffset, n, flags);
+}
 
 struct ExtendedMenuTest : CardDir {
   // Card 2 gets a third record with blanks before its co-process command and before its
@@ -122,6 +143,92 @@ TEST_F(ExtendedMenuTest, AKilledPurgeLeavesNoTemporaryFile) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_FALSE(LeftTemporary());
   EXPECT_EQ(ReadBytes(kBooksFile), before);
+}
+
+// Card 1 with long runs of live records between a deleted and a blank one, and a last
+// record cut short; what the purge must leave of it.
+struct LongRuns {
+  std::string before, after;
+};
+LongRuns WriteLongRuns() {
+  const std::string live = RecordOf(kBooksFile, kBooksLength, 1), other = RecordOf(kBooksFile, kBooksLength, 4);
+  std::string deleted = other;
+  deleted[0] = '\xff';
+  LongRuns r;
+  auto add = [&](const std::string& record, int n, bool kept) {
+    for (int k = 0; k < n; ++k) {
+      r.before += record;
+      if (kept) r.after += record;
+    }
+  };
+  add(live, 20000, true);  // 1.6 MB: beyond the first megabyte the kernel copies (in place)
+  add(deleted, 1, false);
+  add(other, 10, true);
+  add(std::string(kBooksLength, ' '), 1, false);
+  add(other, 15000, true);
+  r.before += "Tail";
+  r.after += "Tail" + std::string(kBooksLength - 4, ' ');
+  WriteBytes(kBooksFile, r.before);
+  return r;
+}
+
+TEST_F(ExtendedMenuTest, APurgeOfLongRunsCopiesThemWholeByTheKernelOrThroughTheProgram) {
+  FileCalls calls = SystemFileCalls();
+  calls.copyFileRange = CopyOrRefuse;
+  calls.fstatfs = FileSystemOfBtrfs;
+  const FileCalls* system = SwapFileCalls(&calls);
+  // Where the file system refuses the copy (another file system, an old kernel, one that
+  // cannot), the records go through the program: the same bytes.
+  for (int refusal : {0, EXDEV, ENOSYS, EOPNOTSUPP}) {
+    SCOPED_TRACE(refusal);
+    const LongRuns runs = WriteLongRuns();
+    gRefusal = refusal;
+    gKernelCopies = 0;
+    Open(kBooks);
+    EXPECT_TRUE(PurgeDeletedRecords(t->ui, t->current, t->data));
+    CloseDataFile(t->data);
+    EXPECT_TRUE(ReadBytes(kBooksFile) == runs.after) << ReadBytes(kBooksFile).size() << " bytes";
+    EXPECT_EQ(gKernelCopies > 0, refusal == 0);
+    EXPECT_FALSE(LeftTemporary());
+  }
+  gRefusal = 0;
+  SwapFileCalls(system);
+}
+
+TEST_F(ExtendedMenuTest, APurgeOfLongRunsIsTheOldFileOrTheNewWhicheverCallFails) {
+  const LongRuns runs = WriteLongRuns();
+  for (FileFault fault : {FileFault::Io, FileFault::NoSpace, FileFault::Interrupt, FileFault::ShortWrite}) {
+    int points = 0;
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(std::string(FileFaultName(fault)) + " at call " + std::to_string(at));
+      WriteBytes(kBooksFile, runs.before);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        freopen("/dev/null", "w", stderr);  // the screen of the error, left for the status to tell
+        Open(kBooks);
+        FaultyFiles faults(fault, at);
+        const bool purged = PurgeDeletedRecords(t->ui, t->current, t->data);
+        // 0: done with no fault, 2: done over a fault, 5: refused (told through the error flag).
+        _exit(!purged ? 5 : faults.Fired() ? 2 : 0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      const int code = WEXITSTATUS(status);  // 3: the error shown, the program ended
+      const std::string now = ReadBytes(kBooksFile);
+      EXPECT_TRUE(now == runs.before || now == runs.after) << now.size() << " bytes, status " << code;
+      if (code == 0 || code == 2) {
+        EXPECT_TRUE(now == runs.after);
+      }
+      if (code == 5) {
+        EXPECT_TRUE(now == runs.before);
+      }
+      EXPECT_FALSE(LeftTemporary());
+      if (code == 0) break;
+      ++points;
+    }
+    EXPECT_GT(points, 2) << FileFaultName(fault);
+  }
 }
 
 TEST_F(ExtendedMenuTest, EraseAllOnlyWithY) {

@@ -77,6 +77,41 @@ TEST(FileFaults, AFailedReadIsTold) {
   EXPECT_EQ(faults.FiredCall(), "pread CTBL1.DAT");
 }
 
+// A copy by the kernel into a replacing file: whole, or a failure told; a signal or a part
+// copied is no failure, the rest is copied after it.
+TEST(FileFaults, ACopyByTheKernelIsWholeOrTold) {
+  TempDir dir;
+  std::string old(300000, 'o');
+  for (size_t k = 0; k < old.size(); k += 97) old[k] = static_cast<char>('a' + k % 26);
+  WriteBytes("CTBL1.DAT", old);
+  for (FileFault fault : {FileFault::Io, FileFault::NoSpace, FileFault::Interrupt, FileFault::ShortWrite}) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(std::string(FileFaultName(fault)) + " at call " + std::to_string(at));
+      File from;
+      ASSERT_EQ(FileOpen(from, "CTBL1.DAT", OpenMode::Read), kOk);
+      ReplacingFile copy;
+      ASSERT_EQ(ReplaceBegin(copy, "COPY.DAT"), kOk);
+      ASSERT_EQ(ReplaceWrite(copy, "head"), kOk);
+      int rc;
+      bool fired;
+      {
+        FaultyFiles faults(fault, at);
+        rc = ReplaceCopy(copy, from, 1000, 250000);
+        fired = faults.Fired();
+      }
+      if (rc == kOk) {
+        ASSERT_EQ(ReplaceCommit(copy), kOk);
+        EXPECT_EQ(ReadBytes("COPY.DAT"), "head" + old.substr(1000, 250000));
+      } else {
+        EXPECT_TRUE(fault == FileFault::Io || fault == FileFault::NoSpace) << rc;
+      }
+      ReplaceAbandon(copy);
+      std::filesystem::remove("COPY.DAT");
+      if (!fired) break;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
