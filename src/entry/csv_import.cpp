@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "entry/csv_rows.h"
-#include "entry/jsonl_rows.h"
 #include "entry/import_input.h"
 #include "entry/import_report.h"
+#include "entry/jsonl_rows.h"
 #include "entry/long_job.h"
-#include "entry/workbook_rows.h"
 #include "entry/record_display.h"
+#include "entry/workbook_rows.h"
 #include "errors/errors.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
@@ -292,8 +292,6 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
     // The file was there, but its records could not all be stored (the error flag tells).
     if (ErrorFlagSet(ui)) BeepUi(ui);
     else if (!options.replace && Losses(done.counts) > 0) ShowWhatWasLost(ui, current, done);
-    if (done.kept || (!options.replace && Losses(done.counts) > 0))
-      DrawCardScreen(ui, current, ui.env.cardName[card], 1);
     return;
   }
 }
