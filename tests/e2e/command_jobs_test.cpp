@@ -699,13 +699,23 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string lines = Expected("CTBL1.CSV");
   WriteBytes("IN.CSV", lines + lines + lines + lines);
-  // Appending, the records that fitted stay, whole: the old ones and 7 new ones.
+  // Appending, the records that fitted stay, whole: the old ones and 7 new ones. The
+  // failure is the card's file's, and what is stored is said, so that a script does not
+  // import those 7 again.
   Outcome r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "tomosu: IN.CSV: disk full (error 61)\n");
+  EXPECT_EQ(r.errors,
+            "tomosu: CTBL1.DAT: disk full (error 61)\n"
+            "tomosu: 7 records read from IN.CSV are stored; the rest of the file is not\n");
   const std::string appended = ReadBytes("CTBL1.DAT");
   ASSERT_EQ(appended.size(), data.size() + 7u * 82);
   EXPECT_EQ(appended.substr(0, data.size()), data);
+  // Replacing, nothing changes, and the message names the card's file too.
+  WriteBytes("BIG.CSV", lines + lines + lines + lines + lines);
+  r = Shell("ulimit -f 1; tomosu --import 蔵書 BIG.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: CTBL1.DAT: disk full (error 61)\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), appended);
   r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
@@ -974,7 +984,8 @@ TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
   AsUser(kStranger, {}, [] {
     Outcome s = Shell("tomosu --import 1 IN.CSV --replace");
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
+    // The card's file is refused, not the one read.
+    EXPECT_EQ(s.errors, "tomosu: CTBL1.DAT: path or file access error\n");
   });
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_EQ(ownership(), as(kOwner, 0666));
