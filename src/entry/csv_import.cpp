@@ -201,15 +201,16 @@ std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, std::s
     refusal = Refusal::NotCsvOrWorkbook;
     return nullptr;
   }
-  const bool jsonLines = format == ImportFormat::JsonLines ||
-                         (format == ImportFormat::ByContent &&
-                          LooksLikeJsonLines(std::string_view(in.buffer).substr(in.at, in.ready - in.at)));
+  const std::string_view start = std::string_view(in.buffer).substr(in.at, in.ready - in.at);
+  const bool jsonLines =
+      format == ImportFormat::JsonLines || (format == ImportFormat::ByContent && LooksLikeJsonLines(start));
   if (jsonLines) {
     std::vector<std::string> titles;
     for (const std::string& t : CsvColumnNames(card)) titles.push_back(SjisToUtf8(t));
     return OpenJsonLines(in, std::move(titles));
   }
-  return std::make_unique<CsvRows>(in, format == ImportFormat::Tsv ? '\t' : ',');
+  const char separator = format == ImportFormat::Tsv ? '\t' : anyForm ? SeparatorOf(start) : ',';
+  return std::make_unique<CsvRows>(in, separator);
 }
 
 }  // namespace

@@ -42,6 +42,23 @@ void EndCell(CsvRows& r, ImportRow& row, const ImportCell* cell) {
 
 }  // namespace
 
+char SeparatorOf(std::string_view start) {
+  size_t commas = 0, tabs = 0;
+  bool quoted = false, started = false;
+  for (char c : start) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (IsLineEnd(c)) {
+      if (started) break;
+      continue;
+    }
+    started = true;
+    commas += c == ',';
+    tabs += c == '\t';
+  }
+  return tabs > 0 && commas == 0 ? '\t' : ',';
+}
+
 CsvRows::CsvRows(ImportInput& input, char separator) : in(input), separator(separator) {
   if (in.utf8 || in.utf16) encoding = CsvEncoding::Utf8;
   SettleEncoding(*this);

@@ -99,12 +99,20 @@ size_t BoundaryAtOrBefore(std::string_view raw, size_t at);
 // character and for a half-width kana with its voiced mark, else 1.
 size_t MatchCharLength(std::string_view raw, size_t at);
 
+// The instructions the skip search runs on: AVX2 where the processor has it, SSE2 on
+// other x86-64 processors, one byte at a time elsewhere.
+enum class ScanLanes { Bytes, Sse2, Avx2 };
+ScanLanes BestScanLanes();
+// For tests: the instructions to use from now on (at first BestScanLanes()); returns the
+// ones before. Each gives the same places.
+ScanLanes SwapScanLanes(ScanLanes lanes);
+
 // The first offset in [from, n) where the anchor of the filter may stand, n when none.
 // Reads up to kAnchorSlack bytes before the bytes and after n (the caller's buffer has
 // that slack); what lies there can only add candidates.
 size_t NextAnchor(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n);
 constexpr size_t kAnchorSlack = 40;
-// The same test at one place, one byte at a time (what CPUs without AVX2 run).
+// The same test at one place, one byte at a time (ScanLanes::Bytes).
 bool AnchorStandsAt(const AnchorFilter& filter, const unsigned char* at);
 // Makes character k of the text (of filter.forms) the anchor, with the given neighbour.
 void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour);
@@ -114,7 +122,7 @@ void SetAnchor(AnchorFilter& filter, size_t k, Neighbour neighbour);
 void ChooseAnchor(AnchorFilter& filter, const unsigned char* sample, size_t n);
 
 // The first place at or after `from` where the bytes of needle stand in hay, exactly;
-// std::string_view::npos when none. Compares three bytes of the needle at 32 places at
-// once where the CPU has AVX2, so that a byte common in the hay (the first letter of every
-// code in an index) does not make every place a candidate.
+// std::string_view::npos when none. Compares three bytes of the needle at 16 or 32 places
+// at once (SSE2, AVX2), so that a byte common in the hay (the first letter of every code in
+// an index) does not make every place a candidate.
 size_t FindBytes(std::string_view hay, std::string_view needle, size_t from);

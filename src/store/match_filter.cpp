@@ -1,11 +1,14 @@
 // The skip search of the scan: where in a window of many records the anchor character of
 // the search text (in any of its raw forms) stands, followed by a form of the character
 // after it. It runs over the whole read window at once, 32 places per step where the CPU
-// has AVX2; most steps end after the test for the anchor's own forms.
+// has AVX2, 16 with SSE2 (every x86-64 has it), one at a time elsewhere; most steps end
+// after the test for the anchor's own forms.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/sjis.h"
 #include "store/match.h"
@@ -38,219 +41,126 @@ inline bool AnchorAt(const AnchorFilter& a, const unsigned char* q) {
 }
 
 // Calls onHit with every place of the anchor in [from, n), in order; onHit answers where
-// to go on (past the place, or n to stop).
+// to go on (past the place, or n to stop). With key bytes, only the places where one
+// stands are tested, found by memchr, which the C library runs on the vector unit of
+// whatever processor it is built for.
 template <class OnHit>
 void ScanAnchorsScalar(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n, OnHit& onHit) {
-  for (size_t i = from; i < n;) i = AnchorAt(a, p + i) ? onHit(i) : i + 1;
+  if (a.keyCount == 0) {
+    for (size_t i = from; i < n;) i = AnchorAt(a, p + i) ? onHit(i) : i + 1;
+    return;
+  }
+  // The next place at or after i where key j stands, for each key.
+  std::array<size_t, 4> next{};
+  std::array<bool, 4> known{};
+  for (size_t i = from; i < n;) {
+    size_t place = n;
+    for (int j = 0; j < a.keyCount; ++j) {
+      const size_t offset = a.keyOffset[static_cast<size_t>(j)];
+      if (!known[static_cast<size_t>(j)] || next[static_cast<size_t>(j)] < i) {
+        const void* hit = std::memchr(p + i + offset, a.key[static_cast<size_t>(j)], n - i);
+        next[static_cast<size_t>(j)] = hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - p) - offset : n;
+        known[static_cast<size_t>(j)] = true;
+      }
+      place = std::min(place, next[static_cast<size_t>(j)]);
+    }
+    if (place >= n) return;
+    i = AnchorAt(a, p + place) ? onHit(place) : place + 1;
+  }
 }
 
 #if defined(__x86_64__)
-// One character's forms as vectors; a form the character lacks has an all-zero switch.
-struct FormLanes {
-  __m256i single0, single1, singleOn, lead0, lead1, trail0, trail1, doubleOn;
-};
+// SSE2, which every x86-64 processor has: 16 places a step.
+namespace sse2_lanes {
+using V = __m128i;
+constexpr size_t kWidth = 16;
+inline V Set1(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline V Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline V Eq(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+inline V And(V a, V b) { return _mm_and_si128(a, b); }
+inline V Or(V a, V b) { return _mm_or_si128(a, b); }
+inline V Zero() { return _mm_setzero_si128(); }
+inline V Ones() { return _mm_set1_epi8(-1); }
+inline uint32_t Bits(V v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+inline bool None(V v) { return Bits(v) == 0; }
+#include "store/anchor_lanes.inc"
+}  // namespace sse2_lanes
 
-__attribute__((target("avx2"))) FormLanes Lanes(const CharForms& f) {
-  const __m256i on = _mm256_set1_epi8(-1), off = _mm256_setzero_si256();
-  return {_mm256_set1_epi8(static_cast<char>(f.single[0])), _mm256_set1_epi8(static_cast<char>(f.single[1])),
-          f.hasSingle ? on : off, _mm256_set1_epi8(static_cast<char>(f.lead[0])),
-          _mm256_set1_epi8(static_cast<char>(f.lead[1])), _mm256_set1_epi8(static_cast<char>(f.trail[0])), _mm256_set1_epi8(static_cast<char>(f.trail[1])),
-          f.hasDouble ? on : off};
-}
-
-__attribute__((target("avx2"))) inline __m256i SingleLanes(const FormLanes& f, __m256i v) {
-  return _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, f.single0), _mm256_cmpeq_epi8(v, f.single1)),
-                          f.singleOn);
-}
-
-__attribute__((target("avx2"))) inline __m256i DoubleLanes(const FormLanes& f, __m256i v, __m256i after) {
-  const __m256i pair0 = _mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead0), _mm256_cmpeq_epi8(after, f.trail0));
-  const __m256i pair1 = _mm256_and_si256(_mm256_cmpeq_epi8(v, f.lead1), _mm256_cmpeq_epi8(after, f.trail1));
-  return _mm256_and_si256(_mm256_or_si256(pair0, pair1), f.doubleOn);
-}
-
-// The key bytes of the anchor as vectors, each with its offset into a form.
-template <int kKeys>
-struct KeyLanes {
-  __m256i byte[kKeys > 0 ? kKeys : 1];
-  size_t offset[kKeys > 0 ? kKeys : 1];
-};
-
-template <int kKeys>
-__attribute__((target("avx2"))) KeyLanes<kKeys> Keys(const AnchorFilter& a) {
-  KeyLanes<kKeys> k{};
-  for (int j = 0; j < kKeys; ++j) {
-    k.byte[j] = _mm256_set1_epi8(static_cast<char>(a.key[j]));
-    k.offset[j] = a.keyOffset[j];
-  }
-  return k;
-}
-
-// Which of the 32 places from q may begin a form of the anchor, by its key bytes alone.
-template <int kKeys>
-__attribute__((target("avx2"))) inline __m256i KeyHits(const KeyLanes<kKeys>& k, const unsigned char* q) {
-  __m256i hit = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k.offset[0])), k.byte[0]);
-  for (int j = 1; j < kKeys; ++j)
-    hit = _mm256_or_si256(
-        hit, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k.offset[j])), k.byte[j]));
-  return hit;
-}
-
-// One copy for each kind of neighbour and number of keys, so that the loop keeps only the
-// vectors it needs. The loop passes over 64 places at a time while none holds a key byte,
-// which costs what memchr costs; only the rest take the test of the forms.
-template <Neighbour kSide, int kKeys, class OnHit>
-__attribute__((target("avx2"))) void ScanAnchorsAvx2(const AnchorFilter& a, const unsigned char* p, size_t from,
-                                                     size_t n, OnHit& onHit) {
-  const FormLanes first = Lanes(a.first), other = Lanes(a.other);
-  const KeyLanes<kKeys> keys = Keys<kKeys>(a);
-  for (size_t i = from; i < n;) {
-    if (kKeys > 0 && i + 64 <= n) {
-      const __m256i keyed = _mm256_or_si256(KeyHits(keys, p + i), KeyHits(keys, p + i + 32));
-      if (_mm256_testz_si256(keyed, keyed)) {
-        i += 64;
-        continue;
-      }
-    }
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    const __m256i single = SingleLanes(first, v0);
-    const __m256i twin = DoubleLanes(first, v0, v1);
-    __m256i hit = _mm256_or_si256(single, twin);
-    if (_mm256_testz_si256(hit, hit)) {
-      i += 32;
-      continue;
-    }
-    if constexpr (kSide == Neighbour::Next) {
-      const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
-      const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
-      const __m256i after1 = _mm256_or_si256(SingleLanes(other, v1), DoubleLanes(other, v1, v2));
-      const __m256i after2 = _mm256_or_si256(SingleLanes(other, v2), DoubleLanes(other, v2, v3));
-      hit = _mm256_or_si256(_mm256_and_si256(single, after1), _mm256_and_si256(twin, after2));
-    } else if constexpr (kSide == Neighbour::Previous) {
-      const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-      const __m256i before2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 2));
-      hit = _mm256_and_si256(hit, _mm256_or_si256(SingleLanes(other, before1), DoubleLanes(other, before2, before1)));
-    }
-    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
-    if (n - i < 32) bits &= (1u << (n - i)) - 1;
-    const size_t base = i;
-    i += 32;
-    while (bits != 0) {
-      const size_t resume = onHit(base + static_cast<size_t>(__builtin_ctz(bits)));
-      if (resume >= base + 32) {
-        i = resume;
-        break;
-      }
-      bits &= ~0u << (resume - base);
-    }
-  }
-}
-
-// Three probes of the needle: its first and last byte and the one between them that differs
-// most from its neighbours' values (a rare digit of a code rather than its common letter).
-__attribute__((target("avx2"))) bool FindBytesAvx2(const unsigned char* h, size_t n, const unsigned char* s,
-                                                   size_t m, size_t from, size_t& done) {
-  const size_t last = m - 1;
-  size_t middle = m / 2;
-  for (size_t k = 1; k < last; ++k)
-    if (s[k] != s[0] && s[k] != s[last]) middle = k;
-  const __m256i p0 = _mm256_set1_epi8(static_cast<char>(s[0])), p1 = _mm256_set1_epi8(static_cast<char>(s[middle])),
-                p2 = _mm256_set1_epi8(static_cast<char>(s[last]));
-  size_t i = from;
-  for (; i + last + 32 <= n; i += 32) {
-    __m256i hit = _mm256_and_si256(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i)), p0),
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + last)), p2));
-    hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + middle)), p1));
-    for (uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
-      if (std::memcmp(h + at + 1, s + 1, m - 2) == 0) {
-        done = at;
-        return true;
-      }
-    }
-  }
-  done = i;
-  return false;
-}
-
-template <Neighbour kSide, class OnHit>
-void ScanAnchorsKeyed(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n, OnHit& onHit) {
-  switch (a.keyCount) {
-    case 1: return ScanAnchorsAvx2<kSide, 1>(a, p, from, n, onHit);
-    case 2: return ScanAnchorsAvx2<kSide, 2>(a, p, from, n, onHit);
-    default: return ScanAnchorsAvx2<kSide, 0>(a, p, from, n, onHit);
-  }
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// Whether any key byte stands in [from, n) at its offset, looked for from the end: the read
-// that filled the window has just written its last part, which is still in the cache.
-template <int kKeys>
-__attribute__((target("avx2"))) bool AnyKeyFromTheEnd(const AnchorFilter& a, const unsigned char* p, size_t from,
-                                                      size_t n) {
-  const KeyLanes<kKeys> keys = Keys<kKeys>(a);
-  size_t i = n;
-  for (; i >= from + 128; i -= 128) {
-    const unsigned char* q = p + i - 128;
-    const __m256i keyed = _mm256_or_si256(_mm256_or_si256(KeyHits(keys, q), KeyHits(keys, q + 32)),
-                                          _mm256_or_si256(KeyHits(keys, q + 64), KeyHits(keys, q + 96)));
-    if (!_mm256_testz_si256(keyed, keyed)) return true;
-  }
-  for (size_t k = from; k < i; ++k)
-    for (int j = 0; j < kKeys; ++j)
-      if (p[k + a.keyOffset[j]] == a.key[j]) return true;
-  return false;
-}
+// AVX2, where the processor has it: 32 places a step.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2_lanes {
+using V = __m256i;
+constexpr size_t kWidth = 32;
+inline V Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+inline V Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline V Eq(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+inline V Zero() { return _mm256_setzero_si256(); }
+inline V Ones() { return _mm256_set1_epi8(-1); }
+inline uint32_t Bits(V v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+inline bool None(V v) { return _mm256_testz_si256(v, v) != 0; }
+#include "store/anchor_lanes.inc"
+}  // namespace avx2_lanes
+#pragma GCC pop_options
 #endif
+
+ScanLanes& LanesInUse() {
+  static ScanLanes lanes = BestScanLanes();
+  return lanes;
+}
 
 // False only when no form of the anchor can stand in [from, n): most windows of a search
 // for a text that no record holds are passed over by this one look.
 bool MayHoldAnchor(const AnchorFilter& a, const unsigned char* p, size_t from, size_t n) {
+  switch (LanesInUse()) {
 #if defined(__x86_64__)
-  if (HasAvx2()) {
-    if (a.keyCount == 1) return AnyKeyFromTheEnd<1>(a, p, from, n);
-    if (a.keyCount == 2) return AnyKeyFromTheEnd<2>(a, p, from, n);
-  }
-#else
-  (void)a, (void)p, (void)from, (void)n;
+    case ScanLanes::Avx2: return avx2_lanes::MayHoldAnchor(a, p, from, n);
+    case ScanLanes::Sse2: return sse2_lanes::MayHoldAnchor(a, p, from, n);
 #endif
-  return true;
-}
-
-}  // namespace
-
-size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
-  if (from > hay.size()) return std::string_view::npos;
-#if defined(__x86_64__)
-  if (needle.size() >= 3 && HasAvx2()) {
-    size_t at = 0;
-    if (FindBytesAvx2(reinterpret_cast<const unsigned char*>(hay.data()), hay.size(),
-                      reinterpret_cast<const unsigned char*>(needle.data()), needle.size(), from, at))
-      return at;
-    from = at;  // the rest, shorter than one step, the plain way
+    default: return true;
   }
-#endif
-  return hay.find(needle, from);
 }
 
 template <class OnHit>
 void ScanAnchors(const AnchorFilter& filter, const unsigned char* bytes, size_t from, size_t n, OnHit&& onHit) {
+  switch (LanesInUse()) {
 #if defined(__x86_64__)
-  if (HasAvx2()) {
-    switch (filter.neighbour) {
-      case Neighbour::None: return ScanAnchorsKeyed<Neighbour::None>(filter, bytes, from, n, onHit);
-      case Neighbour::Next: return ScanAnchorsKeyed<Neighbour::Next>(filter, bytes, from, n, onHit);
-      case Neighbour::Previous: return ScanAnchorsKeyed<Neighbour::Previous>(filter, bytes, from, n, onHit);
-    }
+    case ScanLanes::Avx2: return avx2_lanes::ScanAnchors(filter, bytes, from, n, onHit);
+    case ScanLanes::Sse2: return sse2_lanes::ScanAnchors(filter, bytes, from, n, onHit);
+#endif
+    default: return ScanAnchorsScalar(filter, bytes, from, n, onHit);
+  }
+}
+
+}  // namespace
+
+ScanLanes BestScanLanes() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? ScanLanes::Avx2 : ScanLanes::Sse2;
+#else
+  return ScanLanes::Bytes;
+#endif
+}
+
+ScanLanes SwapScanLanes(ScanLanes lanes) { return std::exchange(LanesInUse(), lanes); }
+
+size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
+  if (from > hay.size()) return std::string_view::npos;
+#if defined(__x86_64__)
+  if (needle.size() >= 3 && LanesInUse() != ScanLanes::Bytes) {
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* s = reinterpret_cast<const unsigned char*>(needle.data());
+    size_t at = 0;
+    const bool found = LanesInUse() == ScanLanes::Avx2 ? avx2_lanes::FindBytes(h, hay.size(), s, needle.size(), from, at)
+                                                        : sse2_lanes::FindBytes(h, hay.size(), s, needle.size(), from, at);
+    if (found) return at;
+    from = at;  // the rest, shorter than one step, the plain way
   }
 #endif
-  ScanAnchorsScalar(filter, bytes, from, n, onHit);
+  return hay.find(needle, from);
 }
 
 bool AnchorStandsAt(const AnchorFilter& filter, const unsigned char* at) { return AnchorAt(filter, at); }

@@ -15,6 +15,34 @@
 
 namespace {
 
+// The instructions this processor can run the skip search on, each in turn; the ones in use
+// are put back at the end.
+struct EachLanes {
+  std::vector<ScanLanes> lanes;
+  ScanLanes before = SwapScanLanes(BestScanLanes());
+  EachLanes() {
+    lanes.push_back(ScanLanes::Bytes);
+#if defined(__x86_64__)
+    lanes.push_back(ScanLanes::Sse2);
+    if (BestScanLanes() == ScanLanes::Avx2) lanes.push_back(ScanLanes::Avx2);
+#endif
+  }
+  ~EachLanes() { SwapScanLanes(before); }
+};
+
+const char* NameOf(ScanLanes l) { return l == ScanLanes::Avx2 ? "AVX2" : l == ScanLanes::Sse2 ? "SSE2" : "bytes"; }
+
+// The test's body once on each instruction set.
+template <class Body>
+void OnEachLanes(Body&& body) {
+  EachLanes each;
+  for (ScanLanes lanes : each.lanes) {
+    SCOPED_TRACE(NameOf(lanes));
+    SwapScanLanes(lanes);
+    body();
+  }
+}
+
 bool PlainPasses(const CardDef& card, const SearchPattern& p, const std::string& record) {
   std::string buffer = record;
   buffer.resize(kMaxRecordLength, ' ');
@@ -37,7 +65,7 @@ const std::vector<std::string>& Alphabet() {
   return a;
 }
 
-TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) {
+void NeverSkipsARecordThePlainTestPasses() {
   std::mt19937 rng(11);
   const auto& alphabet = Alphabet();
   auto text = [&](int chars) {
@@ -103,6 +131,8 @@ TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) {
   EXPECT_GT(passing, 1000);
   EXPECT_GT(skipped, 5000);
 }
+
+TEST(NextCandidateRecord, NeverSkipsARecordThePlainTestPasses) { OnEachLanes(NeverSkipsARecordThePlainTestPasses); }
 
 TEST(NextCandidateRecord, SkipsWhatCannotMatch) {
   CardDef card;
@@ -171,7 +201,7 @@ TEST(NextCandidateRecord, AValueThatEndsBeforeTheMarkOfItsLastKana) {
   EXPECT_FALSE(PlainPasses(card, p, records.substr(10)));
 }
 
-TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) {
+void VectorsFindWhatTheTestOfOnePlaceFinds() {
   std::mt19937 rng(17);
   const auto& alphabet = Alphabet();
   for (int round = 0; round < 2000; ++round) {
@@ -205,9 +235,60 @@ TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) {
   }
 }
 
+// Every form of a character finds the record that holds another: each of the 26 letters as
+// a, A, ａ and Ａ, and each voiced kana as its full-width form and its half-width kana with
+// the mark; through the skip search on every instruction set, with the anchor from the
+// table and from the records themselves.
+TEST(NextCandidateRecord, EveryFormOfALetterAndOfAVoicedKanaIsFound) {
+  CardDef card;
+  card.recordLength = 10;
+  card.fieldCount = 1;
+  card.field[1].position = 1;
+  card.field[1].length = 10;
+  ScanWindow plan;
+  PlanScan(plan, card);
+  std::vector<std::vector<std::string>> forms;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const char32_t full = U'Ａ' + static_cast<char32_t>(c - 'A');
+    std::string wide, wideLower;
+    ASSERT_TRUE(CodePointToSjis(full, wide) && CodePointToSjis(full + 0x20, wideLower));
+    forms.push_back({std::string(1, c), std::string(1, static_cast<char>(c + 0x20)), wide, wideLower});
+  }
+  const char* voiced[][2] = {{"ｶﾞ", "ガ"}, {"ｷﾞ", "ギ"}, {"ｸﾞ", "グ"}, {"ｹﾞ", "ゲ"}, {"ｺﾞ", "ゴ"}, {"ｻﾞ", "ザ"},
+                             {"ｼﾞ", "ジ"}, {"ｽﾞ", "ズ"}, {"ｾﾞ", "ゼ"}, {"ｿﾞ", "ゾ"}, {"ﾀﾞ", "ダ"}, {"ﾁﾞ", "ヂ"},
+                             {"ﾂﾞ", "ヅ"}, {"ﾃﾞ", "デ"}, {"ﾄﾞ", "ド"}, {"ﾊﾞ", "バ"}, {"ﾋﾞ", "ビ"}, {"ﾌﾞ", "ブ"},
+                             {"ﾍﾞ", "ベ"}, {"ﾎﾞ", "ボ"}, {"ﾊﾟ", "パ"}, {"ﾋﾟ", "ピ"}, {"ﾌﾟ", "プ"}, {"ﾍﾟ", "ペ"},
+                             {"ﾎﾟ", "ポ"}, {"ｳﾞ", "ヴ"}};
+  for (const auto& v : voiced) forms.push_back({SJ(v[0]), SJ(v[1])});
+  OnEachLanes([&] {
+    for (const auto& spellings : forms)
+      for (const std::string& text : spellings)
+        for (const std::string& held : spellings) {
+          // The first record holds no such character, the second the form after two digits.
+          std::string records = SJ("789") + std::string(7, ' ');
+          std::string second = "12" + held;
+          second.resize(10, ' ');
+          records += second;
+          const std::string bytes = std::string(kAnchorSlack, ' ') + records + std::string(kAnchorSlack, ' ');
+          const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data()) + kAnchorSlack;
+          for (bool sampled : {false, true}) {
+            SearchPattern p;
+            PrepareSearch(p, text);
+            if (sampled) ChooseAnchor(p.filter, raw, 20);
+            ASSERT_EQ(NextCandidateRecord(p, plan, raw, 2, 10), 1u) << U8(text) << " in " << U8(held);
+            ASSERT_TRUE(PlainPasses(card, p, second)) << U8(text) << " in " << U8(held);
+          }
+        }
+  });
+}
+
+TEST(NextAnchor, VectorsFindWhatTheTestOfOnePlaceFinds) { OnEachLanes(VectorsFindWhatTheTestOfOnePlaceFinds); }
+
 TEST(FindBytes, FindsTheFirstExactPlaceAtOrAfterTheStart) {
+  EachLanes each;
   std::mt19937 rng(5);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
+    SwapScanLanes(each.lanes[static_cast<size_t>(round) % each.lanes.size()]);
     std::string hay;
     const size_t n = rng() % 300;
     for (size_t k = 0; k < n; ++k) hay += "A01 "[rng() % 4];
