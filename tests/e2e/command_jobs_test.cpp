@@ -716,6 +716,11 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: CTBL1.DAT: disk full (error 61)\n");
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), appended);
+  // A printer's file that takes nothing more is the printer error, and why.
+  WriteBytes("out.prn", std::string(1024, 'x'));
+  r = Shell("ulimit -f 1; TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: out.prn: the printer does not answer (error 24)\ntomosu: out.prn: disk full (error 61)\n");
   r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
