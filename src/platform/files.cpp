@@ -351,10 +351,13 @@ bool FileWrittenAfter(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
   struct stat sa, sb;
   if (StatPath(OsName(a), sa) != 0 || StatPath(OsName(b), sb) != 0) return false;
-  // Written in the same tick of the clock counts as after: a file system's times are that
-  // coarse, and an index built at once from its data is current.
+  // Written in the same tick of the clock is not after: a file system's times are that
+  // coarse, and a write of the data in the tick its index was built (an import that failed
+  // or was killed before it built the index again) would leave the index taken for current
+  // while it misses records. An index built in the tick of its data's last write is only
+  // built once more.
   if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
-  return sa.st_mtim.tv_nsec >= sb.st_mtim.tv_nsec;
+  return sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
 }
 
 int FileReadWhole(std::string_view name, std::string& out, size_t limit) {

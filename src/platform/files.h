@@ -84,8 +84,8 @@ bool FileExists(std::string_view name, Reach reach = Reach::CardDirectory);
 // directories and links do not matter, wherever they lead: a check that a name the user
 // typed is none of the system's files must see through every link).
 bool SameFile(std::string_view a, std::string_view b);
-// Whether the file `a` was last written after `b` was (or at the same tick of the clock):
-// false when either is missing. A file kept up to date from another (an index from its data
+// Whether the file `a` was last written after `b` was, at a later tick of the clock: false
+// when either is missing or both were written in the same tick. A file kept up to date from another (an index from its data
 // file) is out of date when it is not.
 bool FileWrittenAfter(std::string_view a, std::string_view b);
 // Reads at most `limit` bytes from the start of the file: a small file of the system that
