@@ -584,6 +584,26 @@ TEST_F(CommandJobsTest, TheCatalogueFromTheShell) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: 辞書: no such card in this directory\n");
   EXPECT_EQ(r.out, "");
+  // A card that cannot be used is listed without its counts, the others as ever: its data
+  // file a folder, or behind a link out of the directory.
+  const std::string outside = dir.path.string() + "-outside";
+  std::filesystem::create_directory(outside);
+  std::filesystem::rename("CTBL1.DAT", outside + "/CTBL1.DAT");
+  for (const char* how : {"folder", "link out"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove_all("CTBL1.DAT");
+    if (how[0] == 'f') std::filesystem::create_directory("CTBL1.DAT");
+    else std::filesystem::create_symlink(outside + "/CTBL1.DAT", "CTBL1.DAT");
+    r = Shell("tomosu --list --live");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out,
+              "slot  name  data file             slots  fields  live\n"
+              "   1  蔵書  CTBL1.DAT                 -       4     -\n"
+              "   2  在庫  ZAIKO/STOCK-2026.DAT      2       2     2\n");
+    r = Shell("tomosu --list --json | head -2 | tail -1");
+    EXPECT_EQ(r.out, "{\"slot\":1,\"name\":\"蔵書\",\"data_file\":\"CTBL1.DAT\",\"record_slots\":null,\"fields\":4},\n");
+  }
+  std::filesystem::remove_all(outside);
 }
 
 // Bash completion offers the options, and the directory's card names where a card goes.
