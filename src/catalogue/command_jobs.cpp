@@ -262,8 +262,11 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
     if (!stream) FileClose(named);
   }
   if (input >= 0) {
+    // The failure is the scratch file's as often as the pipe's (a full or missing TMPDIR).
     const int rc = GatherPipe(input);
-    if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
+    if (rc != kOk)
+      return Fail(job.file == "-" ? "standard input" : job.file,
+                  "cannot be read ahead into the temporary folder " + ScratchFolder() + " (" + ErrorCondition(rc) + ")");
   }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();

@@ -680,9 +680,13 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
-int ScratchFileOpen(int& fd) {
+std::string ScratchFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+int ScratchFileOpen(int& fd) {
+  const std::string folder = ScratchFolder();
   fd = OpenAtRetrying(AT_FDCWD, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return kOk;
   // A file system without unnamed files: named for a moment only.

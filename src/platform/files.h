@@ -194,6 +194,8 @@ int ScratchFileBeside(File& f, std::string_view name);
 // is not set): read and write, without a name, so that it is gone when it is closed or the
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
+// The temporary folder ScratchFileOpen uses, for messages.
+std::string ScratchFolder();
 
 // When descriptor `fd` is a pipe or a socket: reads it to its end into a scratch file, which
 // then takes the descriptor's number, read from its start (the pipe is closed). Nothing to

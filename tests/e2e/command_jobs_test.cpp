@@ -207,6 +207,9 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       // Read as CSV lines, a card's records would replace themselves with their own bytes.
       {"tomosu --import 蔵書 CTBL1.DAT --replace", 1, "tomosu: CTBL1.DAT: " TAKEN_FOR_READING "\n"},
       {"tomosu --import 蔵書 TOMOSU.FMR", 1, "tomosu: TOMOSU.FMR: " TAKEN_FOR_READING "\n"},
+      // A pipe is read ahead into the temporary folder, which may fail of its own.
+      {"echo '\"A\"' | TMPDIR=NO/SUCH tomosu --import 蔵書 -", 1,
+       "tomosu: standard input: cannot be read ahead into the temporary folder NO/SUCH (file not found)\n"},
       {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
