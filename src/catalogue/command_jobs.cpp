@@ -138,6 +138,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
   if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
+  const std::string dataFile = SjisToUtf8(Trim(t.current.dataFile));
   // Records that went in before a failure are the card's now: its indexes must know them.
   // A rebuild that fails (and may end the job) says so for the index, with what is done: a
   // script must not take it for a failed import and import the records again.
@@ -147,7 +148,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
                          " are stored; the card's indexes are built again at its next search";
     RebuildSetIndexes(ui, ui.env.currentCard, t.current, t.data);
     if (ErrorFlagSet(ui) && !failed) {
-      Fail(t.current.dataFile, "the indexes could not be rebuilt");
+      Fail(dataFile, "the indexes could not be rebuilt");
       std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
       return 1;
     }
@@ -155,7 +156,11 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
   }
   if (failed) {
     ui.errorCode = code;
-    return FailWithCode(ui, file);
+    // A failure of the card's own file is told for it, with what went in before it (an
+    // import that appends keeps those records): a script that took it for a failure to read
+    // its file would import the same records again.
+    if (done.changed && !job.replace) ui.console.failureNote = StoredBeforeFailure(done.counts.records, file);
+    return FailWithCode(ui, done.cardFailed ? dataFile : file);
   }
   const bool lost = Losses(done.counts) > 0;
   const char* how = done.titled ? " (columns by their titles)" : "";
@@ -257,8 +262,11 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
     if (!stream) FileClose(named);
   }
   if (input >= 0) {
+    // The failure is the scratch file's as often as the pipe's (a full or missing TMPDIR).
     const int rc = GatherPipe(input);
-    if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
+    if (rc != kOk)
+      return Fail(job.file == "-" ? "standard input" : job.file,
+                  "cannot be read ahead into the temporary folder " + ScratchFolder() + " (" + ErrorCondition(rc) + ")");
   }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();

@@ -71,7 +71,11 @@ bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
     const size_t length = static_cast<size_t>(data.recordLength);
     a.at += static_cast<int64_t>(written / length * length);
     EndAt(data, a, a.at);
-    HandleError(ui, rc);
+    // The records that went in stay: a job says so with the failure, which is the card's
+    // file's, not the one it reads.
+    if (a.at > a.start && ui.console.keys.kind == KeySourceKind::Job)
+      ui.console.failureNote = StoredBeforeFailure((a.at - a.start) / data.recordLength, ui.console.jobFile);
+    HandleFileError(ui, rc, data.name);
     return false;
   }
   a.at += static_cast<int64_t>(a.pending.size());
@@ -240,11 +244,15 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     // Appending, the records that went in before a failure stay.
     if (result.refusal != Refusal::None || w.replace) TakeBack(data, w);
     else if (w.state == Writer::State::Writing) FlushAppend(ui, data, w.append);
+    // Neither refused nor unreadable: the card could not take a record.
+    result.cardFailed = result.refusal == Refusal::None && readCode == kOk;
     HandleError(ui, readCode);
   } else if (stopped && w.replace) {
     TakeBack(data, w);
   } else if (PutInPlace(ui, current, data, options, w, result)) {
     result.complete = !stopped;
+  } else {
+    result.cardFailed = true;
   }
   if (!w.replace) {
     result.changed = data.length != w.lengthBefore;
@@ -252,6 +260,10 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
       result.counts.records = (w.append.at - w.append.start) / data.recordLength;
   }
   return result;
+}
+
+std::string StoredBeforeFailure(int64_t records, const std::string& file) {
+  return std::to_string(records) + " records read from " + file + " are stored; the rest of the file is not";
 }
 
 void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {

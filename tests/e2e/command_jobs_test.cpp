@@ -207,6 +207,9 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       // Read as CSV lines, a card's records would replace themselves with their own bytes.
       {"tomosu --import 蔵書 CTBL1.DAT --replace", 1, "tomosu: CTBL1.DAT: " TAKEN_FOR_READING "\n"},
       {"tomosu --import 蔵書 TOMOSU.FMR", 1, "tomosu: TOMOSU.FMR: " TAKEN_FOR_READING "\n"},
+      // A pipe is read ahead into the temporary folder, which may fail of its own.
+      {"echo '\"A\"' | TMPDIR=NO/SUCH tomosu --import 蔵書 -", 1,
+       "tomosu: standard input: cannot be read ahead into the temporary folder NO/SUCH (file not found)\n"},
       {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
@@ -584,6 +587,26 @@ TEST_F(CommandJobsTest, TheCatalogueFromTheShell) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: 辞書: no such card in this directory\n");
   EXPECT_EQ(r.out, "");
+  // A card that cannot be used is listed without its counts, the others as ever: its data
+  // file a folder, or behind a link out of the directory.
+  const std::string outside = dir.path.string() + "-outside";
+  std::filesystem::create_directory(outside);
+  std::filesystem::rename("CTBL1.DAT", outside + "/CTBL1.DAT");
+  for (const char* how : {"folder", "link out"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove_all("CTBL1.DAT");
+    if (how[0] == 'f') std::filesystem::create_directory("CTBL1.DAT");
+    else std::filesystem::create_symlink(outside + "/CTBL1.DAT", "CTBL1.DAT");
+    r = Shell("tomosu --list --live");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out,
+              "slot  name  data file             slots  fields  live\n"
+              "   1  蔵書  CTBL1.DAT                 -       4     -\n"
+              "   2  在庫  ZAIKO/STOCK-2026.DAT      2       2     2\n");
+    r = Shell("tomosu --list --json | head -2 | tail -1");
+    EXPECT_EQ(r.out, "{\"slot\":1,\"name\":\"蔵書\",\"data_file\":\"CTBL1.DAT\",\"record_slots\":null,\"fields\":4},\n");
+  }
+  std::filesystem::remove_all(outside);
 }
 
 // Bash completion offers the options, and the directory's card names where a card goes.
@@ -699,13 +722,28 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string lines = Expected("CTBL1.CSV");
   WriteBytes("IN.CSV", lines + lines + lines + lines);
-  // Appending, the records that fitted stay, whole: the old ones and 7 new ones.
+  // Appending, the records that fitted stay, whole: the old ones and 7 new ones. The
+  // failure is the card's file's, and what is stored is said, so that a script does not
+  // import those 7 again.
   Outcome r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "tomosu: IN.CSV: disk full (error 61)\n");
+  EXPECT_EQ(r.errors,
+            "tomosu: CTBL1.DAT: disk full (error 61)\n"
+            "tomosu: 7 records read from IN.CSV are stored; the rest of the file is not\n");
   const std::string appended = ReadBytes("CTBL1.DAT");
   ASSERT_EQ(appended.size(), data.size() + 7u * 82);
   EXPECT_EQ(appended.substr(0, data.size()), data);
+  // Replacing, nothing changes, and the message names the card's file too.
+  WriteBytes("BIG.CSV", lines + lines + lines + lines + lines);
+  r = Shell("ulimit -f 1; tomosu --import 蔵書 BIG.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: CTBL1.DAT: disk full (error 61)\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), appended);
+  // A printer's file that takes nothing more is the printer error, and why.
+  WriteBytes("out.prn", std::string(1024, 'x'));
+  r = Shell("ulimit -f 1; TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: out.prn: the printer does not answer (error 24)\ntomosu: out.prn: disk full (error 61)\n");
   r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
@@ -974,7 +1012,8 @@ TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
   AsUser(kStranger, {}, [] {
     Outcome s = Shell("tomosu --import 1 IN.CSV --replace");
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
+    // The card's file is refused, not the one read.
+    EXPECT_EQ(s.errors, "tomosu: CTBL1.DAT: path or file access error\n");
   });
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_EQ(ownership(), as(kOwner, 0666));
