@@ -240,9 +240,19 @@ int InputDescriptor(const std::string& name) {
   return -1;
 }
 
-int RunCommandJob(const CommandJob& job, double waitSeconds) {
+int RunCommandJob(const CommandJob& job, double waitSeconds, const MissingDescriptors& missing) {
   using Kind = CommandJob::Kind;
   std::string error;
+  // /dev/null stands on a descriptor the job was started without, so that no file takes its
+  // number: an export into it would report records written that went nowhere, an import
+  // from it an empty file.
+  const bool writesOut = job.kind == Kind::List || job.kind == Kind::Fields ||
+                         ((job.kind == Kind::Export || job.kind == Kind::Print) && job.file == "-");
+  const bool readsIn = job.kind == Kind::Import && InputDescriptor(job.file) == 0;
+  if ((writesOut && missing.output) || (readsIn && missing.input)) {
+    std::fprintf(stderr, "tomosu: standard %s is closed; nothing was done\n", readsIn ? "input" : "output");
+    return 1;
+  }
   // An import from a pipe reads all of it before it enters the directory: what writes into
   // the pipe may be a job of the same directory (tomosu --export A - | tomosu --import B -),
   // which holds the directory until it has written everything.

@@ -671,13 +671,17 @@ bool NameLeadsInside(std::string_view name) {
   return NameStaysInside(name) && ResolveInside(name, path) != kAccessError;
 }
 
-void OpenMissingStandardDescriptors() {
+MissingDescriptors OpenMissingStandardDescriptors() {
+  MissingDescriptors missing;
+  bool* const flags[] = {&missing.input, &missing.output, &missing.error};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    *flags[fd] = true;
     // The lowest free number is this one, as the lower ones are open.
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);
   }
+  return missing;
 }
 
 std::string ScratchFolder() {

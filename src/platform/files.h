@@ -178,10 +178,17 @@ bool NameLeadsInside(std::string_view name);
 // that exist.
 std::string OsName(std::string_view name);
 
+// The standard descriptors a program was started without.
+struct MissingDescriptors {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
 // Opens /dev/null on each standard descriptor (input, output, error) the program was
 // started without (by cron, a daemon, `>&-`), so that no file opened later takes its
-// number and gets what the program writes to standard output or error.
-void OpenMissingStandardDescriptors();
+// number and gets what the program writes to standard output or error. Says which were
+// missing: a job that reads or writes one of them must fail, not use /dev/null.
+MissingDescriptors OpenMissingStandardDescriptors();
 
 // Opens a scratch file beside `name`, a file of the card directory (in its folder, so on
 // its file system: a sort of a card's records needs room for them where the card has it,

@@ -817,17 +817,29 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
 
 // A script started with a standard descriptor closed (by cron, a daemon, `>&-`): the
 // files the program opens must not take its number, or the export and the messages
-// would be written into the catalogue or a card.
+// would be written into the catalogue or a card. A job whose input or output is the closed
+// one fails, as GNU tools do, rather than report records that went nowhere.
 TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
   const std::string catalogue = ReadBytes("TOMOSU.FMR");
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string table = ReadBytes("TOMOSU.TBL");
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  const std::string out = "tomosu: standard output is closed; nothing was done\n";
+  const std::string in = "tomosu: standard input is closed; nothing was done\n";
   struct Case {
     const char* line;
     int status;
+    std::string errors = "";
   } cases[] = {
-      {"tomosu --export 蔵書 - >&-", 0},
-      {"tomosu --export 蔵書 - <&- >&- 2>&-", 0},
+      {"tomosu --export 蔵書 - >&-", 1, out},
+      {"tomosu --export 蔵書 - <&- >&- 2>&-", 1},
+      {"tomosu --print 蔵書 - >&-", 1, out},
+      {"tomosu --list >&-", 1, out},
+      {"tomosu --fields 蔵書 >&-", 1, out},
+      {"tomosu --import 蔵書 - --replace <&-", 1, in},
+      {"tomosu --import 蔵書 /dev/stdin --replace <&-", 1, in},
+      {"tomosu --export 蔵書 OUT.CSV >&- <&-", 0},
+      {"tomosu --import 蔵書 IN.CSV --check <&- >&-", 0},
       {"tomosu --export 辞書 X.CSV 2>&-", 1},
       {"tomosu --export 蔵書 CTBL1.DAT >&- 2>&-", 1},
       {"tomosu --print 蔵書 >&- 2>&-", 0},
@@ -835,7 +847,11 @@ TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Shell(c.line).status, c.status);
+    const Outcome r = Shell(std::string("TOMOSU_PRINTER=out.prn ") + c.line);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(r.errors, c.errors);
+    }
     EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
     EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
