@@ -479,7 +479,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
     r = Shell("mkfifo 'a pipe' || exit 9; " + std::string(line) + "; s=$?; kill %1 2>/dev/null; wait; rm -f 'a pipe'; exit $s");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("40000 records read from a pipe\n"), std::string::npos) << r.errors;
-    EXPECT_EQ(r.errors.find("already running"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("is using this directory"), std::string::npos) << r.errors;
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
   }
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
@@ -492,7 +492,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
     EXPECT_EQ(r.status, 0) << r.errors;
   }
   WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
-  const std::string busy = "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n";
+  const std::string busy = "tomosu: another TOMOSU program or job is using this directory\n";
   r = Shell("tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.errors, busy);
@@ -853,7 +853,7 @@ TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
     SCOPED_TRACE(line);
     Outcome r = Shell(line);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.errors, "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n");
+    EXPECT_EQ(r.errors, "tomosu: another TOMOSU program or job is using this directory\n");
   }
   close(fd);
   EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
