@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -178,9 +177,10 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
 
 // What a job writes to standard output, all of it or a message saying why not.
 int WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return Fail("standard output", std::strerror(errno));
-  return 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  // In the words the other jobs use for a file that failed.
+  const int code = ErrnoToCode(errno);
+  return Fail("standard output", std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")");
 }
 
 int List(Tomosu& t, const CommandJob& job) {
