@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev tmux sqlite3 time libcairo2-dev libpango1.0-dev fonts-ipafont-gothic poppler-utils libxlsxwriter-dev libminizip-dev libexpat1-dev libcli11-dev libsimdjson-dev python3 python3-openpyxl paps jq)
+PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev tmux sqlite3 time libcairo2-dev libpango1.0-dev fonts-ipafont-gothic poppler-utils libxlsxwriter-dev libminizip-dev libexpat1-dev libcli11-dev libsimdjson-dev python3 python3-openpyxl paps jq libreoffice-calc-nogui)
 
 install_missing() {
   local missing=() p

@@ -93,6 +93,9 @@ bool ListCards(Ui& ui, Catalogue& catalogue, bool live, std::vector<CardEntry>& 
     CardData data;
     ClearErrorFlag(ui);
     e.usable = !Trim(card.dataFile).empty() && OpenDataFileToRead(ui, data, card);
+    // A card that cannot be opened (its data file a folder, behind a link out of the
+    // directory) is listed without counts; only a failure to read an open one ends the list.
+    if (!e.usable) ClearErrorFlag(ui);
     if (e.usable) {
       e.recordSlots = data.length / data.recordLength;
       if (live) e.live = LiveRecords(ui, data);

@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -138,6 +137,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
   if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
+  const std::string dataFile = SjisToUtf8(Trim(t.current.dataFile));
   // Records that went in before a failure are the card's now: its indexes must know them.
   // A rebuild that fails (and may end the job) says so for the index, with what is done: a
   // script must not take it for a failed import and import the records again.
@@ -147,7 +147,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
                          " are stored; the card's indexes are built again at its next search";
     RebuildSetIndexes(ui, ui.env.currentCard, t.current, t.data);
     if (ErrorFlagSet(ui) && !failed) {
-      Fail(t.current.dataFile, "the indexes could not be rebuilt");
+      Fail(dataFile, "the indexes could not be rebuilt");
       std::fprintf(stderr, "tomosu: %s\n", ui.console.failureNote.c_str());
       return 1;
     }
@@ -155,7 +155,11 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
   }
   if (failed) {
     ui.errorCode = code;
-    return FailWithCode(ui, file);
+    // A failure of the card's own file is told for it, with what went in before it (an
+    // import that appends keeps those records): a script that took it for a failure to read
+    // its file would import the same records again.
+    if (done.changed && !job.replace) ui.console.failureNote = StoredBeforeFailure(done.counts.records, file);
+    return FailWithCode(ui, done.cardFailed ? dataFile : file);
   }
   const bool lost = Losses(done.counts) > 0;
   const char* how = done.titled ? " (columns by their titles)" : "";
@@ -173,9 +177,10 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
 
 // What a job writes to standard output, all of it or a message saying why not.
 int WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return Fail("standard output", std::strerror(errno));
-  return 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  // In the words the other jobs use for a file that failed.
+  const int code = ErrnoToCode(errno);
+  return Fail("standard output", std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")");
 }
 
 int List(Tomosu& t, const CommandJob& job) {
@@ -235,9 +240,19 @@ int InputDescriptor(const std::string& name) {
   return -1;
 }
 
-int RunCommandJob(const CommandJob& job, double waitSeconds) {
+int RunCommandJob(const CommandJob& job, double waitSeconds, const MissingDescriptors& missing) {
   using Kind = CommandJob::Kind;
   std::string error;
+  // /dev/null stands on a descriptor the job was started without, so that no file takes its
+  // number: an export into it would report records written that went nowhere, an import
+  // from it an empty file.
+  const bool writesOut = job.kind == Kind::List || job.kind == Kind::Fields ||
+                         ((job.kind == Kind::Export || job.kind == Kind::Print) && job.file == "-");
+  const bool readsIn = job.kind == Kind::Import && InputDescriptor(job.file) == 0;
+  if ((writesOut && missing.output) || (readsIn && missing.input)) {
+    std::fprintf(stderr, "tomosu: standard %s is closed; nothing was done\n", readsIn ? "input" : "output");
+    return 1;
+  }
   // An import from a pipe reads all of it before it enters the directory: what writes into
   // the pipe may be a job of the same directory (tomosu --export A - | tomosu --import B -),
   // which holds the directory until it has written everything.
@@ -257,8 +272,11 @@ int RunCommandJob(const CommandJob& job, double waitSeconds) {
     if (!stream) FileClose(named);
   }
   if (input >= 0) {
+    // The failure is the scratch file's as often as the pipe's (a full or missing TMPDIR).
     const int rc = GatherPipe(input);
-    if (rc != kOk) return Fail(job.file, ErrorCondition(rc));
+    if (rc != kOk)
+      return Fail(job.file == "-" ? "standard input" : job.file,
+                  "cannot be read ahead into the temporary folder " + ScratchFolder() + " (" + ErrorCondition(rc) + ")");
   }
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();

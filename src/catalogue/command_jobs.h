@@ -3,6 +3,7 @@
 // nothing and has no keys, and report on standard error.
 #pragma once
 #include "platform/command_line.h"
+#include "platform/files.h"
 
 // The exit status of an import that stored values that did not go in whole (with --check
 // or --strict: found them, and changed nothing); standard error says what was lost.
@@ -12,5 +13,7 @@ constexpr int kImportLostValues = 4;
 // message naming the file is on standard error), 2 the directory could not be used (no
 // catalogue, another program running there for longer than `waitSeconds`),
 // kImportLostValues an import that lost values. The jobs that
-// only read share the directory with each other; an import has it alone.
-int RunCommandJob(const CommandJob& job, double waitSeconds);
+// only read share the directory with each other; an import has it alone. A job that would
+// read or write a standard descriptor the program was started without (`missing`) fails
+// before it enters the directory.
+int RunCommandJob(const CommandJob& job, double waitSeconds, const MissingDescriptors& missing);

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "entry/csv_rows.h"
-#include "entry/jsonl_rows.h"
 #include "entry/import_input.h"
 #include "entry/import_report.h"
+#include "entry/jsonl_rows.h"
 #include "entry/long_job.h"
-#include "entry/workbook_rows.h"
 #include "entry/record_display.h"
+#include "entry/workbook_rows.h"
 #include "errors/errors.h"
 #include "platform/pace.h"
 #include "platform/sjis.h"
@@ -71,7 +71,11 @@ bool FlushAppend(Ui& ui, CardData& data, Appending& a) {
     const size_t length = static_cast<size_t>(data.recordLength);
     a.at += static_cast<int64_t>(written / length * length);
     EndAt(data, a, a.at);
-    HandleError(ui, rc);
+    // The records that went in stay: a job says so with the failure, which is the card's
+    // file's, not the one it reads.
+    if (a.at > a.start && ui.console.keys.kind == KeySourceKind::Job)
+      ui.console.failureNote = StoredBeforeFailure((a.at - a.start) / data.recordLength, ui.console.jobFile);
+    HandleFileError(ui, rc, data.name);
     return false;
   }
   a.at += static_cast<int64_t>(a.pending.size());
@@ -197,15 +201,16 @@ std::unique_ptr<RowReader> OpenRows(ImportInput& in, const CardDef& card, std::s
     refusal = Refusal::NotCsvOrWorkbook;
     return nullptr;
   }
-  const bool jsonLines = format == ImportFormat::JsonLines ||
-                         (format == ImportFormat::ByContent &&
-                          LooksLikeJsonLines(std::string_view(in.buffer).substr(in.at, in.ready - in.at)));
+  const std::string_view start = std::string_view(in.buffer).substr(in.at, in.ready - in.at);
+  const bool jsonLines =
+      format == ImportFormat::JsonLines || (format == ImportFormat::ByContent && LooksLikeJsonLines(start));
   if (jsonLines) {
     std::vector<std::string> titles;
     for (const std::string& t : CsvColumnNames(card)) titles.push_back(SjisToUtf8(t));
     return OpenJsonLines(in, std::move(titles));
   }
-  return std::make_unique<CsvRows>(in, format == ImportFormat::Tsv ? '\t' : ',');
+  const char separator = format == ImportFormat::Tsv ? '\t' : anyForm ? SeparatorOf(start) : ',';
+  return std::make_unique<CsvRows>(in, separator);
 }
 
 }  // namespace
@@ -239,11 +244,15 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     // Appending, the records that went in before a failure stay.
     if (result.refusal != Refusal::None || w.replace) TakeBack(data, w);
     else if (w.state == Writer::State::Writing) FlushAppend(ui, data, w.append);
+    // Neither refused nor unreadable: the card could not take a record.
+    result.cardFailed = result.refusal == Refusal::None && readCode == kOk;
     HandleError(ui, readCode);
   } else if (stopped && w.replace) {
     TakeBack(data, w);
   } else if (PutInPlace(ui, current, data, options, w, result)) {
     result.complete = !stopped;
+  } else {
+    result.cardFailed = true;
   }
   if (!w.replace) {
     result.changed = data.length != w.lengthBefore;
@@ -251,6 +260,10 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
       result.counts.records = (w.append.at - w.append.start) / data.recordLength;
   }
   return result;
+}
+
+std::string StoredBeforeFailure(int64_t records, const std::string& file) {
+  return std::to_string(records) + " records read from " + file + " are stored; the rest of the file is not";
 }
 
 void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
@@ -291,8 +304,6 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data) {
     // The file was there, but its records could not all be stored (the error flag tells).
     if (ErrorFlagSet(ui)) BeepUi(ui);
     else if (!options.replace && Losses(done.counts) > 0) ShowWhatWasLost(ui, current, done);
-    if (done.kept || (!options.replace && Losses(done.counts) > 0))
-      DrawCardScreen(ui, current, ui.env.cardName[card], 1);
     return;
   }
 }

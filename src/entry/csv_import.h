@@ -31,6 +31,7 @@ struct CsvImport {
   bool changed = false;   // the card's records are not what they were
   bool kept = false;      // asked, the user kept the card's records
   bool titled = false;    // the columns went by the titles of the first row
+  bool cardFailed = false;  // the failure was the card's: its data file could not take the records
   Refusal refusal = Refusal::None;  // the file was refused, nothing changed
   std::string names;      // the titles a refusal is about (Shift-JIS)
   ImportCounts counts;
@@ -47,3 +48,6 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data);
 // is in, so the old records stay when anything goes wrong. ESC stops between rows.
 CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name,
                   const ImportOptions& options);
+// For a job: what an append that failed kept of its file (the records stay in the card), so
+// that a script does not take it for an import that stored nothing and import them again.
+std::string StoredBeforeFailure(int64_t records, const std::string& file);

@@ -7,13 +7,7 @@
 
 namespace {
 
-enum class State { LineStart, CellStart, Bare, Quoted, QuoteInQuoted };
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-}  // namespace
-
-namespace {
 
 // The encoding is settled by the first line that is not plain ASCII, judged together with
 // the bytes read after it.
@@ -42,20 +36,119 @@ void EndCell(CsvRows& r, ImportRow& row, const ImportCell* cell) {
 
 }  // namespace
 
+char SeparatorOf(std::string_view start) {
+  size_t commas = 0, tabs = 0;
+  bool quoted = false, started = false;
+  for (char c : start) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (IsLineEnd(c)) {
+      if (started) break;
+      continue;
+    }
+    started = true;
+    commas += c == ',';
+    tabs += c == '\t';
+  }
+  return tabs > 0 && commas == 0 ? '\t' : ',';
+}
+
 CsvRows::CsvRows(ImportInput& input, char separator) : in(input), separator(separator) {
   if (in.utf8 || in.utf16) encoding = CsvEncoding::Utf8;
   SettleEncoding(*this);
 }
 
-RowStatus CsvRows::Next(ImportRow& row, int& code) {
-  row.Clear();
+namespace {
+
+enum class State { LineStart, CellStart, Bare, Quoted, QuoteInQuoted };
+
+// Where the reading of one line stands, across the reads of the file it spans.
+struct LineScan {
+  CsvRows& r;
+  ImportRow& row;
   State state = State::LineStart;
   ImportCell* cell = nullptr;
+};
+
+// Takes the line end at b[at]: CR, LF or CR LF, also when the LF comes with the next read.
+void TakeLineEnd(CsvRows& r, const char* b, size_t end, size_t& at) {
+  r.afterCr = b[at] == '\r';
+  ++at;
+  if (r.afterCr && at < end && b[at] == '\n') {
+    r.afterCr = false;
+    ++at;
+  }
+}
+
+void StartCell(LineScan& s) {
+  s.cell = &NewCell(s.r, s.row);
+  s.state = State::CellStart;
+}
+
+// One step over the bytes b[at, end); true when the line (the row) is done.
+bool Step(LineScan& s, const char* b, size_t end, size_t& at) {
+  switch (s.state) {
+    case State::LineStart:
+      if (b[at] == ' ') ++at;
+      else if (IsLineEnd(b[at])) TakeLineEnd(s.r, b, end, at);  // a blank line gives no row
+      else StartCell(s);
+      return false;
+    case State::CellStart:
+      s.state = b[at] == '"' ? State::Quoted : State::Bare;
+      if (s.state == State::Quoted) ++at;
+      return false;
+    case State::Bare: {
+      size_t i = at;
+      while (i < end && b[i] != s.r.separator && !IsLineEnd(b[i])) ++i;
+      AppendToCell(*s.cell, std::string_view(b + at, i - at));
+      at = i;
+      if (at == end) return false;
+      EndCell(s.r, s.row, s.cell);
+      if (b[at] == s.r.separator) {
+        ++at;
+        StartCell(s);
+        return false;
+      }
+      TakeLineEnd(s.r, b, end, at);
+      return true;
+    }
+    case State::Quoted: {
+      const void* quote = std::memchr(b + at, '"', end - at);
+      const size_t q = quote ? static_cast<size_t>(static_cast<const char*>(quote) - b) : end;
+      AppendToCell(*s.cell, std::string_view(b + at, q - at));
+      at = q;
+      if (quote) {
+        ++at;
+        s.state = State::QuoteInQuoted;
+      }
+      return false;
+    }
+    case State::QuoteInQuoted:
+      if (b[at] == '"') {
+        // A doubled quote stands for one.
+        AppendToCell(*s.cell, "\"");
+        ++at;
+        s.state = State::Quoted;
+      } else {
+        // The closing quote; anything up to the next separator still belongs to the value,
+        // as spreadsheets read such a line.
+        s.state = State::Bare;
+      }
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+RowStatus CsvRows::Next(ImportRow& row, int& code) {
+  row.Clear();
+  LineScan s{*this, row};
   for (;;) {
     if (in.at == in.ready) {
       if (in.atEnd) {
-        if (state == State::LineStart) return RowStatus::End;
-        EndCell(*this, row, cell);
+        if (s.state == State::LineStart) return RowStatus::End;
+        EndCell(*this, row, s.cell);
         break;
       }
       code = MoreImportInput(in);
@@ -64,89 +157,15 @@ RowStatus CsvRows::Next(ImportRow& row, int& code) {
       continue;
     }
     const char* b = in.buffer.data();
-    const size_t end = in.ready;
-    size_t& at = in.at;
     if (afterCr) {
       afterCr = false;
-      if (b[at] == '\n') {
-        ++at;
+      if (b[in.at] == '\n') {
+        ++in.at;
         continue;
       }
     }
     bool rowDone = false;
-    while (at < end && !rowDone) {
-      switch (state) {
-        case State::LineStart:
-          if (b[at] == ' ') {
-            ++at;
-          } else if (IsLineEnd(b[at])) {
-            // A blank line gives no row.
-            afterCr = b[at] == '\r';
-            ++at;
-            if (afterCr && at < end && b[at] == '\n') {
-              afterCr = false;
-              ++at;
-            }
-          } else {
-            cell = &NewCell(*this, row);
-            state = State::CellStart;
-          }
-          break;
-        case State::CellStart:
-          if (b[at] == '"') {
-            ++at;
-            state = State::Quoted;
-          } else {
-            state = State::Bare;
-          }
-          break;
-        case State::Bare: {
-          size_t i = at;
-          while (i < end && b[i] != separator && !IsLineEnd(b[i])) ++i;
-          AppendToCell(*cell, std::string_view(b + at, i - at));
-          at = i;
-          if (at == end) break;
-          EndCell(*this, row, cell);
-          if (b[at] == separator) {
-            ++at;
-            cell = &NewCell(*this, row);
-            state = State::CellStart;
-            break;
-          }
-          afterCr = b[at] == '\r';
-          ++at;
-          if (afterCr && at < end && b[at] == '\n') {
-            afterCr = false;
-            ++at;
-          }
-          rowDone = true;
-          break;
-        }
-        case State::Quoted: {
-          const void* quote = std::memchr(b + at, '"', end - at);
-          const size_t q = quote ? static_cast<size_t>(static_cast<const char*>(quote) - b) : end;
-          AppendToCell(*cell, std::string_view(b + at, q - at));
-          at = q;
-          if (quote) {
-            ++at;
-            state = State::QuoteInQuoted;
-          }
-          break;
-        }
-        case State::QuoteInQuoted:
-          if (b[at] == '"') {
-            // A doubled quote stands for one.
-            AppendToCell(*cell, "\"");
-            ++at;
-            state = State::Quoted;
-          } else {
-            // The closing quote; anything up to the next separator still belongs to the value,
-            // as spreadsheets read such a line.
-            state = State::Bare;
-          }
-          break;
-      }
-    }
+    while (in.at < in.ready && !rowDone) rowDone = Step(s, b, in.ready, in.at);
     if (rowDone) break;
   }
   row.utf8 = encoding == CsvEncoding::Utf8;

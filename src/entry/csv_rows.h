@@ -9,11 +9,17 @@
 // is Shift-JIS and stored as read.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "entry/import_input.h"
 #include "entry/import_rows.h"
 
 enum class CsvEncoding { Unknown, Sjis, Utf8 };
+
+// The separator of a text whose first bytes these are, for an import that goes by the
+// content: a tab when its first line has tabs and no comma outside quotes (as a
+// spreadsheet's "Unicode text" and other tab-separated files have it), else a comma.
+char SeparatorOf(std::string_view start);
 
 struct CsvRows final : RowReader {
   // `separator`: ',' for CSV, a tab for tab-separated values (quoted the same way).

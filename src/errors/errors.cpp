@@ -73,6 +73,13 @@ void TellFlagError(Ui& ui) {
   ReportError(ui, ui.errorCode);
 }
 
+void HandleFileError(Ui& ui, int code, std::string_view file) {
+  // A job ends with the message, so its own name is not needed back.
+  if (code != 0 && !IsFlagError(code) && ui.console.keys.kind == KeySourceKind::Job)
+    ui.console.jobFile = SjisToUtf8(Trim(file));
+  HandleError(ui, code);
+}
+
 void HandleError(Ui& ui, int code) {
   if (code == 0) return;
   if (IsFlagError(code)) {

@@ -1,6 +1,8 @@
 // The run-time error handler shared by both programs: failures of the flag group set the
 // error flag and the caller goes on; the others show their message and end the program.
 #pragma once
+#include <string_view>
+
 #include "platform/error_codes.h"
 #include "types/ui.h"
 
@@ -10,6 +12,9 @@ bool IsFlagError(int code);
 const char* ErrorCondition(int code);
 // code 0 does nothing. A flag error sets ui.errorFlag to "ERR"; a fatal one does not return.
 void HandleError(Ui& ui, int code);
+// HandleError for a failure of one file of the card directory (`file`, Shift-JIS) that is
+// not the file a command-line job names: a job's message that ends it names that file.
+void HandleFileError(Ui& ui, int code, std::string_view file);
 // HandleError and tell the caller whether the operation succeeded.
 inline bool Succeeded(Ui& ui, int code) {
   HandleError(ui, code);

@@ -174,7 +174,14 @@ void EndListOutput(Ui& ui, OutputState& output, ListOutput& out) {
 
 void HandlePrinterError(Ui& ui, const Printer& printer, int code) {
   if (code == kOk) return;
-  if (!printer.pdfRenderer.error.empty()) ui.console.failureNote = printer.pdfRenderer.error;
+  // Every failure of the printer is the printer error; why, when it is a file's (a full
+  // disk, no access), goes with it on standard error.
+  if (!printer.pdfRenderer.error.empty()) {
+    ui.console.failureNote = printer.pdfRenderer.error;
+  } else if (code != kPrinterTimeout) {
+    const std::string where = printer.stream >= 0 ? "standard output" : printer.target;
+    ui.console.failureNote = where + ": " + ErrorCondition(code) + " (error " + std::to_string(code) + ")";
+  }
   HandleError(ui, kPrinterTimeout);
 }
 

@@ -351,10 +351,13 @@ bool FileWrittenAfter(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
   struct stat sa, sb;
   if (StatPath(OsName(a), sa) != 0 || StatPath(OsName(b), sb) != 0) return false;
-  // Written in the same tick of the clock counts as after: a file system's times are that
-  // coarse, and an index built at once from its data is current.
+  // Written in the same tick of the clock is not after: a file system's times are that
+  // coarse, and a write of the data in the tick its index was built (an import that failed
+  // or was killed before it built the index again) would leave the index taken for current
+  // while it misses records. An index built in the tick of its data's last write is only
+  // built once more.
   if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
-  return sa.st_mtim.tv_nsec >= sb.st_mtim.tv_nsec;
+  return sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
 }
 
 int FileReadWhole(std::string_view name, std::string& out, size_t limit) {
@@ -668,18 +671,26 @@ bool NameLeadsInside(std::string_view name) {
   return NameStaysInside(name) && ResolveInside(name, path) != kAccessError;
 }
 
-void OpenMissingStandardDescriptors() {
+MissingDescriptors OpenMissingStandardDescriptors() {
+  MissingDescriptors missing;
+  bool* const flags[] = {&missing.input, &missing.output, &missing.error};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    *flags[fd] = true;
     // The lowest free number is this one, as the lower ones are open.
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);
   }
+  return missing;
+}
+
+std::string ScratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
 }
 
 int ScratchFileOpen(int& fd) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = ScratchFolder();
   fd = OpenAtRetrying(AT_FDCWD, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return kOk;
   // A file system without unnamed files: named for a moment only.

@@ -84,8 +84,8 @@ bool FileExists(std::string_view name, Reach reach = Reach::CardDirectory);
 // directories and links do not matter, wherever they lead: a check that a name the user
 // typed is none of the system's files must see through every link).
 bool SameFile(std::string_view a, std::string_view b);
-// Whether the file `a` was last written after `b` was (or at the same tick of the clock):
-// false when either is missing. A file kept up to date from another (an index from its data
+// Whether the file `a` was last written after `b` was, at a later tick of the clock: false
+// when either is missing or both were written in the same tick. A file kept up to date from another (an index from its data
 // file) is out of date when it is not.
 bool FileWrittenAfter(std::string_view a, std::string_view b);
 // Reads at most `limit` bytes from the start of the file: a small file of the system that
@@ -178,10 +178,17 @@ bool NameLeadsInside(std::string_view name);
 // that exist.
 std::string OsName(std::string_view name);
 
+// The standard descriptors a program was started without.
+struct MissingDescriptors {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
 // Opens /dev/null on each standard descriptor (input, output, error) the program was
 // started without (by cron, a daemon, `>&-`), so that no file opened later takes its
-// number and gets what the program writes to standard output or error.
-void OpenMissingStandardDescriptors();
+// number and gets what the program writes to standard output or error. Says which were
+// missing: a job that reads or writes one of them must fail, not use /dev/null.
+MissingDescriptors OpenMissingStandardDescriptors();
 
 // Opens a scratch file beside `name`, a file of the card directory (in its folder, so on
 // its file system: a sort of a card's records needs room for them where the card has it,
@@ -194,6 +201,8 @@ int ScratchFileBeside(File& f, std::string_view name);
 // is not set): read and write, without a name, so that it is gone when it is closed or the
 // program is killed. 0 and the descriptor, or an error code.
 int ScratchFileOpen(int& fd);
+// The temporary folder ScratchFileOpen uses, for messages.
+std::string ScratchFolder();
 
 // When descriptor `fd` is a pipe or a socket: reads it to its end into a scratch file, which
 // then takes the descriptor's number, read from its start (the pipe is closed). Nothing to

@@ -43,4 +43,5 @@ struct PdfModule {
   void (*free)(PdfDocument* doc);
 };
 
-extern "C" const PdfModule* tomosu_pdf_module();
+// The module's entry: its PdfModule, as the untyped pointer LoadModule calls it for.
+extern "C" const void* tomosu_pdf_module();

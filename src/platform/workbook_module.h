@@ -77,7 +77,8 @@ struct WorkbookModule {
   void (*closeBook)(WorkbookBook* book);
 };
 
-extern "C" const WorkbookModule* tomosu_xlsx_module();
+// The module's entry: its WorkbookModule, as the untyped pointer LoadModule calls it for.
+extern "C" const void* tomosu_xlsx_module();
 
 // The text of a number cell as the import reads it back: a whole number in full, another
 // with the 15 significant digits spreadsheets show. The export writes as a number only a

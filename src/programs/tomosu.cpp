@@ -14,11 +14,11 @@
 #include "programs/session_start.h"
 
 int main(int argc, char** argv) {
-  OpenMissingStandardDescriptors();
+  const MissingDescriptors missing = OpenMissingStandardDescriptors();
   CommandLine line;
   const int answered = AnswerCommandLine(argc, argv, Program::Tomosu, line);
   if (answered >= 0) return answered;
-  if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job, line.waitSeconds);
+  if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job, line.waitSeconds, missing);
   std::string error;
   // The state holds the screen model and the record buffers: too big for the stack.
   auto t = std::make_unique<Tomosu>();

@@ -177,7 +177,9 @@ bool CatalogueLock(Catalogue& cat, LockKind kind, double waitSeconds, std::strin
     pause = std::min<int64_t>(pause * 2, 200'000'000);
   }
   FileClose(cat.file);
-  message = "TOMOSU or TOMOSOVL is already running in this directory";
+  // The holder may be a session of either program or a job from the shell: the message is
+  // true of each.
+  message = "another TOMOSU program or job is using this directory";
   return false;
 }
 

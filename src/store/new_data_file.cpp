@@ -12,7 +12,7 @@ constexpr size_t kWriteChunk = 1 << 20;
 // program: nothing of the new file may be left when it does.
 bool Fail(Ui& ui, NewDataFile& f, int code) {
   AbandonNewDataFile(f);
-  HandleError(ui, code);
+  HandleFileError(ui, code, f.name);
   return false;
 }
 
@@ -28,6 +28,7 @@ bool Flush(Ui& ui, NewDataFile& f) {
 
 bool BeginNewDataFile(Ui& ui, NewDataFile& f, const CardData& data) {
   AbandonNewDataFile(f);
+  f.name = data.name;
   const int rc = ReplaceBegin(f.file, data.name);
   if (rc != kOk) return Fail(ui, f, rc);
   f.pending.reserve(kWriteChunk + kMaxRecordLength);

@@ -14,6 +14,7 @@
 struct NewDataFile {
   ReplacingFile file;
   std::string pending;    // records not yet written
+  std::string name;       // the card's data file, as the card definition gives it
 };
 
 // Starts the new file. False (error flag set through the error handler) when it cannot be

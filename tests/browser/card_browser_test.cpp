@@ -516,6 +516,8 @@ TEST_F(CardBrowserTest, EscStopsAnIndexSearchBetweenBlocks) {
   data.replace(39 * kIndexBlock, 6, "FINDME");
   WriteBytes("WIDE.DAT", data);
   WriteBytes("IX3X1.INX", data);
+  // The index is the data's: built after it, not only in the same tick of the clock.
+  std::filesystem::last_write_time("WIDE.DAT", std::filesystem::last_write_time("IX3X1.INX") - std::chrono::seconds(1));
   Run(kPaged, "FINDME{RET}{ESC}{ESC}", {"", rawkey::kEsc});
   EXPECT_EQ(LastShown(), "");
   EXPECT_EQ(t->ui.console.beeps, 1);

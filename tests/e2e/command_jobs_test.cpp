@@ -207,6 +207,9 @@ TEST_F(CommandJobsTest, ErrorsNameTheFileAndChangeNothing) {
       // Read as CSV lines, a card's records would replace themselves with their own bytes.
       {"tomosu --import 蔵書 CTBL1.DAT --replace", 1, "tomosu: CTBL1.DAT: " TAKEN_FOR_READING "\n"},
       {"tomosu --import 蔵書 TOMOSU.FMR", 1, "tomosu: TOMOSU.FMR: " TAKEN_FOR_READING "\n"},
+      // A pipe is read ahead into the temporary folder, which may fail of its own.
+      {"echo '\"A\"' | TMPDIR=NO/SUCH tomosu --import 蔵書 -", 1,
+       "tomosu: standard input: cannot be read ahead into the temporary folder NO/SUCH (file not found)\n"},
       {"TOMOSU_PRINTER=ctbl1.dat tomosu --print 蔵書", 1,
        "tomosu: 蔵書: the card's definition or data file cannot be used\n"},
       {"tomosu --export 蔵書 X.xlsx --replace", 2, "tomosu: --replace goes with --import (see tomosu --help)\n"},
@@ -476,7 +479,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
     r = Shell("mkfifo 'a pipe' || exit 9; " + std::string(line) + "; s=$?; kill %1 2>/dev/null; wait; rm -f 'a pipe'; exit $s");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("40000 records read from a pipe\n"), std::string::npos) << r.errors;
-    EXPECT_EQ(r.errors.find("already running"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("is using this directory"), std::string::npos) << r.errors;
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), big);
   }
   int fd = open("TOMOSU.FMR", O_RDONLY | O_CLOEXEC);
@@ -489,7 +492,7 @@ TEST_F(CommandJobsTest, ReadersRunSideBySide) {
     EXPECT_EQ(r.status, 0) << r.errors;
   }
   WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
-  const std::string busy = "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n";
+  const std::string busy = "tomosu: another TOMOSU program or job is using this directory\n";
   r = Shell("tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.errors, busy);
@@ -584,6 +587,26 @@ TEST_F(CommandJobsTest, TheCatalogueFromTheShell) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "tomosu: 辞書: no such card in this directory\n");
   EXPECT_EQ(r.out, "");
+  // A card that cannot be used is listed without its counts, the others as ever: its data
+  // file a folder, or behind a link out of the directory.
+  const std::string outside = dir.path.string() + "-outside";
+  std::filesystem::create_directory(outside);
+  std::filesystem::rename("CTBL1.DAT", outside + "/CTBL1.DAT");
+  for (const char* how : {"folder", "link out"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove_all("CTBL1.DAT");
+    if (how[0] == 'f') std::filesystem::create_directory("CTBL1.DAT");
+    else std::filesystem::create_symlink(outside + "/CTBL1.DAT", "CTBL1.DAT");
+    r = Shell("tomosu --list --live");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.out,
+              "slot  name  data file             slots  fields  live\n"
+              "   1  蔵書  CTBL1.DAT                 -       4     -\n"
+              "   2  在庫  ZAIKO/STOCK-2026.DAT      2       2     2\n");
+    r = Shell("tomosu --list --json | head -2 | tail -1");
+    EXPECT_EQ(r.out, "{\"slot\":1,\"name\":\"蔵書\",\"data_file\":\"CTBL1.DAT\",\"record_slots\":null,\"fields\":4},\n");
+  }
+  std::filesystem::remove_all(outside);
 }
 
 // Bash completion offers the options, and the directory's card names where a card goes.
@@ -699,17 +722,39 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string lines = Expected("CTBL1.CSV");
   WriteBytes("IN.CSV", lines + lines + lines + lines);
-  // Appending, the records that fitted stay, whole: the old ones and 7 new ones.
+  // Appending, the records that fitted stay, whole: the old ones and 7 new ones. The
+  // failure is the card's file's, and what is stored is said, so that a script does not
+  // import those 7 again.
   Outcome r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "tomosu: IN.CSV: disk full (error 61)\n");
+  EXPECT_EQ(r.errors,
+            "tomosu: CTBL1.DAT: disk full (error 61)\n"
+            "tomosu: 7 records read from IN.CSV are stored; the rest of the file is not\n");
   const std::string appended = ReadBytes("CTBL1.DAT");
   ASSERT_EQ(appended.size(), data.size() + 7u * 82);
   EXPECT_EQ(appended.substr(0, data.size()), data);
+  // Replacing, nothing changes, and the message names the card's file too.
+  WriteBytes("BIG.CSV", lines + lines + lines + lines + lines);
+  r = Shell("ulimit -f 1; tomosu --import 蔵書 BIG.CSV --replace");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: CTBL1.DAT: disk full (error 61)\n");
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), appended);
+  // A printer's file that takes nothing more is the printer error, and why.
+  WriteBytes("out.prn", std::string(1024, 'x'));
+  r = Shell("ulimit -f 1; TOMOSU_PRINTER=out.prn tomosu --print 蔵書 --mode 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tomosu: out.prn: the printer does not answer (error 24)\ntomosu: out.prn: disk full (error 61)\n");
   r = Shell("ulimit -f 1; tomosu --import 蔵書 IN.CSV --replace");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
+  // Standard output on a full disk is told in the words of every other job.
+  for (const char* line : {"tomosu --export 蔵書 -", "tomosu --list", "tomosu --list --live --json", "tomosu --fields 蔵書"}) {
+    SCOPED_TRACE(line);
+    r = Shell(std::string(line) + " >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "tomosu: standard output: disk full (error 61)\n");
+  }
 }
 
 TEST_F(CommandJobsTest, AFailedRebuildOfTheIndexesIsToldForTheIndexWithWhatIsDone) {
@@ -779,17 +824,29 @@ TEST_F(CommandJobsTest, AKillLeavesTheOldRecordsOrTheNewOnes) {
 
 // A script started with a standard descriptor closed (by cron, a daemon, `>&-`): the
 // files the program opens must not take its number, or the export and the messages
-// would be written into the catalogue or a card.
+// would be written into the catalogue or a card. A job whose input or output is the closed
+// one fails, as GNU tools do, rather than report records that went nowhere.
 TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
   const std::string catalogue = ReadBytes("TOMOSU.FMR");
   const std::string data = ReadBytes("CTBL1.DAT");
   const std::string table = ReadBytes("TOMOSU.TBL");
+  WriteBytes("IN.CSV", Expected("CTBL1.CSV"));
+  const std::string out = "tomosu: standard output is closed; nothing was done\n";
+  const std::string in = "tomosu: standard input is closed; nothing was done\n";
   struct Case {
     const char* line;
     int status;
+    std::string errors = "";
   } cases[] = {
-      {"tomosu --export 蔵書 - >&-", 0},
-      {"tomosu --export 蔵書 - <&- >&- 2>&-", 0},
+      {"tomosu --export 蔵書 - >&-", 1, out},
+      {"tomosu --export 蔵書 - <&- >&- 2>&-", 1},
+      {"tomosu --print 蔵書 - >&-", 1, out},
+      {"tomosu --list >&-", 1, out},
+      {"tomosu --fields 蔵書 >&-", 1, out},
+      {"tomosu --import 蔵書 - --replace <&-", 1, in},
+      {"tomosu --import 蔵書 /dev/stdin --replace <&-", 1, in},
+      {"tomosu --export 蔵書 OUT.CSV >&- <&-", 0},
+      {"tomosu --import 蔵書 IN.CSV --check <&- >&-", 0},
       {"tomosu --export 辞書 X.CSV 2>&-", 1},
       {"tomosu --export 蔵書 CTBL1.DAT >&- 2>&-", 1},
       {"tomosu --print 蔵書 >&- 2>&-", 0},
@@ -797,7 +854,11 @@ TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Shell(c.line).status, c.status);
+    const Outcome r = Shell(std::string("TOMOSU_PRINTER=out.prn ") + c.line);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(r.errors, c.errors);
+    }
     EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
     EXPECT_EQ(ReadBytes("TOMOSU.TBL"), table);
@@ -815,7 +876,7 @@ TEST_F(CommandJobsTest, ADirectoryInUseOrWithoutCardsIsLeftAlone) {
     SCOPED_TRACE(line);
     Outcome r = Shell(line);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.errors, "tomosu: TOMOSU or TOMOSOVL is already running in this directory\n");
+    EXPECT_EQ(r.errors, "tomosu: another TOMOSU program or job is using this directory\n");
   }
   close(fd);
   EXPECT_EQ(ReadBytes("TOMOSU.FMR"), catalogue);
@@ -974,7 +1035,8 @@ TEST_F(CommandJobsTest, ARewriteInASharedFolderKeepsTheFileTheGroups) {
   AsUser(kStranger, {}, [] {
     Outcome s = Shell("tomosu --import 1 IN.CSV --replace");
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.errors.find("path or file access error"), std::string::npos) << s.errors;
+    // The card's file is refused, not the one read.
+    EXPECT_EQ(s.errors, "tomosu: CTBL1.DAT: path or file access error\n");
   });
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), data);
   EXPECT_EQ(ownership(), as(kOwner, 0666));

@@ -112,7 +112,7 @@ TEST_F(ProgramsTest, SecondProgramInTheSameDirectoryTouchesNothing) {
   Result r = RunTomosu("{ESC}{RETURN}");
   close(fd);
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.errors.find("already running"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("another TOMOSU program or job is using this directory"), std::string::npos) << r.errors;
   EXPECT_TRUE(r.screen.empty()) << r.screen;
   EXPECT_EQ(ReadBytes("TOMOSU.FMR"), before);
   EXPECT_FALSE(std::filesystem::exists("TOMOSU.TBL"));

@@ -286,6 +286,9 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
        "short 1"},
       {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {StockRecord("A\x1A", "1", "")}, ""},
       {"an empty file", "", {}, ""},
+      {"tab-separated, as a spreadsheet's text", SJ("品番\t数量\tコプロセス\r\nA\t7\t\"x\ty\"\r\n"),
+       {StockRecord("A", "7", "x\ty")}, ""},
+      {"a tab inside quotes separates nothing", "\"a\tb\",1,\"\"\r\n", {StockRecord("a\tb", "1", "")}, ""},
       {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
        {StockRecord("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
@@ -357,6 +360,8 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"UTF-16, little end first", std::string("\xFF\xFE\"\0\x42\x30\x42\xD8\xB7\xDF\"\0,\0\x31\0\r\0\n\0", 20),
        SJ("あ〓"), 1},
       {"UTF-16, big end first", std::string("\xFE\xFF\0\"\x30\x44\0\"\0,\0\x31", 12), SJ("い"), 0},
+      // Excel's "Unicode text": tab-separated.
+      {"UTF-16, tab-separated", std::string("\xFF\xFE\x42\x30\t\0\x31\0", 8), SJ("あ"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,6 +401,33 @@ TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
   WriteBytes(kStockFile, before);
   Browse(kStock, "{F3}{RET}{RET}{RET}x{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), before + lossy[0] + lossy[1]);
+}
+
+TEST_F(CsvImportTest, OnTheScreenWhatSpreadsheetsWriteComesInWhole) {
+  // f3 with Y and the default name; where a value does not go in whole, Y at the question.
+  struct Case {
+    const char* what;
+    std::string csv;
+    const char* keys;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"a quoted line break stays in its record", "\"A\r\nB\",1,\"\"\r\n\"C\",2,\"\"\r\n", "{F3}y{RET}y{ESC}",
+       {StockRecord("A B", "1", ""), StockRecord("C", "2", "")}},
+      {"titles in another order, one left out", SJ("\"数量\",\"品番\"\r\n7,\"A\"\r\n"), "{F3}y{RET}{ESC}",
+       {StockRecord("A", "7", "")}},
+      {"a line of 70,000 bytes keeps its later columns", "\"" + std::string(70000, 'x') + "\",5,\"echo\"\r\n",
+       "{F3}y{RET}y{ESC}", {StockRecord("xxxxxxxx", "5", "echo")}},
+      {"a final ^Z is no record", "\"A\",1,\"\"\r\n\x1A", "{F3}y{RET}{ESC}", {StockRecord("A", "1", "")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kStockFile, StockRecord("OLD", "9", ""));
+    WriteBytes("CTBL2.CSV", c.csv);
+    Browse(kStock, c.keys);
+    std::string want;
+    for (const std::string& r : c.records) want += r;
+    EXPECT_EQ(ReadBytes(kStockFile), want);
+  }
 }
 
 TEST_F(CsvImportTest, OnTheScreenAFileThatIsNoCsvChangesNothing) {

@@ -36,7 +36,7 @@ bool Open(Catalogue& cat, LockKind kind, double wait = 0) {
   const bool open = OpenCardDirectory(cat, r, message);
   EXPECT_EQ(open, message.empty()) << message;
   if (!open) {
-    EXPECT_NE(message.find("already running"), std::string::npos) << message;
+    EXPECT_NE(message.find("another TOMOSU program or job is using this directory"), std::string::npos) << message;
   }
   return open;
 }

@@ -285,7 +285,7 @@ TEST_F(CatalogueTest, LockAllowsOneProgramPerDirectory) {
   ASSERT_TRUE(CatalogueLock(first, message)) << message;
   EXPECT_TRUE(std::filesystem::exists("TOMOSU.FMR"));  // created empty
   EXPECT_FALSE(CatalogueLock(second, message));
-  EXPECT_NE(message.find("already running"), std::string::npos) << message;
+  EXPECT_NE(message.find("another TOMOSU program or job is using this directory"), std::string::npos) << message;
   EXPECT_FALSE(FileIsOpen(second.file));
 
   // Opening the locked catalogue for the run keeps the descriptor that holds the lock.

@@ -169,6 +169,23 @@ TEST_F(IndexTest, StaleShortLongAndMissingIndexes) {
   EXPECT_FALSE(ErrorFlagSet(ui));
 }
 
+// File times are as coarse as the clock's tick: records appended in the tick the index was
+// built in (by an import that then failed or was killed) leave both files the same time.
+TEST_F(IndexTest, AnIndexOfTheTickOfItsDatasLastWriteIsBuiltAgain) {
+  namespace fs = std::filesystem;
+  Build(4, {"aa", "bb"});
+  const fs::file_time_type built = fs::last_write_time("IX7X1.INX");
+  struct Case {
+    int dataSecondsAfter;
+    bool current;
+  } cases[] = {{-1, true}, {0, false}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataSecondsAfter);
+    fs::last_write_time("K.DAT", built + std::chrono::seconds(c.dataSecondsAfter));
+    EXPECT_EQ(IndexIsCurrent(7, 1, data), c.current);
+  }
+}
+
 TEST_F(IndexTest, AnIndexFieldWithoutAPlaceInTheRecordGivesBlankSlots) {
   // A damaged card: the index names a row past the card's fields that has a length but
   // no position, so no record holds a value of it.

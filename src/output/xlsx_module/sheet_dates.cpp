@@ -18,93 +18,98 @@ struct Token {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The tokens of a format's first section (the one for numbers of zero and more).
-std::vector<Token> Tokens(std::string_view code) {
+struct Tokenizer {
+  std::string_view code;
+  size_t i = 0;
   std::vector<Token> out;
-  auto text = [&](std::string_view t) {
+
+  void Text(std::string_view t) {
     if (out.empty() || out.back().part != Part::Text) out.push_back({Part::Text, 0, ""});
     out.back().text.append(t);
-  };
-  for (size_t i = 0; i < code.size();) {
+  }
+  // The end of a quoted text or a [...] part that starts at i.
+  size_t EndOf(char close) const {
+    const size_t end = code.find(close, i + 1);
+    return end == std::string_view::npos ? code.size() : end;
+  }
+  // A [...] part: a locale, a colour, a condition show nothing; [h], [mm], [ss] are
+  // elapsed time.
+  void Bracket() {
+    const size_t end = EndOf(']');
+    const std::string_view inside = code.substr(i + 1, end - i - 1);
+    if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos) {
+      const char u = Lower(inside[0]);
+      const int n = static_cast<int>(inside.size());
+      if (u == 'h') out.push_back({Part::Hours, n, ""});
+      if (u == 'm') out.push_back({Part::Minutes, n, ""});
+      if (u == 's') out.push_back({Part::Seconds, n, ""});
+    }
+    i = std::min(end + 1, code.size());
+  }
+  // What a letter stands for (Text for none).
+  static Part PartOf(char l) {
+    switch (l) {
+      case 'y': return Part::Year;
+      case 'm': return Part::Month;
+      case 'd': return Part::Day;
+      case 'h': return Part::Hour;
+      case 's': return Part::Second;
+      case 'g': return Part::EraName;
+      case 'e': return Part::EraYear;
+      default: return Part::Text;
+    }
+  }
+  void Next() {
     const char c = code[i];
-    if (c == ';') break;
     if (c == '"') {
-      const size_t end = code.find('"', i + 1);
-      text(code.substr(i + 1, (end == std::string_view::npos ? code.size() : end) - i - 1));
-      i = end == std::string_view::npos ? code.size() : end + 1;
-      continue;
-    }
-    if (c == '\\' && i + 1 < code.size()) {
-      text(code.substr(i + 1, 1));
+      const size_t end = EndOf('"');
+      Text(code.substr(i + 1, end - i - 1));
+      i = std::min(end + 1, code.size());
+    } else if (c == '\\' && i + 1 < code.size()) {
+      Text(code.substr(i + 1, 1));
       i += 2;
-      continue;
-    }
-    if (c == '_' || c == '*') {
-      if (c == '_') text(" ");
+    } else if (c == '_' || c == '*') {
+      if (c == '_') Text(" ");
       i += 2;
-      continue;
-    }
-    if (c == '[') {
-      // A locale, a colour, a condition: nothing shown; [h], [mm], [ss]: elapsed time.
-      const size_t end = code.find(']', i);
-      const std::string_view inside = code.substr(i + 1, (end == std::string_view::npos ? code.size() : end) - i - 1);
-      if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos) {
-        const char u = Lower(inside[0]);
-        const int n = static_cast<int>(inside.size());
-        if (u == 'h') out.push_back({Part::Hours, n, ""});
-        if (u == 'm') out.push_back({Part::Minutes, n, ""});
-        if (u == 's') out.push_back({Part::Seconds, n, ""});
-      }
-      i = end == std::string_view::npos ? code.size() : end + 1;
-      continue;
-    }
-    if (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm") {
+    } else if (c == '[') {
+      Bracket();
+    } else if (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm") {
       out.push_back({Part::AmPm, 2, ""});
       i += 5;
-      continue;
-    }
-    if (code.substr(i, 3) == "A/P" || code.substr(i, 3) == "a/p") {
+    } else if (code.substr(i, 3) == "A/P" || code.substr(i, 3) == "a/p") {
       out.push_back({Part::AmPm, 1, ""});
       i += 3;
-      continue;
-    }
-    const char l = Lower(c);
-    Part part = Part::Text;
-    if (l == 'y') part = Part::Year;
-    else if (l == 'm') part = Part::Month;
-    else if (l == 'd') part = Part::Day;
-    else if (l == 'h') part = Part::Hour;
-    else if (l == 's') part = Part::Second;
-    else if (l == 'g') part = Part::EraName;
-    else if (l == 'e') part = Part::EraYear;
-    if (part == Part::Text) {
-      text(code.substr(i, 1));
+    } else if (const Part part = PartOf(Lower(c)); part != Part::Text) {
+      size_t k = i;
+      while (k < code.size() && Lower(code[k]) == Lower(c)) ++k;
+      out.push_back({part, static_cast<int>(k - i), ""});
+      i = k;
+    } else {
+      Text(code.substr(i, 1));
       ++i;
-      continue;
     }
-    size_t k = i;
-    while (k < code.size() && Lower(code[k]) == l) ++k;
-    out.push_back({part, static_cast<int>(k - i), ""});
-    i = k;
   }
+};
+
+// The part of the nearest token that is no text, before (step -1) or after (+1) token i.
+Part Neighbour(const std::vector<Token>& tokens, size_t i, int step) {
+  for (size_t k = i + static_cast<size_t>(step); k < tokens.size(); k += static_cast<size_t>(step))
+    if (tokens[k].part != Part::Text) return tokens[k].part;
+  return Part::Text;
+}
+
+// The tokens of a format's first section (the one for numbers of zero and more).
+std::vector<Token> Tokens(std::string_view code) {
+  Tokenizer t{code, 0, {}};
+  while (t.i < code.size() && code[t.i] != ';') t.Next();
   // An m of one or two letters after an hour or before a second is the minutes.
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i].part != Part::Month || out[i].n > 2) continue;
-    Part before = Part::Text, after = Part::Text;
-    for (size_t k = i; k-- > 0;)
-      if (out[k].part != Part::Text) {
-        before = out[k].part;
-        break;
-      }
-    for (size_t k = i + 1; k < out.size(); ++k)
-      if (out[k].part != Part::Text) {
-        after = out[k].part;
-        break;
-      }
+  for (size_t i = 0; i < t.out.size(); ++i) {
+    if (t.out[i].part != Part::Month || t.out[i].n > 2) continue;
+    const Part before = Neighbour(t.out, i, -1), after = Neighbour(t.out, i, 1);
     if (before == Part::Hour || before == Part::Hours || after == Part::Second || after == Part::Seconds)
-      out[i].part = Part::Minute;
+      t.out[i].part = Part::Minute;
   }
-  return out;
+  return t.out;
 }
 
 // The civil date of a day counted from 1970-01-01.
@@ -186,6 +191,46 @@ bool IsDateFormat(std::string_view code) {
   return false;
 }
 
+namespace {
+
+// A moment as a format shows its parts.
+struct Moment {
+  int64_t serial = 0;  // whole days as the sheet counts them
+  int64_t day = 0;     // from 1970-01-01
+  int y = 0, m = 0, d = 0;
+  int64_t hour = 0, minute = 0, second = 0;
+  bool twelve = false;  // the format shows AM or PM
+  const Era* era = nullptr;
+};
+
+void Show(std::string& out, const Token& t, const Moment& w) {
+  switch (t.part) {
+    case Part::Text: out += t.text; break;
+    case Part::Year: Number(out, t.n <= 2 ? w.y % 100 : w.y, t.n <= 2 ? 2 : 4); break;
+    case Part::Month:
+      if (t.n <= 2) Number(out, w.m, t.n);
+      else Name(out, kMonths[w.m - 1], t.n);
+      break;
+    case Part::Minute: Number(out, w.minute, t.n); break;
+    case Part::Day:
+      if (t.n <= 2) Number(out, w.d, t.n);
+      else Name(out, kDays[((w.day % 7) + 11) % 7], t.n);  // 1970-01-01 was a Thursday
+      break;
+    case Part::Hour: Number(out, w.twelve ? (w.hour + 11) % 12 + 1 : w.hour, std::min(t.n, 2)); break;
+    case Part::Second: Number(out, w.second, std::min(t.n, 2)); break;
+    case Part::AmPm: out += w.hour < 12 ? (t.n == 1 ? "A" : "AM") : (t.n == 1 ? "P" : "PM"); break;
+    case Part::EraName:
+      if (w.era) out += w.era->names[std::min(t.n, 3) - 1];
+      break;
+    case Part::EraYear: Number(out, w.era ? w.y - w.era->y + 1 : w.y, std::min(t.n, 2)); break;
+    case Part::Hours: Number(out, w.serial * 24 + w.hour, t.n); break;
+    case Part::Minutes: Number(out, (w.serial * 24 + w.hour) * 60 + w.minute, t.n); break;
+    case Part::Seconds: Number(out, ((w.serial * 24 + w.hour) * 60 + w.minute) * 60 + w.second, t.n); break;
+  }
+}
+
+}  // namespace
+
 bool FormatDate(double days, std::string_view code, bool from1904, std::string& out) {
   // Up to the last day of 9999, as far as spreadsheets count.
   if (!(days >= 0 && days < 2958466)) return false;
@@ -195,48 +240,21 @@ bool FormatDate(double days, std::string_view code, bool from1904, std::string& 
     whole += 1;
     seconds -= 86400;
   }
-  int y, m, d;
-  const int64_t serial = static_cast<int64_t>(whole);
-  int64_t day;  // from 1970-01-01
-  if (from1904) {
-    day = serial - 24107;
-  } else if (serial == 60) {
-    day = 0;  // the 29th of February 1900, which spreadsheets count though it never was
-  } else {
-    day = serial - (serial < 60 ? 25568 : 25569);
-  }
-  Civil(day, y, m, d);
-  if (!from1904 && serial == 60) y = 1900, m = 2, d = 29;
+  Moment w;
+  w.serial = static_cast<int64_t>(whole);
+  // The 29th of February 1900 is day 60 of the sheets that count from 1900, though it
+  // never was.
+  const bool leapDay = !from1904 && w.serial == 60;
+  w.day = from1904 ? w.serial - 24107 : w.serial - (w.serial < 60 ? 25568 : 25569);
+  Civil(w.day, w.y, w.m, w.d);
+  if (leapDay) w.y = 1900, w.m = 2, w.d = 29;
+  w.hour = seconds / 3600;
+  w.minute = seconds / 60 % 60;
+  w.second = seconds % 60;
+  w.era = EraOf(w.y, w.m, w.d);
   const std::vector<Token> tokens = Tokens(code);
-  bool twelve = false;
-  for (const Token& t : tokens) twelve = twelve || t.part == Part::AmPm;
-  const int64_t hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
-  const Era* era = EraOf(y, m, d);
+  for (const Token& t : tokens) w.twelve = w.twelve || t.part == Part::AmPm;
   out.clear();
-  for (const Token& t : tokens) {
-    switch (t.part) {
-      case Part::Text: out += t.text; break;
-      case Part::Year: Number(out, t.n <= 2 ? y % 100 : y, t.n <= 2 ? 2 : 4); break;
-      case Part::Month:
-        if (t.n <= 2) Number(out, m, t.n);
-        else Name(out, kMonths[m - 1], t.n);
-        break;
-      case Part::Minute: Number(out, minute, t.n); break;
-      case Part::Day:
-        if (t.n <= 2) Number(out, d, t.n);
-        else Name(out, kDays[((day % 7) + 11) % 7], t.n);
-        break;
-      case Part::Hour: Number(out, twelve ? (hour + 11) % 12 + 1 : hour, std::min(t.n, 2)); break;
-      case Part::Second: Number(out, second, std::min(t.n, 2)); break;
-      case Part::AmPm: out += hour < 12 ? (t.n == 1 ? "A" : "AM") : (t.n == 1 ? "P" : "PM"); break;
-      case Part::EraName:
-        if (era) out += era->names[std::min(t.n, 3) - 1];
-        break;
-      case Part::EraYear: Number(out, era ? y - era->y + 1 : y, std::min(t.n, 2)); break;
-      case Part::Hours: Number(out, serial * 24 + hour, t.n); break;
-      case Part::Minutes: Number(out, (serial * 24 + hour) * 60 + minute, t.n); break;
-      case Part::Seconds: Number(out, ((serial * 24 + hour) * 60 + minute) * 60 + second, t.n); break;
-    }
-  }
+  for (const Token& t : tokens) Show(out, t, w);
   return true;
 }

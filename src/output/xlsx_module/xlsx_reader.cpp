@@ -17,14 +17,14 @@
 
 namespace {
 
-// Expat puts the namespace before an element's name with this between them.
-constexpr char kNamespaceEnd = '\x01';
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 1 << 20;
 
+// A name without its namespace prefix ("x:row" is "row", "r:id" is "id"): the parts of a
+// workbook name their elements so whichever prefix the writer chose.
 std::string_view Local(const char* name) {
-  const char* end = std::strrchr(name, kNamespaceEnd);
-  return end ? end + 1 : name;
+  const char* colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
 }
 
 const char* Attribute(const char** attributes, std::string_view local) {
@@ -113,40 +113,54 @@ int WriteAll(int fd, std::string_view bytes, int64_t at) {
   return 0;
 }
 
-// Reads of a scratch file through a few blocks kept in memory: the shared strings a sheet
-// names lie mostly near each other.
+// Reads of a scratch file through blocks kept in memory, a few for each place of the file
+// and the least recently used of them giving way: the shared strings a sheet names lie
+// mostly near each other, and a column of a few repeated values keeps naming early ones.
 struct BlockCache {
-  static constexpr size_t kBlock = 64 * 1024;
-  static constexpr size_t kBlocks = 16;
+  static constexpr size_t kBlock = 4096;
+  static constexpr size_t kSets = 64;
+  static constexpr size_t kWays = 4;
   int fd = -1;
-  std::vector<char> data = std::vector<char>(kBlock * kBlocks);
-  int64_t tags[kBlocks];
-  size_t filled[kBlocks];
+  std::vector<char> data = std::vector<char>(kBlock * kSets * kWays);
+  int64_t tags[kSets * kWays];
+  size_t filled[kSets * kWays] = {};
+  uint64_t used[kSets * kWays] = {};
+  uint64_t tick = 0;
 
   BlockCache() {
-    for (size_t i = 0; i < kBlocks; ++i) tags[i] = -1;
+    for (int64_t& t : tags) t = -1;
   }
-  void Drop() {
-    for (size_t i = 0; i < kBlocks; ++i) tags[i] = -1;
+  // The slot that holds `block`, read in when it was not there; -1 when it cannot be read.
+  ptrdiff_t Slot(int64_t block) {
+    const size_t first = static_cast<size_t>(block) % kSets * kWays;
+    size_t slot = first;
+    for (size_t i = first; i < first + kWays; ++i) {
+      if (tags[i] == block) {
+        used[i] = ++tick;
+        return static_cast<ptrdiff_t>(i);
+      }
+      if (used[i] < used[slot]) slot = i;
+    }
+    ssize_t got;
+    do got = pread(fd, data.data() + slot * kBlock, kBlock, block * static_cast<int64_t>(kBlock));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    tags[slot] = block;
+    filled[slot] = static_cast<size_t>(got);
+    used[slot] = ++tick;
+    return static_cast<ptrdiff_t>(slot);
   }
   bool Read(int64_t at, size_t n, std::string& out) {
     out.clear();
     while (n > 0) {
       const int64_t block = at / static_cast<int64_t>(kBlock);
-      const size_t slot = static_cast<size_t>(block) % kBlocks;
-      char* b = data.data() + slot * kBlock;
-      if (tags[slot] != block) {
-        ssize_t got;
-        do got = pread(fd, b, kBlock, block * static_cast<int64_t>(kBlock));
-        while (got < 0 && errno == EINTR);
-        if (got < 0) return false;
-        tags[slot] = block;
-        filled[slot] = static_cast<size_t>(got);
-      }
+      const ptrdiff_t slot = Slot(block);
+      if (slot < 0) return false;
+      const size_t s = static_cast<size_t>(slot);
       const size_t from = static_cast<size_t>(at - block * static_cast<int64_t>(kBlock));
-      if (from >= filled[slot]) return false;
-      const size_t take = std::min(n, filled[slot] - from);
-      out.append(b + from, take);
+      if (from >= filled[s]) return false;
+      const size_t take = std::min(n, filled[s] - from);
+      out.append(data.data() + s * kBlock + from, take);
       at += static_cast<int64_t>(take);
       n -= take;
     }
@@ -258,7 +272,7 @@ bool OpenPart(WorkbookBook& b, const std::string& name, XML_StartElementHandler 
   if (name.empty() || unzLocateFile(b.zip, name.c_str(), 2) != UNZ_OK || unzOpenCurrentFile(b.zip) != UNZ_OK)
     return false;
   b.partOpen = true;
-  b.parser = XML_ParserCreateNS(nullptr, kNamespaceEnd);
+  b.parser = XML_ParserCreate(nullptr);
   if (!b.parser) return false;
   XML_SetUserData(b.parser, user);
   XML_SetElementHandler(b.parser, start, end);

@@ -50,4 +50,4 @@ constexpr WorkbookModule kModule = {kWorkbookModuleVersion, Open, AddBold, AddSh
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const WorkbookModule* tomosu_xlsx_module() { return &kModule; }
+extern "C" __attribute__((visibility("default"))) const void* tomosu_xlsx_module() { return &kModule; }

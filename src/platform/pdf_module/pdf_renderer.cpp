@@ -226,4 +226,4 @@ constexpr PdfModule kModule = {kPdfModuleVersion, Start, Draw, ShowPage, Status,
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const PdfModule* tomosu_pdf_module() { return &kModule; }
+extern "C" __attribute__((visibility("default"))) const void* tomosu_pdf_module() { return &kModule; }
