@@ -162,6 +162,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     return FailWithCode(ui, done.cardFailed ? dataFile : file);
   }
   const bool lost = Losses(done.counts) > 0;
+  const bool nothingStored = job.check || (job.strict && lost);
   const char* how = done.titled ? " (columns by their titles)" : "";
   if (job.check)
     std::fprintf(stderr, "tomosu: %" PRId64 " records would be read from %s%s; nothing was changed (--check)\n",
@@ -170,7 +171,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     std::fprintf(stderr, "tomosu: %s: values would be lost; nothing was changed (--strict)\n", file.c_str());
   else
     std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s%s\n", done.counts.records, file.c_str(), how);
-  for (const std::string& line : LossLines(t.current, done.counts))
+  for (const std::string& line : LossLines(t.current, done.counts, nothingStored))
     std::fprintf(stderr, "tomosu: %s: %s\n", file.c_str(), line.c_str());
   return lost ? kImportLostValues : 0;
 }
