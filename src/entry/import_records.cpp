@@ -159,18 +159,21 @@ RowUse TakeTitles(ImportColumns& c, const std::vector<std::string>& cells, Refus
   std::string unknown;
   for (size_t k = 0; k < cells.size(); ++k) {
     if (cells[k].empty()) continue;  // a column without a title: its values are dropped
-    const auto at = std::find(c.titles.begin(), c.titles.end(), cells[k]);
+    auto at = std::find(c.titles.begin(), c.titles.end(), cells[k]);
     if (at == c.titles.end()) {
       if (!unknown.empty()) unknown += ", ";
       unknown += cells[k];
       continue;
     }
-    const size_t place = static_cast<size_t>(at - c.titles.begin());
-    if (taken[place]) {
+    // Two fields of one name give two columns of one title: each takes the next of them.
+    while (at != c.titles.end() && taken[static_cast<size_t>(at - c.titles.begin())])
+      at = std::find(at + 1, c.titles.end(), cells[k]);
+    if (at == c.titles.end()) {
       c.names = cells[k];
       refusal = Refusal::RepeatedTitle;
       return RowUse::Refused;
     }
+    const size_t place = static_cast<size_t>(at - c.titles.begin());
     taken[place] = true;
     c.toPlace[k] = static_cast<int>(place);
   }

@@ -341,6 +341,36 @@ TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
   }
 }
 
+TEST_F(CsvImportTest, TwoFieldsOfOneNameTakeBackTheirColumnsInOrder) {
+  // A card may name two fields alike (here 出版年 is called 書名 too): its export titles both
+  // columns so, and each column goes back to its own field, in whatever form it went out.
+  auto open = [&] {
+    Open(kBooks);
+    t->current.field[3].name = t->current.field[1].name;
+  };
+  open();
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "PLAIN.CSV"));
+  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "PLAIN.CSV", {.replace = true}).complete);
+  const std::string want = ReadBytes(kBooksFile);
+  for (ExportFormat form : {ExportFormat::Csv, ExportFormat::Workbook, ExportFormat::JsonLines}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    open();
+    ASSERT_TRUE(WriteExport(t->ui, t->catalogue, t->current, t->data, "B", {.format = form, .header = true}));
+    const CsvImport done =
+        ReadCsv(t->ui, t->current, t->data, "B", {.format = ImportFormat::ByContent, .replace = true});
+    EXPECT_EQ(done.refusal, Refusal::None) << SjisToUtf8(done.names);
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(Losses(done.counts), 0);
+    EXPECT_EQ(ReadBytes(kBooksFile), want);
+  }
+  // A third column of that title has no field to go to.
+  WriteBytes("THREE.CSV", SJ("書名,書名,書名\r\n\"a\",1,\"b\"\r\n"));
+  open();
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "THREE.CSV", {.replace = true});
+  EXPECT_EQ(done.refusal, Refusal::RepeatedTitle);
+  EXPECT_EQ(ReadBytes(kBooksFile), want);
+}
+
 TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   struct Case {
     const char* what;
