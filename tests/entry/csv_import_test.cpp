@@ -371,6 +371,27 @@ TEST_F(CsvImportTest, TwoFieldsOfOneNameTakeBackTheirColumnsInOrder) {
   EXPECT_EQ(ReadBytes(kBooksFile), want);
 }
 
+TEST_F(CsvImportTest, ANulInAValueIsNoByteOfTheCard) {
+  // A card holding a NUL would export a file the import refuses as binary. Whether one
+  // comes escaped in JSON or past the first block of a CSV file (or escaped in a workbook,
+  // tried with the workbooks), it is stored as 〓 and counted.
+  WriteBytes("N.jsonl", "{\"品番\":\"A\\u0000B\",\"数量\":1}\n");
+  WriteBytes("N.CSV", "\"" + std::string(70000, 'x') + "\",1,\"\"\r\n" + std::string("\"A\0B\",1,\"\"\r\n", 12));
+  for (const char* name : {"N.jsonl", "N.CSV"}) {
+    SCOPED_TRACE(name);
+    Open(kStock);
+    const CsvImport done = ReadCsv(t->ui, t->current, t->data, name, {.format = ImportFormat::ByContent, .replace = true});
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(LossesOf(done.counts, kLossReplaced), 1);
+    const std::string file = ReadBytes(kStockFile);
+    ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
+    EXPECT_EQ(file.substr(file.size() - kStockLength), StockRecord(SJ("A〓B"), "1", ""));
+    Open(kStock);
+    ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "BACK.CSV"));
+    EXPECT_TRUE(ReadCsv(t->ui, t->current, t->data, "BACK.CSV", {.replace = true}).complete);
+  }
+}
+
 TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   struct Case {
     const char* what;
