@@ -684,6 +684,7 @@ TEST_F(CommandJobsTest, AFatalErrorFinishingAConversionNamesTheProgram) {
   p.card = 1;
   p.dataFile = "CTBL1.DAT";
   p.image = catalogue.substr(0, kCatalogueRecord);
+  WriteBytes("CTBL1.DAT.CNV", ReadBytes("CTBL1.DAT"));
   ASSERT_EQ(WriteConversionJournal(p), kOk);
   for (const char* line : {"tomosu", "tomosovl", "tomosu --export 1 -"}) {
     SCOPED_TRACE(line);
