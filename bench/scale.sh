@@ -103,7 +103,7 @@ count_length[wide]=10 copy_length[wide]=44 copy_key[wide]=11 search_text[wide]=ä
 declare -A first_t first_m last_t last_m
 remember() {  # JOB-SHAPE SIZE-INDEX: keeps the figures of the first and the last size
   if [ "$2" = first ]; then first_t[$1]=$t_ours first_m[$1]=$m_ours; fi
-  last_t[$1]=$t_ours last_m[$1]=$m_ours
+  if [ "$2" = last ]; then last_t[$1]=$t_ours last_m[$1]=$m_ours; fi
 }
 
 scan_job() {
@@ -226,7 +226,8 @@ read -r -a size_list <<<"$sizes"
 first_size=${size_list[0]} last_size=${size_list[${#size_list[@]} - 1]}
 for shape in "${shapes[@]}"; do
   for n in "${size_list[@]}"; do
-    which=last
+    which=middle
+    [ "$n" = "$last_size" ] && which=last
     [ "$n" = "$first_size" ] && which=first
     rm -f ./*.DAT
     # The join's second card is as large as the first: made only when the join fits.

@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -163,6 +162,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     return FailWithCode(ui, done.cardFailed ? dataFile : file);
   }
   const bool lost = Losses(done.counts) > 0;
+  const bool nothingStored = job.check || (job.strict && lost);
   const char* how = done.titled ? " (columns by their titles)" : "";
   if (job.check)
     std::fprintf(stderr, "tomosu: %" PRId64 " records would be read from %s%s; nothing was changed (--check)\n",
@@ -171,16 +171,17 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     std::fprintf(stderr, "tomosu: %s: values would be lost; nothing was changed (--strict)\n", file.c_str());
   else
     std::fprintf(stderr, "tomosu: %" PRId64 " records read from %s%s\n", done.counts.records, file.c_str(), how);
-  for (const std::string& line : LossLines(t.current, done.counts))
+  for (const std::string& line : LossLines(t.current, done.counts, nothingStored))
     std::fprintf(stderr, "tomosu: %s: %s\n", file.c_str(), line.c_str());
   return lost ? kImportLostValues : 0;
 }
 
 // What a job writes to standard output, all of it or a message saying why not.
 int WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return Fail("standard output", std::strerror(errno));
-  return 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  // In the words the other jobs use for a file that failed.
+  const int code = ErrnoToCode(errno);
+  return Fail("standard output", std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")");
 }
 
 int List(Tomosu& t, const CommandJob& job) {

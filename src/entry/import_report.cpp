@@ -111,15 +111,29 @@ std::string RefusalReason(const CsvImport& done) {
   return "";
 }
 
-std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& counts) {
-  static const char* const kWhat[kLossKinds][2] = {
-      {"text cut to the length of its field", "texts cut to the length of their field"},
-      {"number too long for its field, stored as *", "numbers too long for their field, stored as *"},
-      {"value that is no number in a number field, stored as *",
-       "values that are no numbers in number fields, stored as *"},
-      {"line break inside a value, stored as a blank", "line breaks inside values, stored as blanks"},
-      {"character without a Shift-JIS form, stored as 〓", "characters without a Shift-JIS form, stored as 〓"},
+std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& counts, bool nothingStored) {
+  // [nothing stored][kind][one, many]: a checked or refused import says what would have
+  // happened, not that it did.
+  static const char* const kWhat[2][kLossKinds][2] = {
+      {
+          {"text cut to the length of its field", "texts cut to the length of their field"},
+          {"number too long for its field, stored as *", "numbers too long for their field, stored as *"},
+          {"value that is no number in a number field, stored as *",
+           "values that are no numbers in number fields, stored as *"},
+          {"line break inside a value, stored as a blank", "line breaks inside values, stored as blanks"},
+          {"character without a Shift-JIS form, stored as 〓", "characters without a Shift-JIS form, stored as 〓"},
+      },
+      {
+          {"text that would be cut to the length of its field", "texts that would be cut to the length of their field"},
+          {"number too long for its field, would be stored as *", "numbers too long for their field, would be stored as *"},
+          {"value that is no number in a number field, would be stored as *",
+           "values that are no numbers in number fields, would be stored as *"},
+          {"line break inside a value, would be stored as a blank", "line breaks inside values, would be stored as blanks"},
+          {"character without a Shift-JIS form, would be stored as 〓",
+           "characters without a Shift-JIS form, would be stored as 〓"},
+      },
   };
+  const auto& what = kWhat[nothingStored ? 1 : 0];
   std::vector<std::string> lines;
   for (int k = 0; k < kLossKinds; ++k) {
     const auto& byField = counts.byField[static_cast<size_t>(k)];
@@ -133,13 +147,15 @@ std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& coun
       if (!fields.empty()) fields += ", ";
       fields += SjisToUtf8(FieldName(card, field)) + " " + std::to_string(n);
     }
-    lines.push_back(Count(total, kWhat[k][0], kWhat[k][1]) + " (" + fields + ")");
+    lines.push_back(Count(total, what[k][0], what[k][1]) + " (" + fields + ")");
   }
+  const std::string dropped = nothingStored ? ", would be dropped" : ", dropped";
+  const std::string blank = nothingStored ? ", the rest would be left blank" : ", the rest left blank";
   if (counts.extra > 0)
-    lines.push_back(Count(counts.extra, "value in a column the card has no place for, dropped",
-                          "values in columns the card has no place for, dropped"));
+    lines.push_back(Count(counts.extra, "value in a column the card has no place for", "values in columns the card has no place for") +
+                    dropped);
   if (counts.shortRows > 0)
-    lines.push_back(Count(counts.shortRows, "line with fewer columns than the card, the rest left blank",
-                          "lines with fewer columns than the card, the rest left blank"));
+    lines.push_back(Count(counts.shortRows, "line with fewer columns than the card", "lines with fewer columns than the card") +
+                    blank);
   return lines;
 }

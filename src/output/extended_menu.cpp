@@ -179,6 +179,12 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
       }
       ++kept;
       lastLive = where;
+      // Where no copy by the kernel can pay, a whole live record only lengthens the stretch.
+      if (!p.shared && where + static_cast<int64_t>(length) <= data.length) {
+        if (p.stretchBytes == 0) p.stretch = record.data();
+        p.stretchBytes += length;
+        continue;
+      }
       failed = !Keep(p, record.data(), where);
     }
     failed = failed || !AddStretch(p);

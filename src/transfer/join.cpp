@@ -35,7 +35,7 @@ bool KeyUnknown(const CardDef& card, int field, std::string_view record) {
 // record half of each.
 struct JoinOutput {
   NewDataFile fresh;
-  std::vector<int64_t> revived;  // deleted target records made live, in order
+  std::vector<int64_t> revived;  // deleted target records made live that had a byte kept, in order
   std::string tail;              // bytes after the last whole target record
   int64_t replaced = 0;
   int64_t appended = 0;
@@ -57,11 +57,12 @@ int64_t Number64(std::string_view bytes) {
 // The join keeps nothing per record in memory: the keys of both cards and what is to be
 // written go through sorts under one budget, each phase's sorts sharing it, and each card is
 // read in file order.
-//   sources  each source slot with a key: its key -> its slot and the target record built
-//            from it (equal keys in slot order, so the first of a key comes first);
+//   sources  each source slot with a key: its key -> the target record built from it and
+//            its slot (equal keys in slot order, so the first of a key comes first);
 //   targets  each target record with a key: its key -> its record number;
-//   matched  each target record whose key a source has: its number -> the source slot and
-//            the record built from it, which the writing of the target takes in file order;
+//   matched  each target record whose key a source has: its number -> the record built from
+//            the source and the source's slot, which the writing of the target takes in
+//            file order;
 //   used     the source slots that replaced a record, for the appending of the others.
 struct JoinWork {
   Ui& ui;
@@ -90,7 +91,8 @@ bool ReadSourceKeys(JoinWork& w) {
   if (!Told(ui, SortBegin(w.sources, data.name, w.stride + 2, w.budget))) return false;
   RecordScan scan;
   std::string_view record;
-  std::string key, payload(8, ' ');
+  const auto built = static_cast<size_t>(w.other.recordLength);
+  std::string key, payload(built + 8, ' ');
   char number[8];
   StartLongWork(ui.console);
   int64_t k = 0;
@@ -105,10 +107,10 @@ bool ReadSourceKeys(JoinWork& w) {
     const std::string_view value = JoinKey(w.current, data.record, w.sourceKey);
     if (value.empty()) continue;
     EncodeSortKey(value, w.stride, 0, key);
-    BuildTargetRecord(w.mapping, w.current, data.record, w.other, w.target.previous, ui.env.wrapPosition);
-    payload.assign(Number64(k, number));
-    payload.append(w.target.previous, 0, static_cast<size_t>(w.other.recordLength));
-    if (!Told(ui, SortAdd(w.sources, key, payload))) return false;
+    // The record built from the slot, then the slot's number.
+    BuildTargetRecord(w.mapping, w.current, data.record, w.other, payload, ui.env.wrapPosition);
+    std::memcpy(payload.data() + built, Number64(k, number).data(), 8);
+    if (!Told(ui, SortAdd(w.sources, key, std::string_view(payload.data(), built + 8)))) return false;
   }
   if (k > 0) PrintAt(ui, 24, 2, NumberText(k));
   return Told(ui, SortFinish(w.sources, w.budget / 4));
@@ -168,17 +170,24 @@ bool MatchKeys(JoinWork& w) {
   SortItem source, target;
   int rc = kOk;
   bool haveSource = SortNext(w.sources, source, rc);
-  std::string payload;
   while (rc == kOk && haveSource && SortNext(w.targets, target, rc)) {
     while (haveSource && source.key < target.key) haveSource = SortNext(w.sources, source, rc);
     if (!haveSource || source.key != target.key) continue;
-    // The target's record number, then the source's slot and its record.
-    payload.assign(source.payload);
-    rc = SortAdd(w.matched, target.payload, payload);
+    // By the target's record number: the source's record and its slot.
+    rc = SortAdd(w.matched, target.payload, source.payload);
   }
   SortEnd(w.sources);
   SortEnd(w.targets);
   return Told(ui, rc) && Told(ui, SortFinish(w.matched, w.budget / 2));
+}
+
+// Whether the side file keeps the first byte of deleted record `record`: only those lines
+// go when the record is made live, so the list of them is never longer than the side file.
+bool HasKeptByte(const CardData& data, int64_t record) {
+  const auto& kept = data.deletedBytes;
+  const auto at = std::lower_bound(kept.begin(), kept.end(), record,
+                                   [](const DeletedByte& d, int64_t r) { return d.record < r; });
+  return at != kept.end() && at->record == record;
 }
 
 // Copies every target record into the new file, the matched ones replaced, and notes the
@@ -204,16 +213,18 @@ bool WriteTargets(JoinWork& w, const ChildPlacement& placement, bool unmatchedTo
     rc = FileReadAt(target.file, (first - 1) * static_cast<int64_t>(length), piece.data(), bytes, got);
     if (rc != kOk) break;
     if (got < bytes) std::memset(piece.data() + got, ' ', bytes - got);
+    const char* last = nullptr;
     for (; have && Number64(next.key) < first + count; have = SortNext(w.matched, next, rc)) {
       const int64_t record = Number64(next.key);
       char* at = piece.data() + static_cast<size_t>(record - first) * length;
-      if (static_cast<unsigned char>(at[0]) == 255) out.revived.push_back(record);
-      std::memcpy(at, next.payload.data() + 8, length);
-      std::memcpy(target.previous.data(), at, length);
-      if (unmatchedToo && (rc = SortAdd(w.used, next.payload.substr(0, 8), {})) != kOk) break;
+      if (static_cast<unsigned char>(at[0]) == 255 && HasKeptByte(target, record)) out.revived.push_back(record);
+      std::memcpy(at, next.payload.data(), length);
+      last = at;
+      if (unmatchedToo && (rc = SortAdd(w.used, next.payload.substr(length, 8), {})) != kOk) break;
       ++out.replaced;
     }
     if (rc != kOk) break;
+    if (last != nullptr) std::memcpy(target.previous.data(), last, length);
     if (!AddRecord(ui, out.fresh, std::string_view(piece.data(), bytes))) return false;
   }
   if (rc == kOk && unmatchedToo) rc = SortFinish(w.used, w.budget / 2);

@@ -684,6 +684,7 @@ TEST_F(CommandJobsTest, AFatalErrorFinishingAConversionNamesTheProgram) {
   p.card = 1;
   p.dataFile = "CTBL1.DAT";
   p.image = catalogue.substr(0, kCatalogueRecord);
+  WriteBytes("CTBL1.DAT.CNV", ReadBytes("CTBL1.DAT"));
   ASSERT_EQ(WriteConversionJournal(p), kOk);
   for (const char* line : {"tomosu", "tomosovl", "tomosu --export 1 -"}) {
     SCOPED_TRACE(line);
@@ -748,6 +749,13 @@ TEST_F(CommandJobsTest, AFullDiskIsReportedAndTheCardHoldsWholeRecords) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(ReadBytes("CTBL1.DAT").size(), 12u * 82);
   EXPECT_EQ(appended.substr(data.size()), ReadBytes("CTBL1.DAT").substr(0, 7u * 82));
+  // Standard output on a full disk is told in the words of every other job.
+  for (const char* line : {"tomosu --export 蔵書 -", "tomosu --list", "tomosu --list --live --json", "tomosu --fields 蔵書"}) {
+    SCOPED_TRACE(line);
+    r = Shell(std::string(line) + " >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "tomosu: standard output: disk full (error 61)\n");
+  }
 }
 
 TEST_F(CommandJobsTest, AFailedRebuildOfTheIndexesIsToldForTheIndexWithWhatIsDone) {

@@ -244,9 +244,29 @@ TEST_F(ImportJobsTest, CheckAndStrictChangeNothingWhenValuesWouldBeLost) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.errors.substr(0, r.errors.find('\n')), c.first);
     if (c.status == 4) {
-      EXPECT_NE(r.errors.find("1 number too long for its field, stored as * (出版年 1)"), std::string::npos);
+      EXPECT_NE(r.errors.find("1 number too long for its field, would be stored as * (出版年 1)"), std::string::npos)
+          << r.errors;
     }
     EXPECT_EQ(ReadBytes("CTBL1.DAT") != before, c.changed);
+  }
+  // Every kind of loss is told as what would happen, for nothing was stored.
+  WriteBytes("CTBL1.DAT", before);
+  WriteBytes("ALL.CSV", "\"" + std::string(40, 'x') + "\",\"a\",\"\",1\r\n\"B\",\"b\",\"\",12345\r\n"
+                        "\"C\",\"c\",\"\",abc\r\n\"D\nE\",\"d\",\"\",2\r\n\"アéア\",\"f\",\"\",3,\"extra\"\r\n"
+                        "\"G\",\"g\"\r\n");
+  for (const char* option : {"--check", "--strict"}) {
+    SCOPED_TRACE(option);
+    const Outcome r = Shell(std::string("tomosu --import 蔵書 ALL.CSV ") + option);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.errors.substr(r.errors.find('\n') + 1),
+              "tomosu: ALL.CSV: 1 text that would be cut to the length of its field (書名 1)\n"
+              "tomosu: ALL.CSV: 1 number too long for its field, would be stored as * (出版年 1)\n"
+              "tomosu: ALL.CSV: 1 value that is no number in a number field, would be stored as * (出版年 1)\n"
+              "tomosu: ALL.CSV: 1 line break inside a value, would be stored as a blank (書名 1)\n"
+              "tomosu: ALL.CSV: 1 character without a Shift-JIS form, would be stored as 〓 (書名 1)\n"
+              "tomosu: ALL.CSV: 1 value in a column the card has no place for, would be dropped\n"
+              "tomosu: ALL.CSV: 1 line with fewer columns than the card, the rest would be left blank\n");
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
   }
 }
 
