@@ -134,7 +134,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     if (job.format == form) options.format = format;
   const CsvImport done = ReadCsv(ui, t.current, t.data, name, options);
   const std::string& file = ui.console.jobFile;
-  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
+  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done, options.format));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   const std::string dataFile = SjisToUtf8(Trim(t.current.dataFile));

@@ -136,6 +136,16 @@ TEST_F(WorkbookImportTest, ValuesAsTheSheetShowsThem) {
                                        StockRecord("TRUE", "0.3", "x y") + StockRecord("", "*****", "") + StockRecord("C-3", "7", ""));
 }
 
+TEST_F(WorkbookImportTest, AnEscapedNulIsNoByteOfTheCard) {
+  // A spreadsheet writes a NUL as _x0000_: the card takes 〓 for it, counted, as for JSON.
+  WriteWorkbook("N.xlsx", {{"在庫", "<row><c t=\"inlineStr\"><is><t>A_x0000_B</t></is></c><c><v>1</v></c></row>"}}, "");
+  Open(kStock);
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "N.xlsx", {.replace = true});
+  EXPECT_TRUE(done.complete);
+  EXPECT_EQ(LossesOf(done.counts, kLossReplaced), 1);
+  EXPECT_EQ(ReadBytes(kStockFile), StockRecord(SJ("A〓B"), "1", ""));
+}
+
 TEST_F(WorkbookImportTest, ADateComesAsTheSheetShowsItNotAsItsNumberOfDays) {
   // A spreadsheet takes 2024-01-14 typed into a cell for a date: the number 45305 shown
   // through the cell's format. 蔵書: 書名, 著者1, 著者2 (texts), 出版年 (number).
