@@ -289,6 +289,9 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
       {"tab-separated, as a spreadsheet's text", SJ("品番\t数量\tコプロセス\r\nA\t7\t\"x\ty\"\r\n"),
        {StockRecord("A", "7", "x\ty")}, ""},
       {"a tab inside quotes separates nothing", "\"a\tb\",1,\"\"\r\n", {StockRecord("a\tb", "1", "")}, ""},
+      // A spreadsheet's text quotes no comma: more tabs than commas make it tab-separated.
+      {"tab-separated, a comma in a value of the first line", "A,B\t7\tx\r\nC\t8\t\r\n",
+       {StockRecord("A,B", "7", "x"), StockRecord("C", "8", "")}, ""},
       {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
        {StockRecord("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
