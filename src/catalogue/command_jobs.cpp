@@ -181,7 +181,7 @@ int WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
   // In the words the other jobs use for a file that failed.
   const int code = ErrnoToCode(errno);
-  return Fail("standard output", std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")");
+  return Fail("standard output", ErrorConditionWithCode(code));
 }
 
 int List(Tomosu& t, const CommandJob& job) {
