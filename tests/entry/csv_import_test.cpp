@@ -405,6 +405,8 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"byte-order mark", "\xEF\xBB\xBF\"Ａ１\",1\r\n", SJ("Ａ１"), 0},
       {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
       {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
+      // Macs write ‖ 〜 − — as JIS has them, Windows as ∥ ～ － ―: the same Shift-JIS codes.
+      {"JIS forms of the marks", "\"‖〜−—\",1\r\n", "\x81\x61\x81\x60\x81\x7C\x81\x5C", 0},
       {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
       // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
       {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},
