@@ -134,7 +134,7 @@ int Import(Tomosu& t, const CommandJob& job, const std::string& gathered) {
     if (job.format == form) options.format = format;
   const CsvImport done = ReadCsv(ui, t.current, t.data, name, options);
   const std::string& file = ui.console.jobFile;
-  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done));
+  if (done.refusal != Refusal::None) return Fail(file, RefusalReason(done, options.format));
   const bool failed = ErrorFlagSet(ui) || !done.complete;
   const int code = ui.errorCode;
   const std::string dataFile = SjisToUtf8(Trim(t.current.dataFile));
@@ -181,7 +181,7 @@ int WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
   // In the words the other jobs use for a file that failed.
   const int code = ErrnoToCode(errno);
-  return Fail("standard output", std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")");
+  return Fail("standard output", ErrorConditionWithCode(code));
 }
 
 int List(Tomosu& t, const CommandJob& job) {

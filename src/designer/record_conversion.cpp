@@ -1,6 +1,7 @@
 #include "designer/record_conversion.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "designer/designer.h"
@@ -175,15 +176,25 @@ SaveOutcome PutInPlace(Designer& d, ReplacingFile& out, const CardDef& before, c
   p.image = CardToRecord(d.def, ui.env.cardName[d.card]);
   p.kept = std::move(kept);
   ClearErrorFlag(ui);
+  // A journal an earlier conversion could not remove must go before these records take
+  // their name: a kill between the two would have it carry its design out over them.
+  if (ConversionPending() &&
+      (!Succeeded(ui, FileDelete(kConversionJournal)) || !Succeeded(ui, SyncDirectoryOf(kConversionJournal)))) {
+    ReplaceAbandon(out);
+    return CouldNotConvert(ui);
+  }
   if (!Succeeded(ui, ReplaceCommit(out))) return CouldNotConvert(ui);
   if (!Succeeded(ui, WriteConversionJournal(p))) {
     FileDelete(converted);
     return CouldNotConvert(ui);
   }
+  int journalLeft = 0;
   if (!FinishConversion(ui, d.catalogue, p)) {
     // Nothing is half done while the converted file has not replaced the data file: the
     // stored design goes back, so that the old records stay readable, and the user hears of
-    // it. Past that, the journal finishes the conversion at the next start.
+    // it. Past that, the records are converted under the new design and only the journal
+    // could not be removed (or the folder not synced): the save is done, and the next start
+    // removes the journal, touching nothing else.
     // The journal goes only once the old design and side file are back, and the converted
     // file after it: a kill in between leaves a state the next start settles either way.
     if (FileExists(converted)) {
@@ -199,14 +210,21 @@ SaveOutcome PutInPlace(Designer& d, ReplacingFile& out, const CardDef& before, c
       SyncDirectoryOf(kConversionJournal);
       FileDelete(converted);
       d.image = storedImage;
+      return CouldNotConvert(ui);
     }
-    return CouldNotConvert(ui);
+    journalLeft = ui.errorCode;
   }
   d.image = p.image;
   CardData data;
   ClearErrorFlag(ui);
   if (OpenDataFile(ui, data, d.def)) RebuildSetIndexes(ui, d.card, d.def, data);
   CloseDataFile(data);
+  if (journalLeft != 0) {
+    BeepUi(ui);
+    TextPrompt(ui, 24, 2, "", 0, 6,
+               Sjis("データは変換しました。") + kConversionJournal + Sjis("を削除できません(ERROR-CODE: ") +
+                   std::to_string(journalLeft) + ")");
+  }
   return SaveOutcome::Saved;
 }
 

@@ -50,7 +50,7 @@ char SeparatorOf(std::string_view start) {
     commas += c == ',';
     tabs += c == '\t';
   }
-  return tabs > 0 && commas == 0 ? '\t' : ',';
+  return tabs > commas ? '\t' : ',';
 }
 
 CsvRows::CsvRows(ImportInput& input, char separator) : in(input), separator(separator) {

@@ -17,8 +17,9 @@
 enum class CsvEncoding { Unknown, Sjis, Utf8 };
 
 // The separator of a text whose first bytes these are, for an import that goes by the
-// content: a tab when its first line has tabs and no comma outside quotes (as a
-// spreadsheet's "Unicode text" and other tab-separated files have it), else a comma.
+// content: a tab when its first line has more tabs than commas outside quotes (as a
+// spreadsheet's "Unicode text" and other tab-separated files have it, which quote no
+// comma), else a comma.
 char SeparatorOf(std::string_view start);
 
 struct CsvRows final : RowReader {

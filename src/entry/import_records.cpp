@@ -13,7 +13,11 @@ namespace {
 constexpr int kCoProcessLength = 50;
 const std::string kGeta = "\x81\xac";  // 〓
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+// What a value holds besides what it stores as read: line breaks, and NUL, which no text of
+// a card holds (its CSV export would be refused as a binary file).
+bool HasBreakOrNul(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 bool AllAscii(std::string_view s) {
   for (char c : s)
@@ -58,6 +62,18 @@ int64_t BlankLineBreaks(std::string& s) {
     }
   }
   s.resize(out);
+  return n;
+}
+
+// Each NUL in `s` becomes "〓", as a character the card cannot hold.
+int64_t ReplaceNuls(std::string& s) {
+  size_t at = s.find('\0');
+  if (at == std::string::npos) return 0;
+  int64_t n = 0;
+  for (; at != std::string::npos; at = s.find('\0', at + kGeta.size())) {
+    s.replace(at, 1, kGeta);
+    ++n;
+  }
   return n;
 }
 
@@ -109,9 +125,10 @@ void StoreValue(ImportColumns& c, const ImportPlace& p, const ImportCell& cell, 
   if (p.length == 0) return;
   auto& lost = counts.byField;
   std::string_view text = cell.text;
-  if (utf8 || HasLineBreak(text)) {
+  if (utf8 || HasBreakOrNul(text)) {
     ToSjis(text, utf8, c.work, lost[kLossReplaced][static_cast<size_t>(p.field)]);
     lost[kLossLineBreak][static_cast<size_t>(p.field)] += BlankLineBreaks(c.work);
+    lost[kLossReplaced][static_cast<size_t>(p.field)] += ReplaceNuls(c.work);
     text = c.work;
   }
   char* place = record.data() + p.offset;
@@ -159,18 +176,21 @@ RowUse TakeTitles(ImportColumns& c, const std::vector<std::string>& cells, Refus
   std::string unknown;
   for (size_t k = 0; k < cells.size(); ++k) {
     if (cells[k].empty()) continue;  // a column without a title: its values are dropped
-    const auto at = std::find(c.titles.begin(), c.titles.end(), cells[k]);
+    auto at = std::find(c.titles.begin(), c.titles.end(), cells[k]);
     if (at == c.titles.end()) {
       if (!unknown.empty()) unknown += ", ";
       unknown += cells[k];
       continue;
     }
-    const size_t place = static_cast<size_t>(at - c.titles.begin());
-    if (taken[place]) {
+    // Two fields of one name give two columns of one title: each takes the next of them.
+    while (at != c.titles.end() && taken[static_cast<size_t>(at - c.titles.begin())])
+      at = std::find(at + 1, c.titles.end(), cells[k]);
+    if (at == c.titles.end()) {
       c.names = cells[k];
       refusal = Refusal::RepeatedTitle;
       return RowUse::Refused;
     }
+    const size_t place = static_cast<size_t>(at - c.titles.begin());
     taken[place] = true;
     c.toPlace[k] = static_cast<int>(place);
   }

@@ -9,7 +9,7 @@
 //   marks a number it cannot keep: never a shorter or another number, and the record with
 //   its other values stays;
 // - a line break inside a value becomes a blank (CR LF is one);
-// - a character that Shift-JIS cannot hold becomes "〓";
+// - a character that Shift-JIS cannot hold becomes "〓", and so does a NUL;
 // - a value in a column the card has no place for is dropped, and a line with fewer columns
 //   than the card leaves the rest blank.
 #pragma once

@@ -95,10 +95,20 @@ void SayRefused(Ui& ui, const CsvImport& done) {
   TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle), text);
 }
 
-std::string RefusalReason(const CsvImport& done) {
+std::string RefusalReason(const CsvImport& done, ImportFormat format) {
   const std::string names = SjisToUtf8(done.names);
   switch (done.refusal) {
-    case Refusal::NotCsvOrWorkbook: return "not a CSV file or workbook; nothing was changed";
+    case Refusal::NotCsvOrWorkbook:
+      // Read as one form because the job said so, the file is refused as not that form.
+      switch (format) {
+        case ImportFormat::Workbook: return "not a workbook; nothing was changed (--format xlsx)";
+        case ImportFormat::Csv: return "not a CSV file; nothing was changed (--format csv)";
+        case ImportFormat::Tsv: return "not a TSV file; nothing was changed (--format tsv)";
+        case ImportFormat::JsonLines: return "not JSON Lines; nothing was changed (--format jsonl)";
+        case ImportFormat::CsvOrWorkbook:
+        case ImportFormat::ByContent: break;
+      }
+      return "not a CSV file or workbook; nothing was changed";
     case Refusal::UnknownTitles:
       return "no field of the card has the title " + names +
              "; nothing was changed (--drop-extra drops such columns)";

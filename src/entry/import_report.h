@@ -19,6 +19,7 @@ void SayRefused(Ui& ui, const CsvImport& done);
 
 // For a job (UTF-8): why the file was refused, and one line for each kind of loss with the
 // fields it came about in ("2 texts cut to the length of their field (書名 2)").
-std::string RefusalReason(const CsvImport& done);
+// `format`: what the input was read as.
+std::string RefusalReason(const CsvImport& done, ImportFormat format);
 // Worded as what would happen when `nothingStored` (--check, or --strict refusing the file).
 std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& counts, bool nothingStored);

@@ -80,6 +80,10 @@ void HandleFileError(Ui& ui, int code, std::string_view file) {
   HandleError(ui, code);
 }
 
+std::string ErrorConditionWithCode(int code) {
+  return std::string(ErrorCondition(code)) + " (error " + std::to_string(code) + ")";
+}
+
 void HandleError(Ui& ui, int code) {
   if (code == 0) return;
   if (IsFlagError(code)) {
@@ -89,8 +93,8 @@ void HandleError(Ui& ui, int code) {
   }
   if (ui.console.keys.kind == KeySourceKind::Job) {
     // A command-line job has nobody to read the screen: the message goes with its file.
-    std::fprintf(stderr, "%s: %s: %s (error %d)\n", ui.console.program, ui.console.jobFile.c_str(),
-                 ErrorCondition(code), code);
+    std::fprintf(stderr, "%s: %s: %s\n", ui.console.program, ui.console.jobFile.c_str(),
+                 ErrorConditionWithCode(code).c_str());
     SayFailureNote(ui);
     EndProgram(ui.console, 1);
   }

@@ -1,6 +1,7 @@
 // The run-time error handler shared by both programs: failures of the flag group set the
 // error flag and the caller goes on; the others show their message and end the program.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/error_codes.h"
@@ -10,6 +11,9 @@ bool IsFlagError(int code);
 // The condition of a code as the error table names it ("file not found" ...), for messages
 // outside the screens.
 const char* ErrorCondition(int code);
+// The same with its code, as every message outside the screens gives a failed file's
+// condition: "disk full (error 61)".
+std::string ErrorConditionWithCode(int code);
 // code 0 does nothing. A flag error sets ui.errorFlag to "ERR"; a fatal one does not return.
 void HandleError(Ui& ui, int code);
 // HandleError for a failure of one file of the card directory (`file`, Shift-JIS) that is

@@ -180,7 +180,7 @@ void HandlePrinterError(Ui& ui, const Printer& printer, int code) {
     ui.console.failureNote = printer.pdfRenderer.error;
   } else if (code != kPrinterTimeout) {
     const std::string where = printer.stream >= 0 ? "standard output" : printer.target;
-    ui.console.failureNote = where + ": " + ErrorCondition(code) + " (error " + std::to_string(code) + ")";
+    ui.console.failureNote = where + ": " + ErrorConditionWithCode(code);
   }
   HandleError(ui, kPrinterTimeout);
 }

@@ -22,7 +22,9 @@ bool CommonInJapanese(char32_t cp) {
 // rarely holds but UTF-8 read as Shift-JIS gives all the time: a lone half-width katakana
 // between other characters, a double-byte code the code page lacks, and the lead bytes
 // from 0xE0 on (the rare kanji of the second level and the user's own characters), on
-// which every UTF-8 kana or kanji starts.
+// which every UTF-8 kana or kanji starts. The user's own characters (lead bytes 0xF0 to
+// 0xF9) count more: no other machine shows them, while every UTF-8 character beyond the
+// first plane, the emoji of today's phones among them, starts on one.
 struct SjisReading {
   bool broken = false;
   int64_t odd = 0;
@@ -61,6 +63,7 @@ SjisReading ReadAsSjis(std::string_view s, bool more) {
       return r;
     }
     if (c >= 0xE0) ++r.odd;
+    if (c >= 0xF0 && c <= 0xF9) r.odd += 2;
     if (SjisToCodePoint(c, trail) == 0) r.odd += 2;
     i += 2;
   }
@@ -70,8 +73,8 @@ SjisReading ReadAsSjis(std::string_view s, bool more) {
 
 // Odd in UTF-8 read as such, two for each character: those of two bytes (Latin, Greek,
 // Cyrillic ...), which half-width katakana pairs give, and those of three or four bytes
-// outside Japanese and Korean text, which the rarer kanji followed by a katakana give. Only
-// valid UTF-8 comes here.
+// outside Japanese and Korean text and the emoji, which the rarer kanji followed by a
+// katakana give. Only valid UTF-8 comes here.
 int64_t OddAsUtf8(std::string_view s) {
   int64_t odd = 0;
   for (size_t i = 0; i < s.size();) {
@@ -82,7 +85,9 @@ int64_t OddAsUtf8(std::string_view s) {
     }
     const size_t start = i;
     const char32_t cp = NextCodePoint(s, i);
-    if (i - start != 3 || !(CommonInJapanese(cp) || (cp >= 0xAC00 && cp <= 0xD7A3))) odd += 2;
+    const bool common = i - start == 3 ? CommonInJapanese(cp) || (cp >= 0xAC00 && cp <= 0xD7A3)
+                                       : i - start == 4 && cp >= 0x1F000 && cp <= 0x1FAFF;
+    if (!common) odd += 2;
   }
   return odd;
 }

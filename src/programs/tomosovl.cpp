@@ -13,9 +13,9 @@
 #include "programs/session_start.h"
 
 int main(int argc, char** argv) {
-  OpenMissingStandardDescriptors();
+  const MissingDescriptors missing = OpenMissingStandardDescriptors();
   CommandLine line;
-  const int answered = AnswerCommandLine(argc, argv, Program::Tomosovl, line);
+  const int answered = AnswerCommandLine(argc, argv, Program::Tomosovl, line, missing);
   if (answered >= 0) return answered;
   std::string error;
   auto d = std::make_unique<Designer>();

@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   const MissingDescriptors missing = OpenMissingStandardDescriptors();
   CommandLine line;
-  const int answered = AnswerCommandLine(argc, argv, Program::Tomosu, line);
+  const int answered = AnswerCommandLine(argc, argv, Program::Tomosu, line, missing);
   if (answered >= 0) return answered;
   if (line.job.kind != CommandJob::Kind::None) return RunCommandJob(line.job, line.waitSeconds, missing);
   std::string error;

@@ -133,13 +133,23 @@ bool SettleJournal(Ui& ui, Catalogue& cat, std::string& problem) {
     FileDelete(kConversionJournal);
     return true;
   }
-  if (!FinishConversion(ui, cat, p)) {
+  // The converted records are written before the journal and go only by taking the data
+  // file's place, after the catalogue and the side file: without them the conversion is in
+  // place, or the designer undid it and removed them but not the journal. Either way the
+  // catalogue, the side file and the records agree, and carrying the journal out again would
+  // write its design over a later one, or over the old records. It only has to go.
+  const bool inPlace = !FileExists(ConvertedFileName(p.dataFile));
+  ClearErrorFlag(ui);
+  const bool settled = inPlace ? Succeeded(ui, FileDelete(kConversionJournal)) &&
+                                     Succeeded(ui, SyncDirectoryOf(kConversionJournal))
+                               : FinishConversion(ui, cat, p);
+  if (!settled) {
     problem = std::string("a design conversion cut short cannot be finished (") + ErrorCondition(ui.errorCode) + ")";
     return false;
   }
-  CardDef card;
+  CardDef card = stored;
   std::string name;
-  RecordToCard(p.image, card, name);
+  if (!inPlace) RecordToCard(p.image, card, name);
   CardData data;
   ClearErrorFlag(ui);
   if (OpenDataFile(ui, data, card)) RebuildSetIndexes(ui, p.card, card, data);

@@ -40,7 +40,7 @@ bool ConversionPending();
 
 // At start, holding the lock exclusively: finishes the conversion the journal speaks for
 // (its indexes rebuilt) and removes every converted file of a card that no journal speaks
-// for. A journal for another card or data file than the catalogue's is not this
+// for. A journal whose converted file is gone has nothing left to carry out and only goes. A journal for another card or data file than the catalogue's is not this
 // directory's and goes. False, with what stands in the way in `problem`, when the journal
 // cannot be read, is damaged, or its conversion cannot be finished: the journal and the
 // converted file then stay as they are, and nothing may read the card, whose design and

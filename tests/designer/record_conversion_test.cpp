@@ -106,6 +106,13 @@ struct RecordConversionTest : ::testing::Test {
   std::string Stored() {
     return ReadBytes("TOMOSU.FMR").substr(static_cast<size_t>(kCard - 1) * kCatalogueRecord, kCatalogueRecord);
   }
+  // The next program's start, which first settles what a conversion left.
+  void StartAgain(Ui& ui, Catalogue& cat) {
+    ResetUi(ui);
+    ASSERT_TRUE(CatalogueOpen(ui, cat));
+    std::string problem;
+    ASSERT_TRUE(SettleConversions(ui, cat, problem)) << problem;
+  }
 };
 
 }  // namespace
@@ -318,11 +325,8 @@ TEST_F(RecordConversionTest, ASideFileThatCannotBeWrittenIsNeverPassedOver) {
   EXPECT_EXIT(sideFileFails(), ::testing::ExitedWithCode(1), "ERROR-CODE: 61");
   EXPECT_EQ(ReadBytes("CARD.DAT"), data);
   Ui ui;
-  ResetUi(ui);
   Catalogue cat;
-  ASSERT_TRUE(CatalogueOpen(ui, cat));
-  std::string problem;
-  ASSERT_TRUE(SettleConversions(ui, cat, problem)) << problem;
+  StartAgain(ui, cat);
   CardDef card;
   std::string name;
   RecordToCard(Stored(), card, name);
@@ -332,6 +336,53 @@ TEST_F(RecordConversionTest, ASideFileThatCannotBeWrittenIsNeverPassedOver) {
   ASSERT_TRUE(ReadRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
   ASSERT_TRUE(RestoreRecord(ui, records, static_cast<int64_t>(card.recordLength) + 1));
   EXPECT_EQ(U8(Trim(FieldValue(card, records.record, 1, 1))), "B-2");
+}
+
+// Once the converted records have taken the data file's place, the conversion is done:
+// a journal that cannot be removed after it is told as what it is, and the next start
+// removes it without going over the card again.
+TEST_F(RecordConversionTest, AJournalThatCannotBeRemovedLeavesTheConversionDone) {
+  std::string row24;
+  {
+    // The journal's own write removes and renames its temporary name first.
+    FaultyFiles faults(FileFault::Denied, 3, "TOMOSU.CNV");
+    EXPECT_EQ(Confirm("{RET}Y{RET}"), DesignStep::Done);
+    EXPECT_EQ(faults.FiredCall(), "unlinkat TOMOSU.CNV");
+    row24 = AwaitedRowText(d->ui.console, 24);
+  }
+  EXPECT_NE(row24.find("データは変換しました。TOMOSU.CNVを削除できません(ERROR-CODE: 75)"), std::string::npos) << row24;
+  EXPECT_EQ(d->image, CardToRecord(d->def, Sjis("本")));
+  const std::string converted = ReadBytes("CARD.DAT");
+  EXPECT_EQ(converted.size(), 4u * static_cast<size_t>(after.recordLength));
+  EXPECT_EQ(ReadBytes(IndexFileName(kCard, 3)).substr(0, 30), "Wagahai wa neko de aru        ");
+  ASSERT_TRUE(std::filesystem::exists(kConversionJournal));
+  const std::string stored = Stored(), side = ReadBytes("CARD.DAT.DEL");
+  Ui ui;
+  Catalogue cat;
+  StartAgain(ui, cat);
+  EXPECT_FALSE(std::filesystem::exists(kConversionJournal));
+  EXPECT_EQ(Stored(), stored);
+  EXPECT_EQ(ReadBytes("CARD.DAT"), converted);
+  EXPECT_EQ(ReadBytes("CARD.DAT.DEL"), side);
+}
+
+// A journal left in place by an earlier conversion goes before new converted records take
+// their name, or a kill between the two would have it carry its own design out over them.
+TEST_F(RecordConversionTest, NoRecordsAreConvertedBesideAJournalThatStays) {
+  PendingConversion earlier;
+  earlier.card = kCard;
+  earlier.dataFile = "CARD.DAT";
+  earlier.image = Stored();
+  ASSERT_EQ(WriteConversionJournal(earlier), kOk);
+  {
+    FaultyFiles faults(FileFault::Denied, 1, "TOMOSU.CNV");
+    EXPECT_EQ(Confirm("{RET}Y{RET}{ESC}"), DesignStep::Menu);
+    EXPECT_EQ(faults.FiredCall(), "unlinkat TOMOSU.CNV");
+  }
+  EXPECT_EQ(ReadBytes("CARD.DAT"), data);
+  EXPECT_EQ(Stored(), earlier.image);
+  RemoveDeadTemporaries("");
+  EXPECT_FALSE(std::filesystem::exists("CARD.DAT.CNV"));
 }
 
 TEST_F(RecordConversionTest, HelpAtTheQuestionShowsTheLayoutTopicAndAsksAgain) {

@@ -684,6 +684,7 @@ TEST_F(CommandJobsTest, AFatalErrorFinishingAConversionNamesTheProgram) {
   p.card = 1;
   p.dataFile = "CTBL1.DAT";
   p.image = catalogue.substr(0, kCatalogueRecord);
+  WriteBytes("CTBL1.DAT.CNV", ReadBytes("CTBL1.DAT"));
   ASSERT_EQ(WriteConversionJournal(p), kOk);
   for (const char* line : {"tomosu", "tomosovl", "tomosu --export 1 -"}) {
     SCOPED_TRACE(line);
@@ -850,11 +851,14 @@ TEST_F(CommandJobsTest, AClosedStandardDescriptorIsNoFileOfTheCards) {
       {"tomosu --export 辞書 X.CSV 2>&-", 1},
       {"tomosu --export 蔵書 CTBL1.DAT >&- 2>&-", 1},
       {"tomosu --print 蔵書 >&- 2>&-", 0},
-      {"tomosu --help >&-", 0},
+      {"tomosu --help >&-", 1, "tomosu: standard output is closed\n"},
+      {"\"$TOMOSU_BIN/tomosovl\" --version >&-", 1, "tomosovl: standard output is closed\n"},
+      {"tomosu --help >/dev/full", 1, "tomosu: standard output: disk full (error 61)\n"},
+      {"tomosu --version", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const Outcome r = Shell(std::string("TOMOSU_PRINTER=out.prn ") + c.line);
+    const Outcome r = Shell(std::string("TOMOSU_BIN=" TOMOSU_BIN_DIR "; TOMOSU_PRINTER=out.prn ") + c.line);
     EXPECT_EQ(r.status, c.status);
     if (!c.errors.empty()) {
       EXPECT_EQ(r.errors, c.errors);

@@ -218,6 +218,32 @@ TEST_F(ImportJobsTest, WhatIsNoCsvFileChangesNothing) {
   }
 }
 
+TEST_F(ImportJobsTest, AFormatAskedForIsWhatARefusalSaysTheFileIsNot) {
+  // A CSV file is a CSV file: read as a workbook because --format says so, it is refused as
+  // no workbook, not as "no CSV file".
+  Outcome r = Shell("tomosu --export 蔵書 b.xlsx && tomosu --export 蔵書 b.csv");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"tomosu --import 蔵書 b.csv --format xlsx", "tomosu: b.csv: not a workbook; nothing was changed (--format xlsx)\n"},
+      {"tomosu --import 蔵書 b.xlsx --format csv", "tomosu: b.xlsx: not a CSV file; nothing was changed (--format csv)\n"},
+      {"tomosu --import 蔵書 b.xlsx --format tsv", "tomosu: b.xlsx: not a TSV file; nothing was changed (--format tsv)\n"},
+      {"tomosu --import 蔵書 b.xlsx --format jsonl",
+       "tomosu: b.xlsx: not JSON Lines; nothing was changed (--format jsonl)\n"},
+      {"tomosu --import 蔵書 CTBL1.xlsx", "tomosu: CTBL1.xlsx: not a CSV file or workbook; nothing was changed\n"},
+  };
+  WriteBytes("CTBL1.xlsx", "%PDF-1.4\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    r = Shell(c.line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, c.error);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
+  }
+}
+
 TEST_F(ImportJobsTest, CheckAndStrictChangeNothingWhenValuesWouldBeLost) {
   WriteBytes("LOSES.CSV", "\"A\",\"a\",\"\",12345\r\n\"B\",\"b\",\"\",2\r\n");
   WriteBytes("WHOLE.CSV", "\"A\",\"a\",\"\",1\r\n");

@@ -289,6 +289,9 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
       {"tab-separated, as a spreadsheet's text", SJ("品番\t数量\tコプロセス\r\nA\t7\t\"x\ty\"\r\n"),
        {StockRecord("A", "7", "x\ty")}, ""},
       {"a tab inside quotes separates nothing", "\"a\tb\",1,\"\"\r\n", {StockRecord("a\tb", "1", "")}, ""},
+      // A spreadsheet's text quotes no comma: more tabs than commas make it tab-separated.
+      {"tab-separated, a comma in a value of the first line", "A,B\t7\tx\r\nC\t8\t\r\n",
+       {StockRecord("A,B", "7", "x"), StockRecord("C", "8", "")}, ""},
       {"a first line of the titles is no record", SJ("\"品番\",\"数量\",\"コプロセス\"\r\n\"A\",1,\"\"\r\n"),
        {StockRecord("A", "1", "")}, ""},
       {"titles unquoted, after blank lines and a byte-order mark",
@@ -341,6 +344,57 @@ TEST_F(CsvImportTest, EveryKindOfExportComesBackToTheSameBytes) {
   }
 }
 
+TEST_F(CsvImportTest, TwoFieldsOfOneNameTakeBackTheirColumnsInOrder) {
+  // A card may name two fields alike (here 出版年 is called 書名 too): its export titles both
+  // columns so, and each column goes back to its own field, in whatever form it went out.
+  auto open = [&] {
+    Open(kBooks);
+    t->current.field[3].name = t->current.field[1].name;
+  };
+  open();
+  ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "PLAIN.CSV"));
+  ASSERT_TRUE(ReadCsv(t->ui, t->current, t->data, "PLAIN.CSV", {.replace = true}).complete);
+  const std::string want = ReadBytes(kBooksFile);
+  for (ExportFormat form : {ExportFormat::Csv, ExportFormat::Workbook, ExportFormat::JsonLines}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    open();
+    ASSERT_TRUE(WriteExport(t->ui, t->catalogue, t->current, t->data, "B", {.format = form, .header = true}));
+    const CsvImport done =
+        ReadCsv(t->ui, t->current, t->data, "B", {.format = ImportFormat::ByContent, .replace = true});
+    EXPECT_EQ(done.refusal, Refusal::None) << SjisToUtf8(done.names);
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(Losses(done.counts), 0);
+    EXPECT_EQ(ReadBytes(kBooksFile), want);
+  }
+  // A third column of that title has no field to go to.
+  WriteBytes("THREE.CSV", SJ("書名,書名,書名\r\n\"a\",1,\"b\"\r\n"));
+  open();
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "THREE.CSV", {.replace = true});
+  EXPECT_EQ(done.refusal, Refusal::RepeatedTitle);
+  EXPECT_EQ(ReadBytes(kBooksFile), want);
+}
+
+TEST_F(CsvImportTest, ANulInAValueIsNoByteOfTheCard) {
+  // A card holding a NUL would export a file the import refuses as binary. Whether one
+  // comes escaped in JSON or past the first block of a CSV file (or escaped in a workbook,
+  // tried with the workbooks), it is stored as 〓 and counted.
+  WriteBytes("N.jsonl", "{\"品番\":\"A\\u0000B\",\"数量\":1}\n");
+  WriteBytes("N.CSV", "\"" + std::string(70000, 'x') + "\",1,\"\"\r\n" + std::string("\"A\0B\",1,\"\"\r\n", 12));
+  for (const char* name : {"N.jsonl", "N.CSV"}) {
+    SCOPED_TRACE(name);
+    Open(kStock);
+    const CsvImport done = ReadCsv(t->ui, t->current, t->data, name, {.format = ImportFormat::ByContent, .replace = true});
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(LossesOf(done.counts, kLossReplaced), 1);
+    const std::string file = ReadBytes(kStockFile);
+    ASSERT_GE(file.size(), static_cast<size_t>(kStockLength));
+    EXPECT_EQ(file.substr(file.size() - kStockLength), StockRecord(SJ("A〓B"), "1", ""));
+    Open(kStock);
+    ASSERT_TRUE(WriteCsv(t->ui, t->catalogue, t->current, t->data, "BACK.CSV"));
+    EXPECT_TRUE(ReadCsv(t->ui, t->current, t->data, "BACK.CSV", {.replace = true}).complete);
+  }
+}
+
 TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
   struct Case {
     const char* what;
@@ -351,6 +405,8 @@ TEST_F(CsvImportTest, Utf8FilesAreConvertedToShiftJis) {
       {"byte-order mark", "\xEF\xBB\xBF\"Ａ１\",1\r\n", SJ("Ａ１"), 0},
       {"valid UTF-8 beyond ASCII", "\"x\",1\r\n\"ｶﾅ漢\",1\r\n", SJ("ｶﾅ漢"), 0},
       {"no Shift-JIS form", "\"한x\",1\r\n", SJ("〓x"), 1},
+      // Macs write ‖ 〜 − — as JIS has them, Windows as ∥ ～ － ―: the same Shift-JIS codes.
+      {"JIS forms of the marks", "\"‖〜−—\",1\r\n", "\x81\x61\x81\x60\x81\x7C\x81\x5C", 0},
       {"Shift-JIS stays as it is", SJ("\"ｶﾅ漢\",1\r\n"), SJ("ｶﾅ漢"), 0},
       // Half-width katakana pairs (ﾈｺ is C8 BA) are valid UTF-8 as well.
       {"Shift-JIS katakana pairs", SJ("\"ﾈｺ\",1\r\n\"ﾐｶ\",2\r\n\"ﾘｽﾄｳ\",3\r\n"), SJ("ﾘｽﾄｳ"), 0},

@@ -136,6 +136,16 @@ TEST_F(WorkbookImportTest, ValuesAsTheSheetShowsThem) {
                                        StockRecord("TRUE", "0.3", "x y") + StockRecord("", "*****", "") + StockRecord("C-3", "7", ""));
 }
 
+TEST_F(WorkbookImportTest, AnEscapedNulIsNoByteOfTheCard) {
+  // A spreadsheet writes a NUL as _x0000_: the card takes 〓 for it, counted, as for JSON.
+  WriteWorkbook("N.xlsx", {{"在庫", "<row><c t=\"inlineStr\"><is><t>A_x0000_B</t></is></c><c><v>1</v></c></row>"}}, "");
+  Open(kStock);
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "N.xlsx", {.replace = true});
+  EXPECT_TRUE(done.complete);
+  EXPECT_EQ(LossesOf(done.counts, kLossReplaced), 1);
+  EXPECT_EQ(ReadBytes(kStockFile), StockRecord(SJ("A〓B"), "1", ""));
+}
+
 TEST_F(WorkbookImportTest, ADateComesAsTheSheetShowsItNotAsItsNumberOfDays) {
   // A spreadsheet takes 2024-01-14 typed into a cell for a date: the number 45305 shown
   // through the cell's format. 蔵書: 書名, 著者1, 著者2 (texts), 出版年 (number).
@@ -167,6 +177,32 @@ TEST_F(WorkbookImportTest, ADateComesAsTheSheetShowsItNotAsItsNumberOfDays) {
     EXPECT_EQ(Losses(done.counts), 0);
     EXPECT_EQ(ReadBytes(kBooksFile), want);
   }
+}
+
+TEST_F(WorkbookImportTest, ZerosInFrontThatACellsFormatShowsStay) {
+  // A postal code typed as a number in a cell formatted 0000000 (or 000-0000) shows its
+  // zero in front: 品番 gets it as the sheet shows it. A number that has more digits than
+  // the format zeros, a fraction, and a number in a plain cell stay as they are.
+  const std::string styles =
+      "<numFmts><numFmt numFmtId=\"176\" formatCode=\"0000000\"/><numFmt numFmtId=\"177\" formatCode=\"000\\-0000\"/>"
+      "<numFmt numFmtId=\"178\" formatCode=\"0.00\"/></numFmts>"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"176\"/><xf numFmtId=\"177\"/><xf numFmtId=\"178\"/></cellXfs>";
+  const std::string rows =
+      "<row><c s=\"1\"><v>600001</v></c><c><v>1</v></c></row>"
+      "<row><c s=\"2\"><v>600001</v></c><c><v>2</v></c></row>"
+      "<row><c s=\"1\"><v>12345678</v></c><c><v>3</v></c></row>"
+      "<row><c s=\"2\"><v>1234567</v></c><c s=\"1\"><v>4</v></c></row>"
+      "<row><c s=\"1\"><v>-5</v></c><c><v>5</v></c></row>"
+      "<row><c s=\"1\"><v>2.5</v></c><c><v>6</v></c></row>"
+      "<row><c s=\"3\"><v>7</v></c><c s=\"0\"><v>7</v></c></row>";
+  WriteWorkbook("Z.xlsx", {{"在庫", rows}}, "", styles);
+  Open(kStock);
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "Z.xlsx", {.replace = true});
+  EXPECT_TRUE(done.complete);
+  EXPECT_EQ(Losses(done.counts), 0);
+  EXPECT_EQ(ReadBytes(kStockFile), StockRecord("0600001", "1", "") + StockRecord("060-0001", "2", "") +
+                                       StockRecord("12345678", "3", "") + StockRecord("123-4567", "4", "") +
+                                       StockRecord("-0000005", "5", "") + StockRecord("2.5", "6", "") + StockRecord("7", "7", ""));
 }
 
 TEST_F(WorkbookImportTest, AZipThatIsNoWorkbookOrADamagedOneChangesNothing) {

@@ -34,6 +34,11 @@ TEST(TextEncoding, EachKindOfFileStart) {
       {"UTF-8 symbols", "\"①※〒\"\r\n", true},
       {"UTF-8 Latin letters beside kanji", "\"café\",\"東京\"\r\n", true},
       {"short UTF-8, a Latin letter between katakana", "アéア", true},
+      // What today's phones and spreadsheets put in a cell: characters beyond the 65,536 of
+      // the first plane, whose four bytes read as a user's own Shift-JIS character and a kanji.
+      {"UTF-8 emoji alone", "\"🍣\"\r\n", true},
+      {"UTF-8 emoji beside katakana and a Latin letter", "アéア🍣", true},
+      {"UTF-8 emoji after kanji", "\"寿司🍣\",3\r\n", true},
       // Without anything Japanese two-byte UTF-8 looks just like katakana pairs.
       {"UTF-8 Latin letters alone", "\"café\"\r\n", false},
       {"invalid UTF-8", "\"\xC8\xBA\xFF\"\r\n", false},

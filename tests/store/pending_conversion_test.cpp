@@ -133,6 +133,41 @@ TEST_F(PendingConversionTest, FinishingTwiceGivesTheSame) {
   ExpectSettled(true);
 }
 
+// A journal left behind after its converted records took the data file's place (its
+// removal failed), or after the designer put the old design back and removed them, has
+// nothing left to do: the card stays as it is, also when its design was saved again since.
+TEST_F(PendingConversionTest, AJournalWithNothingLeftToCarryOutOnlyGoes) {
+  CardDef later = after;
+  later.field[1].name = SJ("書名");
+  struct Case {
+    const char* what;
+    CardDef design;
+    bool converted;
+  } cases[] = {
+      {"the old design put back", before, false},
+      {"the design saved again since", later, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.converted) {
+      WriteBytes("CARD.DAT.CNV", newRecords);
+      ASSERT_EQ(WriteConversionJournal(p), kOk);
+      ASSERT_TRUE(FinishConversion(ui, cat, p));
+    }
+    ASSERT_EQ(WriteConversionJournal(p), kOk);
+    ASSERT_TRUE(CatalogueWriteImage(ui, cat, kCard, CardToRecord(c.design, SJ("本"))));
+    const std::string side = ReadBytes("CARD.DAT.DEL");
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Stored(), CardToRecord(c.design, SJ("本")));
+    EXPECT_EQ(ReadBytes("CARD.DAT"), c.converted ? newRecords : oldRecords);
+    EXPECT_EQ(ReadBytes("CARD.DAT.DEL"), side);
+    EXPECT_FALSE(fs::exists(kConversionJournal));
+    // The index is built on the design that stands: keys of its field's length.
+    EXPECT_EQ(ReadBytes(IndexFileName(kCard, 1)).substr(0, 6), c.converted ? "ab    " : "ab  \xff" "d");
+  }
+}
+
 TEST_F(PendingConversionTest, AJournalThatIsNotThisCardsConversionIsDropped) {
   WriteBytes("CARD.DAT.CNV", newRecords);
   for (const char* file : {"OTHER.DAT", "TOMOSU.FMR"}) {

@@ -17,6 +17,7 @@ int ErrnoOf(FileFault fault) {
     case FileFault::NoSpace: return ENOSPC;
     case FileFault::Interrupt: return EINTR;
     case FileFault::ShortWrite: break;
+    case FileFault::Denied: return EPERM;
   }
   return EIO;
 }
@@ -24,15 +25,17 @@ int ErrnoOf(FileFault fault) {
 FileFault Kind() { return gFaulty->fault(); }
 
 // Whether the call fails: Io fits every call here, the others where `room` (the call may
-// need room on the disk), `interruptible` or `writes` (a write of more than one byte) says.
+// need room on the disk), `interruptible`, `writes` (a write of more than one byte) or
+// `removes` (it takes a name away) says.
 bool Fails(const char* call, bool room, bool interruptible, bool writes = false, const char* path = nullptr,
-           int fd = -1) {
+           int fd = -1, bool removes = false) {
   bool applies = false;
   switch (Kind()) {
     case FileFault::Io: applies = true; break;
     case FileFault::NoSpace: applies = room; break;
     case FileFault::Interrupt: applies = interruptible; break;
     case FileFault::ShortWrite: applies = writes; break;
+    case FileFault::Denied: applies = removes; break;
   }
   if (!gFaulty->Strike(call, applies, path, fd)) return false;
   errno = ErrnoOf(Kind());
@@ -112,12 +115,12 @@ int Fchown(int fd, uid_t owner, gid_t group) {
 }
 
 int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
-  if (Fails("renameat", true, false, false, to)) return -1;
+  if (Fails("renameat", true, false, false, to, -1, true)) return -1;
   return Disk().renameat(fromDir, from, toDir, to);
 }
 
 int UnlinkAt(int dir, const char* path, int flags) {
-  if (Fails("unlinkat", false, false, false, path)) return -1;
+  if (Fails("unlinkat", false, false, false, path, -1, true)) return -1;
   return Disk().unlinkat(dir, path, flags);
 }
 
@@ -155,6 +158,7 @@ const char* FileFaultName(FileFault fault) {
     case FileFault::NoSpace: return "ENOSPC";
     case FileFault::Interrupt: return "EINTR";
     case FileFault::ShortWrite: return "short write";
+    case FileFault::Denied: return "EPERM";
   }
   return "?";
 }

@@ -11,6 +11,7 @@ enum class FileFault {
   NoSpace,     // ENOSPC from any call that may need room on the disk
   Interrupt,   // EINTR from any call a signal can interrupt (nothing is lost: retried)
   ShortWrite,  // a write that takes only part of the bytes (nothing is lost: written on)
+  Denied,      // EPERM from a call that removes or renames a file (immutable, a sticky folder)
 };
 
 const char* FileFaultName(FileFault fault);

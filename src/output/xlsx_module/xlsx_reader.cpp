@@ -1,6 +1,7 @@
 #include "output/xlsx_module/xlsx_reader.h"
 
 #include "output/xlsx_module/sheet_dates.h"
+#include "output/xlsx_module/sheet_numbers.h"
 
 #include <expat.h>
 #include <unistd.h>
@@ -226,10 +227,10 @@ struct WorkbookBook {
   std::string stringsPart, stylesPart;
   SharedStrings shared;
   // The date format of each cell style ("" for a style that shows no date), and whether
-  // the days count from 1904 rather than 1900.
-  std::vector<std::string> styleDates;
+  // the days count from 1904 rather than 1900; its format of zeros ("" for none).
+  std::vector<std::string> styleDates, styleZeros;
   bool from1904 = false;
-  std::vector<std::pair<int, std::string>> dateFormats;  // the workbook's own, while read
+  std::vector<std::pair<int, std::string>> ownFormats;  // the workbook's own that matter, while read
   bool inStyles = false;
 
   // The part being read, and where its parser stands.
@@ -388,15 +389,17 @@ void OnStyleStart(void* user, const char* name, const char** attributes) {
   const char* id = Attribute(attributes, "numFmtId");
   if (n == "numFmt" && id) {
     const char* code = Attribute(attributes, "formatCode");
-    if (code && IsDateFormat(code)) b->dateFormats.push_back({std::atoi(id), code});
+    if (code && (IsDateFormat(code) || IsZerosFormat(code))) b->ownFormats.push_back({std::atoi(id), code});
   } else if (n == "cellXfs") {
     b->inStyles = true;
   } else if (n == "xf" && b->inStyles && b->styleDates.size() < kMostStyles) {
     const int format = id ? std::atoi(id) : 0;
     std::string code = BuiltInDateFormat(format);
-    for (const auto& [own, ownCode] : b->dateFormats)
+    for (const auto& [own, ownCode] : b->ownFormats)
       if (own == format) code = ownCode;
-    b->styleDates.push_back(code);
+    const bool zeros = IsZerosFormat(code);
+    b->styleDates.push_back(zeros ? "" : code);
+    b->styleZeros.push_back(zeros ? code : "");
   }
 }
 
@@ -472,11 +475,15 @@ void OnSheetStart(void* user, const char* name, const char** attributes) {
   }
 }
 
+bool IsWholeNumber(std::string_view s) {
+  const size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+  return s.size() > sign && s.find_first_not_of("0123456789", sign) == std::string_view::npos;
+}
+
 // A number as the sheet shows it: a whole number as written, anything else as a double
 // reads back (the 15 digits a spreadsheet shows).
 void NumberText(std::string& s) {
-  const size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
-  if (s.size() > sign && s.find_first_not_of("0123456789", sign) == std::string::npos) return;
+  if (IsWholeNumber(s)) return;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
   if (end == s.c_str() || *end != '\0') return;
@@ -513,6 +520,8 @@ void EndCell(WorkbookBook& b) {
         }
       }
       NumberText(t.bytes);
+      if (b.style < b.styleZeros.size() && !b.styleZeros[b.style].empty() && IsWholeNumber(t.bytes))
+        t.bytes = ShowThroughZeros(t.bytes, b.styleZeros[b.style]);
       break;
     case CellType::Other: break;
   }
@@ -571,12 +580,16 @@ WorkbookBook* ReaderOpenBook(const char* path, int stringsFd, int offsetsFd, uin
   }
   b->parts.assign(b->names.size(), "");
   ReadPart(*b, RelationshipsOf(b->workbookPart), OnBookRelationship, b);
-  // Only the styles a date is shown with matter; a workbook without them shows none.
+  // Only the styles a date or zeros in front are shown with matter; a workbook without
+  // them shows none.
   if (!b->stylesPart.empty() && OpenPart(*b, b->stylesPart, OnStyleStart, OnStyleEnd, nullptr, b)) {
-    if (ParseOn(*b) != 1) b->styleDates.clear();
+    if (ParseOn(*b) != 1) {
+      b->styleDates.clear();
+      b->styleZeros.clear();
+    }
     ClosePart(*b);
   }
-  b->dateFormats.clear();
+  b->ownFormats.clear();
   if (!b->stringsPart.empty() && OpenPart(*b, b->stringsPart, OnStringStart, OnStringEnd, OnText, b)) {
     const int read = ParseOn(*b);
     const bool whole = read == 1 && unzCloseCurrentFile(b->zip) == UNZ_OK;

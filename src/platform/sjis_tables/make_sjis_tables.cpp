@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     }
   }
   iconv_close(cd);
-  // Characters that the old keyboards wrote with other code points.
-  const std::pair<char32_t, unsigned> extra[] = {{U'\u2225', 0x8161}, {U'\u301C', 0x8160}, {U'\u2212', 0x817C},
+  // Characters that the old keyboards wrote with other code points, as JIS has them and
+  // Macs still write them (‖ 〜 − ¢ £ ¬ —).
+  const std::pair<char32_t, unsigned> extra[] = {{U'\u2016', 0x8161}, {U'\u301C', 0x8160}, {U'\u2212', 0x817C},
                                                  {U'\u00A2', 0x8191}, {U'\u00A3', 0x8192}, {U'\u00AC', 0x81CA},
                                                  {U'\u2014', 0x815C}};
   for (const auto& e : extra) fromUnicode.emplace(e.first, e.second);
