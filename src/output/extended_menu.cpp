@@ -106,6 +106,9 @@ struct Purge {
   size_t stretchBytes = 0;
 };
 
+// A record the purge leaves out.
+inline bool Dropped(std::string_view record) { return IsDeletedRecord(record) || IsBlankRecord(record); }
+
 bool AddStretch(Purge& p) {
   const bool added = p.stretchBytes == 0 || AddRecord(p.ui, p.fresh, std::string_view(p.stretch, p.stretchBytes));
   p.stretchBytes = 0;
@@ -170,22 +173,30 @@ bool PurgeDeletedRecords(Ui& ui, CardDef& current, CardData& data) {
       break;
     }
     int64_t lastLive = -1;
-    for (size_t r = 0; r < records && !failed; ++r) {
+    // The whole records of the piece; a last one cut short goes record by record.
+    const size_t whole = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(records),
+                                                               (data.length - offset) / static_cast<int64_t>(length)));
+    for (size_t r = 0; r < records && !failed;) {
       const std::string_view record(piece.data() + r * length, length);
       const int64_t where = offset + static_cast<int64_t>(r * length);
-      if (IsDeletedRecord(record) || IsBlankRecord(record)) {
+      if (Dropped(record)) {
         failed = !EndRun(p);
+        ++r;
         continue;
       }
-      ++kept;
-      lastLive = where;
-      // Where no copy by the kernel can pay, a whole live record only lengthens the stretch.
-      if (!p.shared && where + static_cast<int64_t>(length) <= data.length) {
+      // Where no copy by the kernel can pay, the live records up to the next dropped one only
+      // lengthen the stretch: a look at each one's first byte, most often.
+      size_t end = r + 1;
+      if (!p.shared && r < whole) {
+        while (end < whole && !Dropped(std::string_view(piece.data() + end * length, length))) ++end;
         if (p.stretchBytes == 0) p.stretch = record.data();
-        p.stretchBytes += length;
-        continue;
+        p.stretchBytes += (end - r) * length;
+      } else {
+        failed = !Keep(p, record.data(), where);
       }
-      failed = !Keep(p, record.data(), where);
+      kept += static_cast<int64_t>(end - r);
+      lastLive = offset + static_cast<int64_t>((end - 1) * length);
+      r = end;
     }
     failed = failed || !AddStretch(p);
     if (ProgressDue(ui.console)) {
