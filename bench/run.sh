@@ -3,13 +3,14 @@
 # figure, the peer and its figure, the ratio and its limit (seconds, unless the case names
 # another unit). Exit status 1 when a ratio is over its limit or a benchmark failed.
 #
-#   bench/run.sh [SCRIPT...]       (default: every bench/*.sh but this one and lib.sh)
+#   bench/run.sh [SCRIPT...]       (default: every bench/*.sh but this one, lib.sh and
+#                                   scale.sh, which takes most of an hour and 30 GB of disk)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=("$@")
 if [ ${#scripts[@]} -eq 0 ]; then
   for s in "$here"/*.sh; do
-    case $(basename "$s") in run.sh|lib.sh) ;; *) scripts+=("$s") ;; esac
+    case $(basename "$s") in run.sh|lib.sh|scale.sh) ;; *) scripts+=("$s") ;; esac
   done
 fi
 status=0
