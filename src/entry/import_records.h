@@ -36,7 +36,9 @@ int64_t LossesOf(const ImportCounts& counts, LossKind kind);
 int64_t Losses(const ImportCounts& counts);
 
 // Why an import refuses a file before it changes anything.
-enum class Refusal { None, NotCsvOrWorkbook, UnknownTitles, RepeatedTitle, Damaged };
+// NoRecords: replacing, from a job, an input that holds no record would leave the card
+// empty (a producer in a pipeline that failed and wrote nothing).
+enum class Refusal { None, NotCsvOrWorkbook, UnknownTitles, RepeatedTitle, Damaged, NoRecords };
 
 // Where the value of a column goes: `length` bytes at `offset` of the record (0 bytes: the
 // field lies outside the record and takes nothing), and which field it is (0 for the

@@ -36,12 +36,16 @@ std::string Entry(const CardDef& card, const ImportCounts& counts, int field) {
   return line + CutToBytes(note, 25);
 }
 
-void DrawCounts(Ui& ui, const CardDef& card, const CsvImport& done) {
+// `replacing`: the records read are to take the place of the card's.
+void DrawCounts(Ui& ui, const CardDef& card, const CsvImport& done, bool replacing) {
   const ImportCounts& counts = done.counts;
   ClearScreen(ui, Colour(ui, kScreenBackground));
   SetColour(ui, Colour(ui, kKeyHelp));
-  PrintAt(ui, 1, 1, Sjis("ファイルの読込  ") + NumberText(counts.records) + Sjis("件  ") +
-                        Sjis(done.titled ? "列は見出しの項目名で" : "列は並び順で"));
+  // Replacing the card's records with none at all is said before the question.
+  const char* how = replacing && counts.records == 0 ? "ファイルにレコードがありません。カードが空になります"
+                    : done.titled        ? "列は見出しの項目名で"
+                                         : "列は並び順で";
+  PrintAt(ui, 1, 1, Sjis("ファイルの読込  ") + NumberText(counts.records) + Sjis("件  ") + Sjis(how));
   PrintAt(ui, 2, 1, Sjis("切:切った文字列 ＊:桁が入らない数値 数:数値でない値 改:改行→空白 〓:ない文字"));
   SetColour(ui, 7);
   int shown = 0;
@@ -69,7 +73,7 @@ std::string Count(int64_t n, const char* one, const char* many) {
 }  // namespace
 
 bool AskToReplace(Ui& ui, const CardDef& card, const CsvImport& done) {
-  DrawCounts(ui, card, done);
+  DrawCounts(ui, card, done, true);
   BeepUi(ui);
   const std::string typed =
       TextPrompt(ui, 24, 2, "N", 0, Colour(ui, kCommentTitle), Sjis("これで現在のカードに上書きしますか？ YES= Y (ESC)"));
@@ -77,7 +81,7 @@ bool AskToReplace(Ui& ui, const CardDef& card, const CsvImport& done) {
 }
 
 void ShowWhatWasLost(Ui& ui, const CardDef& card, const CsvImport& done) {
-  DrawCounts(ui, card, done);
+  DrawCounts(ui, card, done, false);
   BeepUi(ui);
   TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle), Sjis("追加しました。何かキーを押してください"));
 }
@@ -89,6 +93,7 @@ void SayRefused(Ui& ui, const CsvImport& done) {
     case Refusal::UnknownTitles: text = Sjis("項目名にない見出し: ") + Names(done.names, 40); break;
     case Refusal::RepeatedTitle: text = Sjis("二つの列に同じ見出し: ") + Names(done.names, 40); break;
     case Refusal::Damaged: text = Sjis("ファイルが壊れています"); break;
+    case Refusal::NoRecords: text = Sjis("ファイルにレコードがありません"); break;
     case Refusal::None: return;
   }
   BeepUi(ui);
@@ -116,6 +121,7 @@ std::string RefusalReason(const CsvImport& done, ImportFormat format) {
     case Refusal::Damaged:
       return names.empty() ? "the file is damaged; nothing was changed"
                            : "the file is damaged: " + names + "; nothing was changed";
+    case Refusal::NoRecords: return "holds no records; nothing was changed (--replace would have emptied the card)";
     case Refusal::None: break;
   }
   return "";

@@ -142,6 +142,42 @@ TEST_F(ImportJobsTest, StandardInputAndPipes) {
   EXPECT_EQ(r.errors, "tomosu: standard input: a card's data or a file the system lives on; nothing was read\n");
 }
 
+TEST_F(ImportJobsTest, AnInputWithoutRecordsNeverEmptiesTheCard) {
+  // A producer that failed and wrote nothing, or only a byte-order mark or the titles:
+  // replacing with that refuses, with the card as it was; appending it is a harmless no-op.
+  WriteBytes("EMPTY.CSV", "");
+  WriteBytes("MARK.CSV", "\xEF\xBB\xBF");
+  WriteBytes("TITLES.CSV", "\xEF\xBB\xBF書名,著者1,著者2,出版年\r\n\r\n");
+  const std::string refused = ": holds no records; nothing was changed (--replace would have emptied the card)\n";
+  struct Case {
+    const char* line;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"tomosu --import 蔵書 EMPTY.CSV --replace", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 MARK.CSV --replace", 1, "tomosu: MARK.CSV" + refused},
+      {"tomosu --import 蔵書 TITLES.CSV --replace", 1, "tomosu: TITLES.CSV" + refused},
+      {"printf '' | tomosu --import 蔵書 - --replace", 1, "tomosu: standard input" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV --replace --strict", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV --replace --check", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV", 0, "tomosu: 0 records read from EMPTY.CSV\n"},
+      {"tomosu --import 蔵書 TITLES.CSV", 0, "tomosu: 0 records read from TITLES.CSV (columns by their titles)\n"},
+      {"tomosu --import 蔵書 MARK.CSV --check", 0,
+       "tomosu: 0 records would be read from MARK.CSV; nothing was changed (--check)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, c.errors);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+}
+
 TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) {
   // The live records, as the CSV export and import give them back; the hidden field is no
   // column of either.
