@@ -184,37 +184,35 @@ bool LoadItem(ExternalSort& s, SortRunReader& r, int& rc) {
   return true;
 }
 
-// A merge of runs: a reader a run, and a heap of the readers that still have an item, the
-// one with the smallest key on top (of equal keys the earlier run's, which took its items
-// in first).
+// A merge of runs: a reader a run, and a tree of losers over them. Each node keeps the
+// reader that lost the match played there; the winner of all, the reader with the smallest
+// key (of equal keys the earlier run's, which took its items in first), stands at the top.
+// The next item takes one match a level, against the losers on its reader's way up.
 struct Merge {
   std::vector<SortRunReader>& readers;
-  std::vector<uint32_t>& heap;
+  std::vector<uint32_t>& tree;  // [0] the winner, [1 ... k - 1] the losers
 };
 
+// Whether reader a's item comes before reader b's; a reader at its end comes after all.
 bool Before(ExternalSort& s, const Merge& m, uint32_t a, uint32_t b) {
-  ++s.comparisons;
   const SortRunReader &x = m.readers[a], &y = m.readers[b];
+  if (x.done || y.done) return x.done == y.done ? a < b : y.done;
+  ++s.comparisons;
   const int c = CompareKeys(x.words, x.item.key.data(), y.words, y.item.key.data(), s.keyBytes);
   return c != 0 ? c < 0 : a < b;
 }
 
-void SiftDown(ExternalSort& s, Merge& m, size_t i) {
-  const size_t n = m.heap.size();
-  for (;;) {
-    size_t least = i;
-    const size_t left = 2 * i + 1, right = left + 1;
-    if (left < n && Before(s, m, m.heap[left], m.heap[least])) least = left;
-    if (right < n && Before(s, m, m.heap[right], m.heap[least])) least = right;
-    if (least == i) return;
-    std::swap(m.heap[i], m.heap[least]);
-    i = least;
-  }
+// Reader r has moved on: its new item plays its way up from its leaf.
+void Replay(ExternalSort& s, Merge& m, uint32_t r) {
+  const size_t k = m.readers.size();
+  uint32_t winner = r;
+  for (size_t node = (k + r) / 2; node >= 1; node /= 2)
+    if (Before(s, m, m.tree[node], winner)) std::swap(m.tree[node], winner);
+  m.tree[0] = winner;
 }
 
 int StartMerge(ExternalSort& s, Merge& m, const std::vector<SortRun>& runs, size_t window) {
   m.readers.clear();
-  m.heap.clear();
   m.readers.resize(runs.size());
   for (size_t k = 0; k < runs.size(); ++k) {
     SortRunReader& r = m.readers[k];
@@ -223,28 +221,40 @@ int StartMerge(ExternalSort& s, Merge& m, const std::vector<SortRun>& runs, size
     r.window.resize(window);
     r.at = r.fill = 0;
     int rc = kOk;
-    if (LoadItem(s, r, rc)) m.heap.push_back(static_cast<uint32_t>(k));
+    r.done = !LoadItem(s, r, rc);
     if (rc != kOk) return rc;
   }
-  for (size_t i = m.heap.size() / 2; i-- > 0;) SiftDown(s, m, i);
+  // The matches played from the leaves (node k + i is reader i) up to the top.
+  const size_t k = runs.size();
+  m.tree.assign(std::max<size_t>(k, 1), 0);
+  std::vector<uint32_t> winners(2 * k);
+  for (size_t i = 0; i < k; ++i) winners[k + i] = static_cast<uint32_t>(i);
+  for (size_t node = k; node-- > 1;) {
+    const uint32_t a = winners[2 * node], b = winners[2 * node + 1];
+    const bool first = Before(s, m, a, b);
+    winners[node] = first ? a : b;
+    m.tree[node] = first ? b : a;
+  }
+  m.tree[0] = k > 1 ? winners[1] : 0;
   return kOk;
 }
 
-// The next item of the merge. The item given out last is the top's until this call moves
-// its reader on (which may move the bytes it points to).
+// The next item of the merge. The item given out last is the winner's until this call
+// moves its reader on (which may move the bytes it points to).
 bool NextMerged(ExternalSort& s, Merge& m, bool& advance, SortItem& item, int& rc) {
   rc = kOk;
-  if (advance && !m.heap.empty()) {
-    if (!LoadItem(s, m.readers[m.heap.front()], rc)) {
-      if (rc != kOk) return false;
-      m.heap.front() = m.heap.back();
-      m.heap.pop_back();
-    }
-    if (!m.heap.empty()) SiftDown(s, m, 0);
+  if (m.readers.empty()) return false;
+  if (advance) {
+    const uint32_t w = m.tree[0];
+    SortRunReader& r = m.readers[w];
+    r.done = !LoadItem(s, r, rc);
+    if (rc != kOk) return false;
+    Replay(s, m, w);
   }
   advance = false;
-  if (m.heap.empty()) return false;
-  item = m.readers[m.heap.front()].item;
+  const SortRunReader& top = m.readers[m.tree[0]];
+  if (top.done) return false;
+  item = top.item;
   advance = true;
   return true;
 }
@@ -258,8 +268,8 @@ int NarrowRuns(ExternalSort& s, size_t readBudget) {
   while (s.runs.size() > fanIn) {
     std::vector<SortRun> group(s.runs.begin(), s.runs.begin() + static_cast<std::ptrdiff_t>(fanIn));
     std::vector<SortRunReader> readers;
-    std::vector<uint32_t> heap;
-    Merge m{readers, heap};
+    std::vector<uint32_t> tree;
+    Merge m{readers, tree};
     int rc = StartMerge(s, m, group, std::max(WindowFloor(s), readBudget / fanIn));
     if (rc != kOk) return rc;
     SortRun merged{s.scratchEnd, 0};
@@ -343,7 +353,7 @@ int SortFinish(ExternalSort& s, size_t readBudget) {
   s.merging = true;
   rc = NarrowRuns(s, readBudget);
   if (rc != kOk) return rc;
-  Merge m{s.readers, s.heap};
+  Merge m{s.readers, s.tree};
   return StartMerge(s, m, s.runs, std::max(WindowFloor(s), readBudget / std::max<size_t>(1, s.runs.size())));
 }
 
@@ -354,7 +364,7 @@ bool SortNext(ExternalSort& s, SortItem& item, int& rc) {
     item = ItemAt(s, s.block.get() + Refs(s)[s.nextRef++].offset);
     return true;
   }
-  Merge m{s.readers, s.heap};
+  Merge m{s.readers, s.tree};
   return NextMerged(s, m, s.advance, item, rc);
 }
 
@@ -369,6 +379,6 @@ void SortEnd(ExternalSort& s) {
   s.merging = false;
   s.nextRef = 0;
   s.readers.clear();
-  s.heap.clear();
+  s.tree.clear();
   s.advance = false;
 }

@@ -41,6 +41,7 @@ struct SortRunReader {
   size_t at = 0, fill = 0;
   SortItem item;
   KeyWords words;  // of item's key
+  bool done = false;  // the run has no item left
 };
 
 struct ExternalSort {
@@ -62,7 +63,7 @@ struct ExternalSort {
   bool merging = false;
   size_t nextRef = 0;
   std::vector<SortRunReader> readers;
-  std::vector<uint32_t> heap;  // readers by their items' keys, the smallest first
+  std::vector<uint32_t> tree;  // readers in a tree of losers, the one with the smallest key first
   bool advance = false;        // the item last given out is still the top's
 };
 

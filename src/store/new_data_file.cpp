@@ -36,6 +36,12 @@ bool BeginNewDataFile(Ui& ui, NewDataFile& f, const CardData& data) {
 }
 
 bool AddRecord(Ui& ui, NewDataFile& f, std::string_view record) {
+  // Many records at once go straight to the file, without a copy into the buffer.
+  if (record.size() >= kWriteChunk / 4) {
+    if (!Flush(ui, f)) return false;
+    const int rc = ReplaceWrite(f.file, record);
+    return rc == kOk || Fail(ui, f, rc);
+  }
   f.pending.append(record);
   return f.pending.size() < kWriteChunk || Flush(ui, f);
 }

@@ -57,13 +57,15 @@ int64_t Number64(std::string_view bytes) {
 // The join keeps nothing per record in memory: the keys of both cards and what is to be
 // written go through sorts under one budget, each phase's sorts sharing it, and each card is
 // read in file order.
-//   sources  each source slot with a key: its key -> the target record built from it and
-//            its slot (equal keys in slot order, so the first of a key comes first);
+//   sources  each source slot with a key: its key -> its slot (equal keys in slot order, so
+//            the first of a key comes first);
 //   targets  each target record with a key: its key -> its record number;
-//   matched  each target record whose key a source has: its number -> the record built from
-//            the source and the source's slot, which the writing of the target takes in
-//            file order;
+//   pairs    each target record whose key a source has: the source's slot -> the record
+//            number, so that the sources are read once, in file order;
+//   matched  the same by the target's record number -> the record built from the source
+//            and the source's slot, which the writing of the target takes in file order;
 //   used     the source slots that replaced a record, for the appending of the others.
+// Only the records built for matches go through a sort: the keys' sorts stay small.
 struct JoinWork {
   Ui& ui;
   CardDef& current;
@@ -74,7 +76,7 @@ struct JoinWork {
   const FieldMapping& mapping;
   size_t budget = SortMemoryBudget();
   size_t stride = 0;  // the longer of the two key fields
-  ExternalSort sources{}, targets{}, matched{}, used{};
+  ExternalSort sources{}, targets{}, pairs{}, matched{}, used{};
   int64_t matchedUpTo = 0;  // target records before this one were matched (ESC stops it)
 };
 
@@ -91,26 +93,25 @@ bool ReadSourceKeys(JoinWork& w) {
   if (!Told(ui, SortBegin(w.sources, data.name, w.stride + 2, w.budget))) return false;
   RecordScan scan;
   std::string_view record;
-  const auto built = static_cast<size_t>(w.other.recordLength);
-  std::string key, payload(built + 8, ' ');
+  std::string key;
   char number[8];
   StartLongWork(ui.console);
   int64_t k = 0;
   while (k < slots && !EscPressed(ui.console) && NextRecord(ui, data, scan, record)) {
     ++k;
     if (ProgressDue(ui.console)) PrintAt(ui, 24, 2, NumberText(k));
-    TakeRecord(data, record);
     // A deleted record is keyed by its own text, as it was before the deletion.
-    const bool deleted = IsDeleted(data);
-    TakeBackFirstByte(data, k);
-    if (deleted && KeyUnknown(w.current, w.sourceKey, data.record)) continue;
-    const std::string_view value = JoinKey(w.current, data.record, w.sourceKey);
+    std::string_view keyed = record;
+    if (IsDeletedRecord(record)) {
+      TakeRecord(data, record);
+      TakeBackFirstByte(data, k);
+      keyed = std::string_view(data.record.data(), record.size());
+      if (KeyUnknown(w.current, w.sourceKey, keyed)) continue;
+    }
+    const std::string_view value = JoinKey(w.current, keyed, w.sourceKey);
     if (value.empty()) continue;
     EncodeSortKey(value, w.stride, 0, key);
-    // The record built from the slot, then the slot's number.
-    BuildTargetRecord(w.mapping, w.current, data.record, w.other, payload, ui.env.wrapPosition);
-    std::memcpy(payload.data() + built, Number64(k, number).data(), 8);
-    if (!Told(ui, SortAdd(w.sources, key, std::string_view(payload.data(), built + 8)))) return false;
+    if (!Told(ui, SortAdd(w.sources, key, Number64(k, number)))) return false;
   }
   if (k > 0) PrintAt(ui, 24, 2, NumberText(k));
   return Told(ui, SortFinish(w.sources, w.budget / 4));
@@ -166,18 +167,45 @@ bool ReadTargetKeys(JoinWork& w) {
 // its key.
 bool MatchKeys(JoinWork& w) {
   Ui& ui = w.ui;
-  if (!Told(ui, SortBegin(w.matched, w.target.name, 8, w.budget / 2))) return false;
+  if (!Told(ui, SortBegin(w.pairs, w.source.name, 8, w.budget / 2))) return false;
   SortItem source, target;
   int rc = kOk;
   bool haveSource = SortNext(w.sources, source, rc);
   while (rc == kOk && haveSource && SortNext(w.targets, target, rc)) {
     while (haveSource && source.key < target.key) haveSource = SortNext(w.sources, source, rc);
     if (!haveSource || source.key != target.key) continue;
-    // By the target's record number: the source's record and its slot.
-    rc = SortAdd(w.matched, target.payload, source.payload);
+    rc = SortAdd(w.pairs, source.payload, target.payload);
   }
   SortEnd(w.sources);
   SortEnd(w.targets);
+  return Told(ui, rc) && Told(ui, SortFinish(w.pairs, w.budget / 2));
+}
+
+// The source records of the matches, read in file order (each once, however many target
+// records take it), each built into a target record and sorted by the records it replaces.
+bool BuildMatches(JoinWork& w) {
+  Ui& ui = w.ui;
+  SlotReader reader;
+  if (!Told(ui, SortBegin(w.matched, w.target.name, 8, w.budget / 2)) || !OpenSlotReader(ui, reader, w.source))
+    return false;
+  const auto built = static_cast<size_t>(w.other.recordLength);
+  std::string payload(built + 8, ' ');
+  SortItem pair;
+  int rc = kOk;
+  int64_t last = 0;
+  while (rc == kOk && SortNext(w.pairs, pair, rc)) {
+    const int64_t slot = Number64(pair.key);
+    if (slot != last) {
+      ReadSlot(ui, w.source, reader, slot);
+      TakeBackFirstByte(w.source, slot);
+      // The record built from the slot, then the slot's number.
+      BuildTargetRecord(w.mapping, w.current, w.source.record, w.other, payload, ui.env.wrapPosition);
+      std::memcpy(payload.data() + built, pair.key.data(), 8);
+      last = slot;
+    }
+    rc = SortAdd(w.matched, pair.payload, std::string_view(payload.data(), built + 8));
+  }
+  SortEnd(w.pairs);
   return Told(ui, rc) && Told(ui, SortFinish(w.matched, w.budget / 2));
 }
 
@@ -340,7 +368,7 @@ JoinCounts TransferByKey(Ui& ui, Catalogue& catalogue, CardDef& current, CardDef
   JoinOutput out;
   bool read = ReadSourceKeys(w);
   if (read) DrawChildCardScreen(ui, other, CardName(ui, n), 1, placement);
-  read = read && ReadTargetKeys(w) && MatchKeys(w);
+  read = read && ReadTargetKeys(w) && MatchKeys(w) && BuildMatches(w);
   const bool written = read && BeginNewDataFile(ui, out.fresh, target) &&
                        WriteTargets(w, placement, unmatchedToo, out) &&
                        (!unmatchedToo || AppendUnmatched(w, placement, out)) && CommitJoin(ui, other, target, out);
