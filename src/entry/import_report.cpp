@@ -12,7 +12,7 @@ namespace {
 constexpr int kEntriesPerColumn = 20;
 
 // The marks of the kinds of loss, in the order of LossKind.
-constexpr const char* kMarks[kLossKinds] = {"切", "＊", "数", "改", "〓"};
+constexpr const char* kMarks[kLossKinds] = {"切", "＊", "数", "改", "〓", "式"};
 
 std::string FieldName(const CardDef& card, int field) {
   return field == 0 ? Sjis("コプロセス") : std::string(TrimBlanks(card.field[field].name));
@@ -46,7 +46,7 @@ void DrawCounts(Ui& ui, const CardDef& card, const CsvImport& done, bool replaci
                     : done.titled        ? "列は見出しの項目名で"
                                          : "列は並び順で";
   PrintAt(ui, 1, 1, Sjis("ファイルの読込  ") + NumberText(counts.records) + Sjis("件  ") + Sjis(how));
-  PrintAt(ui, 2, 1, Sjis("切:切った文字列 ＊:桁が入らない数値 数:数値でない値 改:改行→空白 〓:ない文字"));
+  PrintAt(ui, 2, 1, Sjis("切:切った文字 ＊:桁あふれ 数:数値でない 改:改行→空白 〓:ない文字 式:未計算の式"));
   SetColour(ui, 7);
   int shown = 0;
   for (int field = 1; field <= card.fieldCount + 1 && shown < 2 * kEntriesPerColumn; ++field) {
@@ -138,6 +138,8 @@ std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& coun
            "values that are no numbers in number fields, stored as *"},
           {"line break inside a value, stored as a blank", "line breaks inside values, stored as blanks"},
           {"character without a Shift-JIS form, stored as 〓", "characters without a Shift-JIS form, stored as 〓"},
+          {"cell holds a formula without its computed value, stored blank",
+           "cells hold a formula without its computed value, stored blank"},
       },
       {
           {"text that would be cut to the length of its field", "texts that would be cut to the length of their field"},
@@ -147,6 +149,8 @@ std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& coun
           {"line break inside a value, would be stored as a blank", "line breaks inside values, would be stored as blanks"},
           {"character without a Shift-JIS form, would be stored as 〓",
            "characters without a Shift-JIS form, would be stored as 〓"},
+          {"cell holds a formula without its computed value, would be stored blank",
+           "cells hold a formula without its computed value, would be stored blank"},
       },
   };
   const auto& what = kWhat[nothingStored ? 1 : 0];

@@ -198,6 +198,46 @@ TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) 
   }
 }
 
+TEST_F(ImportJobsTest, AFormulaSavedWithoutItsValueIsCountedNotTakenForABlank) {
+  // openpyxl saves a formula without computing it: the sheet holds no value for it until a
+  // spreadsheet opens and saves the workbook again.
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openpyxl";
+  const Outcome made = Shell(
+      "/usr/bin/python3 - <<'EOF'\n"
+      "import openpyxl\n"
+      "book = openpyxl.Workbook()\n"
+      "sheet = book.active\n"
+      "sheet.title = '蔵書'\n"
+      "sheet.append(['書名', '著者1', '著者2', '出版年'])\n"
+      "sheet.append(['猫', '=\"漱\"&\"石\"', None, '=1900+5'])\n"
+      "sheet.append(['B', 'b', None, 1906])\n"
+      "book.save('F.xlsx')\n"
+      "EOF");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  // Counted, so that the job ends with status 4 and --strict refuses.
+  struct Case {
+    const char* line;
+    std::string errors;
+    std::string records;
+  } cases[] = {
+      {"tomosu --import 蔵書 F.xlsx --strict",
+       "tomosu: F.xlsx: values would be lost; nothing was changed (--strict)\n"
+       "tomosu: F.xlsx: 2 cells hold a formula without its computed value, would be stored blank (著者 1, 出版年 1)\n",
+       before},
+      {"tomosu --import 蔵書 F.xlsx --replace",
+       "tomosu: 2 records read from F.xlsx (columns by their titles)\n"
+       "tomosu: F.xlsx: 2 cells hold a formula without its computed value, stored blank (著者 1, 出版年 1)\n",
+       Book("猫", "", "", "") + Book("B", "b", "", "1906")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.errors, c.errors);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), c.records);
+  }
+}
+
 TEST_F(ImportJobsTest, AKillDuringAWorkbookImportLeavesTheOldRecordsOrTheNewOnes) {
   std::string csv;
   constexpr int kRecords = 40000;
