@@ -172,13 +172,15 @@ bool ReadRows(Ui& ui, const CardDef& current, CardData& data, RowReader& rows, c
 bool PutInPlace(Ui& ui, const CardDef& current, CardData& data, const ImportOptions& o, Writer& w,
                 CsvImport& result) {
   if (w.state == Writer::State::Off) return true;
-  if (!Begin(ui, data, w)) return false;
-  if (!w.replace) return FlushAppend(ui, data, w.append);
-  if (o.ask && Losses(result.counts) > 0 && !AskToReplace(ui, current, result)) {
+  // A file without a record would empty the card: asked about as a file that lost values.
+  if (w.replace && o.ask && (Losses(result.counts) > 0 || result.counts.records == 0) &&
+      !AskToReplace(ui, current, result)) {
     TakeBack(data, w);
     result.kept = true;
     return true;
   }
+  if (!Begin(ui, data, w)) return false;
+  if (!w.replace) return FlushAppend(ui, data, w.append);
   if (!CommitNewDataFile(ui, w.fresh, data, current)) return false;
   result.changed = true;
   return true;
@@ -249,6 +251,9 @@ CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::str
     HandleError(ui, readCode);
   } else if (stopped && w.replace) {
     TakeBack(data, w);
+  } else if (w.replace && !options.ask && result.counts.records == 0) {
+    // Nothing has been begun: the card keeps its records. The screen asks instead.
+    result.refusal = Refusal::NoRecords;
   } else if (PutInPlace(ui, current, data, options, w, result)) {
     result.complete = !stopped;
   } else {

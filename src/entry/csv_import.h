@@ -22,7 +22,7 @@ struct ImportOptions {
   bool strict = false;     // change nothing when anything would be lost
   bool dropExtra = false;  // drop the columns whose titles name no field instead of refusing
   bool pipes = false;      // the name may be a pipe, and "-" is standard input (a job)
-  bool ask = false;        // on the screen: ask before replacing the records with losses
+  bool ask = false;        // on the screen: ask before replacing the records with losses or none
 };
 
 struct CsvImport {
@@ -45,7 +45,9 @@ void ImportCsv(Ui& ui, Catalogue& catalogue, CardDef& current, CardData& data);
 // Reads the file into the open data file of the current card, one record per row, each
 // drawn on the card screen. Appending, the records follow the existing ones; replacing,
 // they go into a new data file that takes the old one's place only once the whole file
-// is in, so the old records stay when anything goes wrong. ESC stops between rows.
+// is in, so the old records stay when anything goes wrong. ESC stops between rows. A file
+// without a single record never replaces the card's records unasked: asking, the user
+// says; otherwise it is refused (Refusal::NoRecords).
 CsvImport ReadCsv(Ui& ui, const CardDef& current, CardData& data, const std::string& name,
                   const ImportOptions& options);
 // For a job: what an append that failed kept of its file (the records stay in the card), so

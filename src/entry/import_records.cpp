@@ -124,6 +124,10 @@ void StoreValue(ImportColumns& c, const ImportPlace& p, const ImportCell& cell, 
                 ImportCounts& counts) {
   if (p.length == 0) return;
   auto& lost = counts.byField;
+  if (cell.uncomputed) {
+    ++lost[kLossFormula][static_cast<size_t>(p.field)];
+    return;
+  }
   std::string_view text = cell.text;
   if (utf8 || HasBreakOrNul(text)) {
     ToSjis(text, utf8, c.work, lost[kLossReplaced][static_cast<size_t>(p.field)]);
@@ -149,7 +153,8 @@ void StoreValue(ImportColumns& c, const ImportPlace& p, const ImportCell& cell, 
   if (!PutNumber(place, room, text)) ++lost[kLossTooLong][static_cast<size_t>(p.field)];
 }
 
-bool CellIsEmpty(const ImportCell& cell) { return !cell.more && TrimBlanks(cell.text).empty(); }
+// A formula without its value had one in the spreadsheet: dropped, it is counted.
+bool CellIsEmpty(const ImportCell& cell) { return !cell.more && !cell.uncomputed && TrimBlanks(cell.text).empty(); }
 
 // A cell's text as a title: Shift-JIS, without blanks around it.
 std::string TitleOf(const ImportCell& cell, bool utf8) {

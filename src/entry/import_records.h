@@ -10,6 +10,7 @@
 //   its other values stays;
 // - a line break inside a value becomes a blank (CR LF is one);
 // - a character that Shift-JIS cannot hold becomes "〓", and so does a NUL;
+// - a formula a workbook holds without its computed value leaves its field blank;
 // - a value in a column the card has no place for is dropped, and a line with fewer columns
 //   than the card leaves the rest blank.
 #pragma once
@@ -21,7 +22,15 @@
 #include "entry/import_rows.h"
 #include "types/card_definition.h"
 
-enum LossKind : int { kLossCut, kLossTooLong, kLossNotNumber, kLossLineBreak, kLossReplaced, kLossKinds };
+enum LossKind : int {
+  kLossCut,
+  kLossTooLong,
+  kLossNotNumber,
+  kLossLineBreak,
+  kLossReplaced,
+  kLossFormula,
+  kLossKinds
+};
 
 struct ImportCounts {
   int64_t records = 0;  // records stored (or, with nothing written, that would be)
@@ -36,7 +45,9 @@ int64_t LossesOf(const ImportCounts& counts, LossKind kind);
 int64_t Losses(const ImportCounts& counts);
 
 // Why an import refuses a file before it changes anything.
-enum class Refusal { None, NotCsvOrWorkbook, UnknownTitles, RepeatedTitle, Damaged };
+// NoRecords: replacing, from a job, an input that holds no record would leave the card
+// empty (a producer in a pipeline that failed and wrote nothing).
+enum class Refusal { None, NotCsvOrWorkbook, UnknownTitles, RepeatedTitle, Damaged, NoRecords };
 
 // Where the value of a column goes: `length` bytes at `offset` of the record (0 bytes: the
 // field lies outside the record and takes nothing), and which field it is (0 for the

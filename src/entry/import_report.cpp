@@ -12,7 +12,7 @@ namespace {
 constexpr int kEntriesPerColumn = 20;
 
 // The marks of the kinds of loss, in the order of LossKind.
-constexpr const char* kMarks[kLossKinds] = {"切", "＊", "数", "改", "〓"};
+constexpr const char* kMarks[kLossKinds] = {"切", "＊", "数", "改", "〓", "式"};
 
 std::string FieldName(const CardDef& card, int field) {
   return field == 0 ? Sjis("コプロセス") : std::string(TrimBlanks(card.field[field].name));
@@ -36,13 +36,17 @@ std::string Entry(const CardDef& card, const ImportCounts& counts, int field) {
   return line + CutToBytes(note, 25);
 }
 
-void DrawCounts(Ui& ui, const CardDef& card, const CsvImport& done) {
+// `replacing`: the records read are to take the place of the card's.
+void DrawCounts(Ui& ui, const CardDef& card, const CsvImport& done, bool replacing) {
   const ImportCounts& counts = done.counts;
   ClearScreen(ui, Colour(ui, kScreenBackground));
   SetColour(ui, Colour(ui, kKeyHelp));
-  PrintAt(ui, 1, 1, Sjis("ファイルの読込  ") + NumberText(counts.records) + Sjis("件  ") +
-                        Sjis(done.titled ? "列は見出しの項目名で" : "列は並び順で"));
-  PrintAt(ui, 2, 1, Sjis("切:切った文字列 ＊:桁が入らない数値 数:数値でない値 改:改行→空白 〓:ない文字"));
+  // Replacing the card's records with none at all is said before the question.
+  const char* how = replacing && counts.records == 0 ? "ファイルにレコードがありません。カードが空になります"
+                    : done.titled        ? "列は見出しの項目名で"
+                                         : "列は並び順で";
+  PrintAt(ui, 1, 1, Sjis("ファイルの読込  ") + NumberText(counts.records) + Sjis("件  ") + Sjis(how));
+  PrintAt(ui, 2, 1, Sjis("切:切った文字 ＊:桁あふれ 数:数値でない 改:改行→空白 〓:ない文字 式:未計算の式"));
   SetColour(ui, 7);
   int shown = 0;
   for (int field = 1; field <= card.fieldCount + 1 && shown < 2 * kEntriesPerColumn; ++field) {
@@ -69,7 +73,7 @@ std::string Count(int64_t n, const char* one, const char* many) {
 }  // namespace
 
 bool AskToReplace(Ui& ui, const CardDef& card, const CsvImport& done) {
-  DrawCounts(ui, card, done);
+  DrawCounts(ui, card, done, true);
   BeepUi(ui);
   const std::string typed =
       TextPrompt(ui, 24, 2, "N", 0, Colour(ui, kCommentTitle), Sjis("これで現在のカードに上書きしますか？ YES= Y (ESC)"));
@@ -77,7 +81,7 @@ bool AskToReplace(Ui& ui, const CardDef& card, const CsvImport& done) {
 }
 
 void ShowWhatWasLost(Ui& ui, const CardDef& card, const CsvImport& done) {
-  DrawCounts(ui, card, done);
+  DrawCounts(ui, card, done, false);
   BeepUi(ui);
   TextPrompt(ui, 24, 2, "", 0, Colour(ui, kCommentTitle), Sjis("追加しました。何かキーを押してください"));
 }
@@ -89,6 +93,7 @@ void SayRefused(Ui& ui, const CsvImport& done) {
     case Refusal::UnknownTitles: text = Sjis("項目名にない見出し: ") + Names(done.names, 40); break;
     case Refusal::RepeatedTitle: text = Sjis("二つの列に同じ見出し: ") + Names(done.names, 40); break;
     case Refusal::Damaged: text = Sjis("ファイルが壊れています"); break;
+    case Refusal::NoRecords: text = Sjis("ファイルにレコードがありません"); break;
     case Refusal::None: return;
   }
   BeepUi(ui);
@@ -116,6 +121,7 @@ std::string RefusalReason(const CsvImport& done, ImportFormat format) {
     case Refusal::Damaged:
       return names.empty() ? "the file is damaged; nothing was changed"
                            : "the file is damaged: " + names + "; nothing was changed";
+    case Refusal::NoRecords: return "holds no records; nothing was changed (--replace would have emptied the card)";
     case Refusal::None: break;
   }
   return "";
@@ -132,6 +138,8 @@ std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& coun
            "values that are no numbers in number fields, stored as *"},
           {"line break inside a value, stored as a blank", "line breaks inside values, stored as blanks"},
           {"character without a Shift-JIS form, stored as 〓", "characters without a Shift-JIS form, stored as 〓"},
+          {"cell holds a formula without its computed value, stored blank",
+           "cells hold a formula without its computed value, stored blank"},
       },
       {
           {"text that would be cut to the length of its field", "texts that would be cut to the length of their field"},
@@ -141,6 +149,8 @@ std::vector<std::string> LossLines(const CardDef& card, const ImportCounts& coun
           {"line break inside a value, would be stored as a blank", "line breaks inside values, would be stored as blanks"},
           {"character without a Shift-JIS form, would be stored as 〓",
            "characters without a Shift-JIS form, would be stored as 〓"},
+          {"cell holds a formula without its computed value, would be stored blank",
+           "cells hold a formula without its computed value, would be stored blank"},
       },
   };
   const auto& what = kWhat[nothingStored ? 1 : 0];

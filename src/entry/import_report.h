@@ -9,8 +9,8 @@
 #include "types/card_definition.h"
 #include "types/ui.h"
 
-// Shows what the records read lost and asks whether they replace the card's records
-// (which the card still holds). True for Y.
+// Shows what the records read lost, or that there are none, and asks whether they replace
+// the card's records (which the card still holds). True for Y.
 bool AskToReplace(Ui& ui, const CardDef& card, const CsvImport& done);
 // Shows what the records appended lost, until a key is pressed.
 void ShowWhatWasLost(Ui& ui, const CardDef& card, const CsvImport& done);

@@ -17,7 +17,8 @@ constexpr size_t kImportCellsMost = 16384;
 
 struct ImportCell {
   std::string text;
-  bool more = false;  // bytes other than blanks beyond kImportCellMost were left off
+  bool more = false;        // bytes other than blanks beyond kImportCellMost were left off
+  bool uncomputed = false;  // a workbook's formula saved without its value: no text to store
 };
 
 struct ImportRow {
@@ -32,7 +33,7 @@ struct ImportRow {
     if (count == cells.size()) cells.emplace_back();
     ImportCell& c = cells[count++];
     c.text.clear();
-    c.more = false;
+    c.more = c.uncomputed = false;
     return c;
   }
   void Clear() {

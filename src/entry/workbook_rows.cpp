@@ -113,6 +113,7 @@ RowStatus WorkbookRows::Next(ImportRow& row, int& code) {
     ImportCell& cell = c.column < row.count ? row.cells[c.column] : row.Add();
     cell.text.assign(c.text, c.size);
     cell.more = c.more != 0;
+    cell.uncomputed = c.uncomputed != 0;
   }
   return RowStatus::Row;
 }

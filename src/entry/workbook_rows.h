@@ -2,7 +2,7 @@
 // the card (as the export names it), else the first, and after it the further sheets the
 // export writes for a card with more records than a sheet has rows ("蔵書 (2)" ...). Cells
 // come as the sheet shows them: texts, numbers (whole numbers exactly), TRUE or FALSE, a
-// formula's last value; an empty cell is an empty value.
+// formula's last value (one saved without it is marked so); an empty cell is an empty value.
 #pragma once
 #include <cstdint>
 #include <string>

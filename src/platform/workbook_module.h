@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kWorkbookModuleVersion = 2;
+constexpr int kWorkbookModuleVersion = 3;
 constexpr const char* kWorkbookModuleFile = "tomosu-xlsx.so";
 constexpr const char* kWorkbookModuleWhat = "workbook module";
 constexpr const char* kWorkbookModuleEntry = "tomosu_xlsx_module";
@@ -33,11 +33,14 @@ enum WorkbookReadStatus : int {
 // One cell of a row: its column (0 for A) and its text in UTF-8 as the spreadsheet shows it
 // (a number's digits, TRUE or FALSE, a formula's last value), at most the `cellMost` bytes
 // the book was opened with; `more` when bytes other than blanks were left off after them.
+// `uncomputed`: a formula saved without its value (as programs that write formulas without
+// computing them leave it until a spreadsheet does), its text empty.
 struct WorkbookCell {
   uint32_t column;
   const char* text;
   uint32_t size;
   int more;
+  int uncomputed;
 };
 
 struct WorkbookModule {

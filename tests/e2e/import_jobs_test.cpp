@@ -142,6 +142,42 @@ TEST_F(ImportJobsTest, StandardInputAndPipes) {
   EXPECT_EQ(r.errors, "tomosu: standard input: a card's data or a file the system lives on; nothing was read\n");
 }
 
+TEST_F(ImportJobsTest, AnInputWithoutRecordsNeverEmptiesTheCard) {
+  // A producer that failed and wrote nothing, or only a byte-order mark or the titles:
+  // replacing with that refuses, with the card as it was; appending it is a harmless no-op.
+  WriteBytes("EMPTY.CSV", "");
+  WriteBytes("MARK.CSV", "\xEF\xBB\xBF");
+  WriteBytes("TITLES.CSV", "\xEF\xBB\xBF書名,著者1,著者2,出版年\r\n\r\n");
+  const std::string refused = ": holds no records; nothing was changed (--replace would have emptied the card)\n";
+  struct Case {
+    const char* line;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"tomosu --import 蔵書 EMPTY.CSV --replace", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 MARK.CSV --replace", 1, "tomosu: MARK.CSV" + refused},
+      {"tomosu --import 蔵書 TITLES.CSV --replace", 1, "tomosu: TITLES.CSV" + refused},
+      {"printf '' | tomosu --import 蔵書 - --replace", 1, "tomosu: standard input" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV --replace --strict", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV --replace --check", 1, "tomosu: EMPTY.CSV" + refused},
+      {"tomosu --import 蔵書 EMPTY.CSV", 0, "tomosu: 0 records read from EMPTY.CSV\n"},
+      {"tomosu --import 蔵書 TITLES.CSV", 0, "tomosu: 0 records read from TITLES.CSV (columns by their titles)\n"},
+      {"tomosu --import 蔵書 MARK.CSV --check", 0,
+       "tomosu: 0 records would be read from MARK.CSV; nothing was changed (--check)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, c.errors);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), before);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+}
+
 TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) {
   // The live records, as the CSV export and import give them back; the hidden field is no
   // column of either.
@@ -159,6 +195,46 @@ TEST_F(ImportJobsTest, AWorkbookTheExportWroteGivesTheCardBackFromAFileOrAPipe) 
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("3 records read from"), std::string::npos) << r.errors;
     EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
+  }
+}
+
+TEST_F(ImportJobsTest, AFormulaSavedWithoutItsValueIsCountedNotTakenForABlank) {
+  // openpyxl saves a formula without computing it: the sheet holds no value for it until a
+  // spreadsheet opens and saves the workbook again.
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openpyxl";
+  const Outcome made = Shell(
+      "/usr/bin/python3 - <<'EOF'\n"
+      "import openpyxl\n"
+      "book = openpyxl.Workbook()\n"
+      "sheet = book.active\n"
+      "sheet.title = '蔵書'\n"
+      "sheet.append(['書名', '著者1', '著者2', '出版年'])\n"
+      "sheet.append(['猫', '=\"漱\"&\"石\"', None, '=1900+5'])\n"
+      "sheet.append(['B', 'b', None, 1906])\n"
+      "book.save('F.xlsx')\n"
+      "EOF");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  // Counted, so that the job ends with status 4 and --strict refuses.
+  struct Case {
+    const char* line;
+    std::string errors;
+    std::string records;
+  } cases[] = {
+      {"tomosu --import 蔵書 F.xlsx --strict",
+       "tomosu: F.xlsx: values would be lost; nothing was changed (--strict)\n"
+       "tomosu: F.xlsx: 2 cells hold a formula without its computed value, would be stored blank (著者 1, 出版年 1)\n",
+       before},
+      {"tomosu --import 蔵書 F.xlsx --replace",
+       "tomosu: 2 records read from F.xlsx (columns by their titles)\n"
+       "tomosu: F.xlsx: 2 cells hold a formula without its computed value, stored blank (著者 1, 出版年 1)\n",
+       Book("猫", "", "", "") + Book("B", "b", "", "1906")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome r = Shell(c.line);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.errors, c.errors);
+    EXPECT_EQ(ReadBytes("CTBL1.DAT"), c.records);
   }
 }
 

@@ -1,7 +1,7 @@
 // A long import with Y on a real terminal, as a person stops it: ESC while the records are
 // read leaves the card as it was, Ctrl+C ends the program and leaves it so too, and so does
-// Ctrl+C at the question that comes when values would be lost; nothing of the new data file
-// is left behind.
+// Ctrl+C at the question that comes when values would be lost, and ESC at the one that comes
+// when the file holds no records; nothing of the new data file is left behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +54,16 @@ TEST(ImportOnTheTerminal, EscAndCtrlCDuringALongImportOrAtItsQuestionLeaveTheCar
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
   again.Send("\x03");
   ASSERT_TRUE(again.WaitFor(status, 3000)) << "still asking after Ctrl+C";
+  EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
+
+  // A file without records would empty the card: asked about too, and ESC keeps it.
+  WriteBytes("CTBL1.CSV", "");
+  PtyRun empty(25, 80);
+  ImportIntoCardOne(empty);
+  ASSERT_TRUE(empty.ReadUntil("これで現在")) << empty.out;
+  EXPECT_NE(empty.out.find("ファイルにレコードがありません"), std::string::npos);
+  empty.Send("\x1b");
+  ASSERT_TRUE(empty.ReadUntil("検索文字")) << empty.out;
   EXPECT_EQ(ReadBytes("CTBL1.DAT"), records);
   for (const auto& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();

@@ -285,7 +285,6 @@ TEST_F(CsvImportTest, WhatEachKindOfLineGives) {
       {"a final ^Z right after the last value", "\"A\",1,\"\"\r\n\"B\",2\x1A", {StockRecord("A", "1", ""), StockRecord("B", "2", "")},
        "short 1"},
       {"a ^Z with more after it is a character", "\"A\x1A\",1,\"\"\r\n", {StockRecord("A\x1A", "1", "")}, ""},
-      {"an empty file", "", {}, ""},
       {"tab-separated, as a spreadsheet's text", SJ("品番\t数量\tコプロセス\r\nA\t7\t\"x\ty\"\r\n"),
        {StockRecord("A", "7", "x\ty")}, ""},
       {"a tab inside quotes separates nothing", "\"a\tb\",1,\"\"\r\n", {StockRecord("a\tb", "1", "")}, ""},
@@ -457,6 +456,28 @@ TEST_F(CsvImportTest, OnTheScreenWhatIsLostIsShownAndAskedAboutFirst) {
   WriteBytes(kStockFile, before);
   Browse(kStock, "{F3}{RET}{RET}{RET}x{ESC}");
   EXPECT_EQ(ReadBytes(kStockFile), before + lossy[0] + lossy[1]);
+}
+
+TEST_F(CsvImportTest, OnTheScreenAFileWithoutRecordsEmptiesTheCardOnlyWhenAskedAndToldY) {
+  // An empty file, a byte-order mark alone, the titles alone: f3 with Y says so and asks,
+  // while the card keeps its records; anything but Y keeps them. Appending changes nothing.
+  const std::string before = ReadBytes(kStockFile);
+  for (const std::string& csv : {std::string(), std::string("\xEF\xBB\xBF"), SJ("\"品番\",\"数量\"\r\n")}) {
+    SCOPED_TRACE(csv);
+    WriteBytes("CTBL2.CSV", csv);
+    EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3),
+                "ファイルの読込   0 件  ファイルにレコードがありません。カードが空になります(.|\n)*"
+                "これで現在のカードに上書きしますか");
+    for (const char* keys : {"{F3}y{RET}n{ESC}", "{F3}y{RET}{ESC}{ESC}", "{F3}y{RET}{RET}{ESC}", "{F3}{RET}{RET}{RET}{ESC}"}) {
+      SCOPED_TRACE(keys);
+      Browse(kStock, keys);
+      EXPECT_EQ(ReadBytes(kStockFile), before);
+      EXPECT_FALSE(LeftTemporary("ZAIKO"));
+    }
+    Browse(kStock, "{F3}y{RET}y{ESC}");
+    EXPECT_EQ(ReadBytes(kStockFile), "");
+    WriteBytes(kStockFile, before);
+  }
 }
 
 TEST_F(CsvImportTest, OnTheScreenWhatSpreadsheetsWriteComesInWhole) {

@@ -136,6 +136,33 @@ TEST_F(WorkbookImportTest, ValuesAsTheSheetShowsThem) {
                                        StockRecord("TRUE", "0.3", "x y") + StockRecord("", "*****", "") + StockRecord("C-3", "7", ""));
 }
 
+TEST_F(WorkbookImportTest, AFormulaWithoutItsComputedValueIsCounted) {
+  // A program that writes formulas without computing them leaves <v> empty or out; a
+  // formula whose value is the empty text says so with t="str". 在庫: 品番, 数量, コプロセス.
+  const std::string rows =
+      "<row><c t=\"inlineStr\"><is><t>A</t></is></c><c><f>1+1</f><v></v></c></row>"
+      "<row><c><f>\"B\"&amp;\"C\"</f></c><c><v>2</v></c><c t=\"str\"><f>\"\"</f><v></v></c></row>"
+      "<row><c t=\"inlineStr\"><is><t>D</t></is></c><c t=\"str\"><f>\"3\"</f><v>3</v></c></row>"
+      "<row><c t=\"str\"><f>X1</f></c><c t=\"b\"><f>TRUE()</f><v/></c></row>";
+  WriteWorkbook("F.xlsx", {{"在庫", rows}}, "");
+  Open(kStock);
+  const CsvImport done = ReadCsv(t->ui, t->current, t->data, "F.xlsx", {.replace = true});
+  EXPECT_TRUE(done.complete);
+  EXPECT_EQ(done.counts.records, 3);
+  EXPECT_EQ(LossesOf(done.counts, kLossFormula), 4);
+  EXPECT_EQ(Losses(done.counts), 4);
+  EXPECT_EQ(done.counts.byField[kLossFormula][1], 2);
+  EXPECT_EQ(done.counts.byField[kLossFormula][2], 2);
+  EXPECT_EQ(ReadBytes(kStockFile), StockRecord("A", "", "") + StockRecord("", "2", "") + StockRecord("D", "3", ""));
+  // On the screen: counted among the others, and asked about before the records go.
+  const std::string before = ReadBytes(kStockFile);
+  WriteBytes("CTBL2.CSV", ReadBytes("F.xlsx"));
+  EXPECT_EXIT(Browse(kStock, "{F3}y{RET}"), ::testing::ExitedWithCode(3),
+              "式:未計算の式(.|\n)* 1 品番       式2(.|\n)* 2 数量       式2(.|\n)*これで現在のカードに上書きしますか");
+  Browse(kStock, "{F3}y{RET}n{ESC}");
+  EXPECT_EQ(ReadBytes(kStockFile), before);
+}
+
 TEST_F(WorkbookImportTest, AnEscapedNulIsNoByteOfTheCard) {
   // A spreadsheet writes a NUL as _x0000_: the card takes 〓 for it, counted, as for JSON.
   WriteWorkbook("N.xlsx", {{"在庫", "<row><c t=\"inlineStr\"><is><t>A_x0000_B</t></is></c><c><v>1</v></c></row>"}}, "");

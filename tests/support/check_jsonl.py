@@ -5,7 +5,8 @@ Usage: check_jsonl.py TOMOSU. For each card that --list names, the export of its
 to standard output as JSON Lines must be one JSON object a line, its keys the column titles
 in order, every value of a number field a JSON number, or a string where it is no whole
 number (empty, a fraction, zeros in front), every other value a string; and those lines,
-imported over the card's records, must give the card's data file back byte for byte.
+imported over the card's records, must give the card's data file back byte for byte (the
+export of a card without records is refused so, and the card keeps its data file).
 Prints one line a card: its name, the number of records and of number values read as
 numbers; exits 1 at the first card that is not so.
 """
@@ -48,7 +49,13 @@ def main():
             records += 1
         with open(card["data_file"], "rb") as f:
             before = f.read()
-        run("--import", str(card["slot"]), "-", "--replace", given=exported)
+        if records > 0:
+            run("--import", str(card["slot"]), "-", "--replace", given=exported)
+        else:
+            refused = subprocess.run([sys.argv[1], "--import", str(card["slot"]), "-", "--replace"],
+                                     capture_output=True, input=exported)
+            if refused.returncode != 1 or b"holds no records" not in refused.stderr:
+                sys.exit(f"{card['name']}: an import of no records replaced the card's: {refused.stderr!r}")
         with open(card["data_file"], "rb") as f:
             if f.read() != before:
                 sys.exit(f"{card['name']}: the import gave other bytes")

@@ -244,6 +244,7 @@ struct WorkbookBook {
 
   // Where the parser of a sheet stands.
   bool inCell = false, inValue = false, inInline = false, inText = false;
+  bool formula = false, valued = false;  // the cell has a formula, a value element
   int skip = 0;  // inside a phonetic reading (rPh), which is no part of the text
   CellType type = CellType::Number;
   size_t style = 0;
@@ -467,8 +468,10 @@ void OnSheetStart(void* user, const char* name, const char** attributes) {
     const char* style = Attribute(attributes, "s");
     b->style = style ? static_cast<size_t>(std::strtoul(style, nullptr, 10)) : 0;
     b->text.Clear();
+    b->formula = b->valued = false;
   } else if (b->inCell) {
-    if (n == "v") b->inValue = true;
+    if (n == "v") b->inValue = b->valued = true;
+    else if (n == "f") b->formula = true;
     else if (n == "is") b->inInline = true;
     else if (n == "rPh") ++b->skip;
     else if (n == "t" && b->inInline && b->skip == 0) b->inText = true;
@@ -492,8 +495,9 @@ void NumberText(std::string& s) {
   if (n > 0) s.assign(out, static_cast<size_t>(n));
 }
 
-// The cell's text as the sheet shows it, into the row.
-void EndCell(WorkbookBook& b) {
+// The cell's value as the sheet shows it, into b.text. False when it names a shared string
+// that is not there (the parser is stopped).
+bool ShowValue(WorkbookBook& b) {
   Text& t = b.text;
   switch (b.type) {
     case CellType::Shared: {
@@ -502,7 +506,7 @@ void EndCell(WorkbookBook& b) {
       if (t.bytes.empty() || !b.shared.Get(i, b.work, more)) {
         b.failed = true;
         XML_StopParser(b.parser, XML_FALSE);
-        return;
+        return false;
       }
       t.bytes.swap(b.work);
       t.more = more;
@@ -525,8 +529,19 @@ void EndCell(WorkbookBook& b) {
       break;
     case CellType::Other: break;
   }
+  return true;
+}
+
+// The cell into the row.
+void EndCell(WorkbookBook& b) {
+  Text& t = b.text;
+  // A formula's value is what the sheet shows; without one, only a spreadsheet that
+  // computes it could tell. An empty value of a text formula is the empty text it gave.
+  const bool uncomputed =
+      b.formula && t.bytes.empty() && !t.more && !(b.type == CellType::String && b.valued);
+  if (!uncomputed && !ShowValue(b)) return;
   b.nextColumn = b.column + 1;
-  if (t.bytes.empty() && !t.more) return;
+  if (t.bytes.empty() && !t.more && !uncomputed) return;
   if (b.count >= b.cellsMost) {
     b.moreCells = 1;
     return;
@@ -536,7 +551,7 @@ void EndCell(WorkbookBook& b) {
     b.cells.emplace_back();
   }
   b.texts[b.count].swap(t.bytes);
-  b.cells[b.count] = {b.column, nullptr, 0, t.more ? 1 : 0};
+  b.cells[b.count] = {b.column, nullptr, 0, t.more ? 1 : 0, uncomputed ? 1 : 0};
   ++b.count;
 }
 
