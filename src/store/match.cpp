@@ -24,7 +24,7 @@ struct NormalTable {
 
 constexpr unsigned char kVoicedMark = 0xDE, kSemiVoicedMark = 0xDF;
 
-inline bool IsMark(unsigned char b) { return (b & 0xFE) == kVoicedMark; }
+inline bool IsMark(unsigned char b) { return b == kVoicedMark || b == kSemiVoicedMark; }
 
 constexpr uint16_t kFullUpperA = 0x8260, kFullUpperZ = 0x8279, kToLower = 0x8281 - 0x8260;
 

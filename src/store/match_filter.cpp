@@ -86,9 +86,15 @@ inline bool None(V v) { return Bits(v) == 0; }
 #include "store/anchor_lanes.inc"
 }  // namespace sse2_lanes
 
-// AVX2, where the processor has it: 32 places a step.
+// AVX2, where the processor has it: 32 places a step. Each function of these lanes is
+// compiled for it (g++ and clang spell that differently), and called only when the
+// processor says it has AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2_lanes {
 using V = __m256i;
 constexpr size_t kWidth = 32;
@@ -103,7 +109,11 @@ inline uint32_t Bits(V v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)
 inline bool None(V v) { return _mm256_testz_si256(v, v) != 0; }
 #include "store/anchor_lanes.inc"
 }  // namespace avx2_lanes
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 ScanLanes& LanesInUse() {
