@@ -65,13 +65,16 @@ measure() {
 
 # turns PREPARE OURS PEER: the two functions in turns, $runs times after one warm-up of
 # each, PREPARE before every run of either, ours last (its files are checked afterwards);
-# sets t_ours t_peer m_ours m_peer (medians).
+# sets t_ours t_peer m_ours m_peer (medians). Every run starts with nothing left to write:
+# a peer that leaves its output to the kernel's writeback (GNU sort's file, sqlite3's
+# journal) would otherwise hand the writing of it to the run that follows, whose own
+# writes then wait behind it (0.8 s of the japanese projection at 10M).
 turns() {
   local prepare=$1 ours=$2 peer=$3 k
   rm -f ours.t ours.m peer.t peer.m
   for k in $(seq 0 "$runs"); do
-    $prepare; $peer
-    $prepare; $ours
+    $prepare; sync; $peer
+    $prepare; sync; $ours
     if [ "$k" = 0 ]; then rm -f ours.t ours.m peer.t peer.m; fi
   done
   t_ours=$(median <ours.t) t_peer=$(median <peer.t) m_ours=$(median <ours.m) m_peer=$(median <peer.m)
