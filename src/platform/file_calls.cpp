@@ -1,5 +1,6 @@
 #include "platform/file_calls.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/vfs.h>
 #include <sys/syscall.h>
@@ -36,6 +37,7 @@ const FileCalls kSystem = {
     .fsync = fsync,
     .syncFileRange = SyncFileRange,
     .ftruncate = ftruncate,
+    .fallocate = fallocate,
     .fstat = fstat,
     .fstatat = fstatat,
     .faccessat = faccessat,

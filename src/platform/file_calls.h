@@ -31,6 +31,8 @@ struct FileCalls {
   // A hint that starts the disk on a range early; it makes nothing durable.
   int (*syncFileRange)(int fd, off_t offset, off_t n, unsigned flags);
   int (*ftruncate)(int fd, off_t length);
+  // fallocate(2); a scratch file's bytes read for the last time are given back with it.
+  int (*fallocate)(int fd, int mode, off_t offset, off_t n);
   int (*fstat)(int fd, struct stat* st);
   int (*fstatat)(int dir, const char* path, struct stat* st, int flags);
   int (*faccessat)(int dir, const char* path, int mode, int flags);

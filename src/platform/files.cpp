@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -720,6 +721,17 @@ int ScratchFileBeside(File& f, std::string_view name) {
   f.fd = fd;
   f.windowFill = 0;
   return kOk;
+}
+
+void GiveBackRead(File& f, int64_t& from, int64_t to) {
+  // A multiple of every block size in use, so no block is cut: a hole punched through part
+  // of a block would zero the rest of it.
+  constexpr int64_t kGiveBackPiece = 1 << 20;
+  const int64_t start = (from + kGiveBackPiece - 1) / kGiveBackPiece * kGiveBackPiece;
+  const int64_t end = to / kGiveBackPiece * kGiveBackPiece;
+  if (f.fd < 0 || end <= start) return;
+  f.windowFill = 0;
+  if (FileOs().fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, end - start) == 0) from = end;
 }
 
 void HoldFileAlone(const File& f) {

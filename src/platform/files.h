@@ -196,6 +196,14 @@ MissingDescriptors OpenMissingStandardDescriptors();
 // that it is gone when it is closed or the program is killed. Where the file system has no
 // unnamed files it stands for a moment under a temporary name that the sweep at start knows.
 int ScratchFileBeside(File& f, std::string_view name);
+// Gives the disk and the memory that holds it back the part of a scratch file from byte
+// `from` to byte `to`, read for the last time (reads there give zeros afterwards): a merge
+// that reads its runs once frees their pages as it goes, and the file it writes takes them
+// while they are still at hand, instead of pages the system must find anew. Only whole
+// megabytes go, as a piece at either end may hold bytes still to be read; `from` moves to
+// the end of what went. Nothing goes where the file system cannot punch holes, which changes
+// nothing else.
+void GiveBackRead(File& f, int64_t& from, int64_t to);
 
 // Opens a scratch file of the program's own in the temporary folder (TMPDIR, /tmp when it
 // is not set): read and write, without a name, so that it is gone when it is closed or the

@@ -165,6 +165,8 @@ int Fill(ExternalSort& s, SortRunReader& r, size_t need) {
   if (got < want) return kDeviceIo;  // the file is shorter than what was written to it
   r.next += static_cast<int64_t>(got);
   r.fill += got;
+  // Every byte of a run is read once: what the window holds now, the file need not.
+  GiveBackRead(s.scratch, r.kept, r.next);
   return kOk;
 }
 
@@ -217,7 +219,7 @@ int StartMerge(ExternalSort& s, Merge& m, const std::vector<SortRun>& runs, size
   for (size_t k = 0; k < runs.size(); ++k) {
     SortRunReader& r = m.readers[k];
     r.run = runs[k];
-    r.next = r.run.start;
+    r.next = r.kept = r.run.start;
     r.window.resize(window);
     r.at = r.fill = 0;
     int rc = kOk;

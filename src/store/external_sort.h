@@ -37,6 +37,7 @@ struct SortRun {
 struct SortRunReader {
   SortRun run;
   int64_t next = 0;  // the file offset after the window
+  int64_t kept = 0;  // the run's first byte the file still holds (those before were read)
   std::vector<char> window;
   size_t at = 0, fill = 0;
   SortItem item;

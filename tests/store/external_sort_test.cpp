@@ -1,13 +1,19 @@
 // The sort under a memory budget: the order of a stable sort whatever the budget (in memory,
 // many runs merged at once, runs merged in several rounds), items larger than the budget,
-// nothing left on disk, and a folder that cannot take the runs.
+// nothing left on disk, the runs' bytes given back as they are read, and a folder that
+// cannot take the runs.
 #include "store/external_sort.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <random>
+
+#include "platform/file_calls.h"
 
 #include "support/test_ui.h"
 
@@ -77,6 +83,51 @@ TEST(ExternalSort, GivesTheOrderOfAStableSortWhateverTheBudget) {
   }
   // The runs had no name: nothing is left in the folder.
   EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+namespace {
+
+int CannotPunch(int, int, off_t, off_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int64_t BlocksOf(const File& f) {
+  struct stat st;
+  return fstat(f.fd, &st) == 0 ? static_cast<int64_t>(st.st_blocks) : -1;
+}
+
+}  // namespace
+
+// Runs of some megabytes that start anywhere in a block: the merge gives back what it has
+// read and never a byte still to be read, whether or not the file system punches holes.
+TEST(ExternalSort, TheMergeGivesBackWhatItReadAndNothingElse) {
+  TempDir dir;
+  std::mt19937 rng(5);
+  const std::vector<Item> items = RandomItems(rng, 400000, 12);
+  const std::vector<std::string> expected = Reference(items);
+  FileCalls refusing = SystemFileCalls();
+  refusing.fallocate = CannotPunch;
+  for (const FileCalls* calls : {&SystemFileCalls(), static_cast<const FileCalls*>(&refusing)}) {
+    const FileCalls* before = SwapFileCalls(calls);
+    ExternalSort s;
+    ASSERT_EQ(SortBegin(s, "CARD.DAT", 12, 8 << 20), kOk);
+    for (const Item& i : items) ASSERT_EQ(SortAdd(s, i.key, i.payload), kOk);
+    ASSERT_EQ(SortFinish(s, 1 << 20), kOk);
+    ASSERT_GT(s.spills, 3);
+    const int64_t written = BlocksOf(s.scratch);
+    std::vector<std::string> out;
+    SortItem item;
+    int rc = kOk;
+    while (SortNext(s, item, rc)) out.push_back(std::string(item.key) + "|" + std::string(item.payload));
+    EXPECT_EQ(rc, kOk);
+    const int64_t left = BlocksOf(s.scratch);
+    SortEnd(s);
+    SwapFileCalls(before);
+    EXPECT_EQ(out, expected);
+    if (calls == &refusing) EXPECT_EQ(left, written);
+    else EXPECT_LT(left, written / 2) << "of " << written << " blocks, " << left << " were kept";
+  }
 }
 
 TEST(ExternalSort, AnItemLargerThanTheBudgetStillGoes) {

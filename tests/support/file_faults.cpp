@@ -104,6 +104,12 @@ int Ftruncate(int fd, off_t length) {
   return Disk().ftruncate(fd, length);
 }
 
+// A hole that is not punched leaves the file as it was, so only Io fits.
+int Fallocate(int fd, int mode, off_t offset, off_t n) {
+  if (Fails("fallocate", false, false, false, nullptr, fd)) return -1;
+  return Disk().fallocate(fd, mode, offset, n);
+}
+
 int Fchmod(int fd, mode_t mode) {
   if (Fails("fchmod", false, false, false, nullptr, fd)) return -1;
   return Disk().fchmod(fd, mode);
@@ -140,6 +146,7 @@ FileCalls Faulty() {
   calls.copyFileRange = CopyFileRange;
   calls.fsync = Fsync;
   calls.ftruncate = Ftruncate;
+  calls.fallocate = Fallocate;
   calls.fchmod = Fchmod;
   calls.fchown = Fchown;
   calls.renameat = RenameAt;
