@@ -17,7 +17,8 @@
 # lines and a read() + memmem() loop over the data file; cp of the data file and a sync of
 # the copy, and the same with the copy moved over the data file (what the purge does with
 # its new file). The cards are made one at a time in a temporary folder (TMPDIR) and removed; a
-# job whose files would take more than SCALE_DISK_GB (default 30) is left out and says so.
+# job whose files would take more than SCALE_DISK_GB (default 30) is left out and says so (the
+# purge first makes its card afresh for every run, keeping no copy of it).
 set -euo pipefail
 
 sizes="1000000 10000000"
@@ -171,15 +172,32 @@ projection_job() {
 }
 
 purge_job() {
-  local shape=$1 n=$2 length=$3
-  fits $((n * length * 3)) "purge of $shape at $(label "$n")" || return 0
+  local shape=$1 n=$2 length=$3 bytes=$(($2 * $3)) used from=SRC.DAT
   printf '{F6}2{RET}{ESC}{ESC}{RET}' >purge.keys
-  fresh() { cp SRC.DAT PRG.DAT; sync PRG.DAT; rm -f CP.DAT; cat PRG.DAT >/dev/null; }
+  used=$(du -sb . | cut -f1)
+  if [ $((used + bytes * 3)) -le "$disk_limit" ]; then
+    fresh() { cp SRC.DAT PRG.DAT; sync PRG.DAT; rm -f CP.DAT; cat PRG.DAT >/dev/null; }
+  else
+    # A card too large to keep beside two copies of itself (the wide one at 10M: 60 GB)
+    # is made afresh for every run in place of SRC.DAT, which goes: two copies at the peak.
+    fits $((bytes * 2 - $(stat -c %s SRC.DAT))) "purge of $shape at $(label "$n")" || return 0
+    fresh() {
+      rm -f PRG.DAT CP.DAT
+      "$build/bin/gen_shapes" "$shape" "$n" --deleted 10 --no-update
+      mv SRC.DAT PRG.DAT
+      sync PRG.DAT
+      cat PRG.DAT >/dev/null
+    }
+    rm -f SRC.DAT
+    from=PRG.DAT
+  fi
   ours() { measure ours "$build/bin/tomosu" --keys purge.keys --headless PRG; }
-  cp_sync() { measure peer sh -c 'cp SRC.DAT CP.DAT && sync CP.DAT'; }
+  # The peers copy the records as made: SRC.DAT, or PRG.DAT before the purge where it is made
+  # afresh.
+  cp_sync() { measure peer sh -c 'cp "$0" CP.DAT && sync CP.DAT' "$from"; }
   # The same and the copy put in place of the data file, as the purge puts its new file:
   # the old file's pages and blocks go.
-  cp_sync_mv() { measure peer sh -c 'cp SRC.DAT CP.DAT && sync CP.DAT && mv CP.DAT PRG.DAT'; }
+  cp_sync_mv() { measure peer sh -c 'cp "$0" CP.DAT && sync CP.DAT && mv CP.DAT PRG.DAT' "$from"; }
   turns fresh ours cp_sync_mv
   report "purge $shape $(label "$n"), 10 % deleted" "$t_ours" "cp + sync + mv over the data file" "$t_peer" 1.0
   turns fresh ours cp_sync
