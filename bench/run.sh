@@ -4,7 +4,7 @@
 # another unit). Exit status 1 when a ratio is over its limit or a benchmark failed.
 #
 #   bench/run.sh [SCRIPT...]       (default: every bench/*.sh but this one, lib.sh and
-#                                   scale.sh, which takes most of an hour and 30 GB of disk)
+#                                   scale.sh, which takes some twenty minutes and 30 GB of disk)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=("$@")
